@@ -1,0 +1,313 @@
+// The connection to the handset: driver check, the serial device, raw input and output, command
+// frames, login and logout, and the sequence every operation follows.
+#include "AirHPhone.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "PropertyList.h"
+#include "ShiftJISCodec.h"
+#include "Sleeper.h"
+#include "WireFormat.h"
+
+using namespace airh;
+using namespace airh::wire;
+
+namespace {
+
+constexpr char kDriverInfoPlist[] = "/Contents/Info.plist";
+constexpr char kDriverVersionKey[] = "CFBundleShortVersionString";
+constexpr int kMinimumDriverMajor = 1;
+constexpr int kMinimumDriverMinor = 2;
+
+// atoi's reading of a version part: leading white space, then the digits at the start.
+int leadingNumber(const std::string& part) { return std::atoi(part.c_str()); }
+
+}  // namespace
+
+AirHPhone::AirHPhone() : AirHPhone(nullptr) {}
+
+AirHPhone::AirHPhone(AirHWindow parentWindow) : parentWindow_(parentWindow) {}
+
+AirHPhone::~AirHPhone() { close(); }
+
+// ---------------------------------------------------------------------------------------------
+// Driver check
+
+bool AirHPhone::isSupportedDriverVersion(const std::string& shortVersion) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t dot = shortVersion.find('.', start);
+        parts.push_back(shortVersion.substr(start, dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    if (parts.size() < 2) return false;
+    int major = leadingNumber(parts[0]);
+    int minor = leadingNumber(parts[1]);
+    return major > kMinimumDriverMajor ||
+           (major == kMinimumDriverMajor && minor >= kMinimumDriverMinor);
+}
+
+bool AirHPhone::existsDriver(const std::string& bundlePath) {
+    auto info = plist::readFile(bundlePath + kDriverInfoPlist);
+    if (!info) return false;
+    auto version = plist::stringForKey(info.get(), kDriverVersionKey);
+    return version && isSupportedDriverVersion(*version);
+}
+
+std::string AirHPhone::humanReadableDriverName() {
+    char name[64];
+    std::snprintf(name, sizeof name, "AH-K3001V USB Driver %d.%d", kMinimumDriverMajor,
+                  kMinimumDriverMinor);
+    return name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serial connection
+
+void AirHPhone::open() {
+    for (int attempt = 1;; ++attempt) {
+        fileDescriptor_ = ::open(devicePath_.c_str(), O_RDWR | O_NONBLOCK);
+        if (fileDescriptor_ != -1) break;
+        if (errno != ENOENT) throw AirHPhoneException(msg::kCannotOpenPort);
+        if (attempt == kOpenAttempts) throw AirHPhoneException(msg::kNotConnected);
+        sleepFor(kRetryInterval);
+    }
+
+    // Exclusive use: TIOCEXCL keeps other programs from opening the device, and the advisory lock
+    // also holds against programs running as root, which TIOCEXCL lets through.
+    if (::flock(fileDescriptor_, LOCK_EX | LOCK_NB) == -1) {
+        ::close(fileDescriptor_);
+        fileDescriptor_ = -1;
+        throw AirHPhoneException(msg::kCannotOpenPort);
+    }
+
+    bool configured = ::ioctl(fileDescriptor_, TIOCEXCL) != -1 &&
+                      ::fcntl(fileDescriptor_, F_SETFL, 0) != -1 &&
+                      ::tcgetattr(fileDescriptor_, &originalTTYAttrs_) != -1;
+    if (configured) {
+        termios options = originalTTYAttrs_;
+        options.c_iflag = IGNBRK | IGNPAR;
+        options.c_oflag = 0;
+        options.c_cflag = CS8 | CREAD | HUPCL | CLOCAL | CRTSCTS;
+        options.c_lflag = 0;
+        std::memset(options.c_cc, 0, sizeof options.c_cc);
+        options.c_cc[VMIN] = 1;
+        options.c_cc[VTIME] = 0;
+        // The speeds stay as found: on Linux they live in c_cflag's CBAUD bits (and the separate
+        // speed fields), so copy them back over the new control modes.
+        options.c_cflag |= originalTTYAttrs_.c_cflag & (CBAUD | CBAUDEX | CIBAUD);
+        configured = ::tcsetattr(fileDescriptor_, TCSANOW, &options) != -1;
+    }
+    if (!configured) {
+        ::close(fileDescriptor_);
+        fileDescriptor_ = -1;
+        throw AirHPhoneException(msg::kCannotSetOptions);
+    }
+    loggedin_ = false;
+}
+
+void AirHPhone::close() {
+    if (fileDescriptor_ == -1) return;
+    try {
+        logout();
+    } catch (const AirHPhoneException&) {
+        // The device is closed whatever happens to the logout frame; a handset that missed it
+        // ends its side of the session when the line drops.
+        loggedin_ = false;
+    }
+    ::tcdrain(fileDescriptor_);
+    ::tcsetattr(fileDescriptor_, TCSANOW, &originalTTYAttrs_);
+    ::close(fileDescriptor_);
+    fileDescriptor_ = -1;
+}
+
+std::int32_t AirHPhone::sendRawData(const void* data, std::int32_t length) {
+    ssize_t written;
+    do {
+        written = ::write(fileDescriptor_, data, static_cast<std::size_t>(length));
+    } while (written == -1 && errno == EINTR);
+    if (written != length) throw AirHPhoneException(msg::kCannotWritePort);
+    return static_cast<std::int32_t>(written);
+}
+
+void AirHPhone::waitReadable() {
+    pollfd descriptor{fileDescriptor_, POLLIN, 0};
+    auto deadline = std::chrono::steady_clock::now() + readTimeLimit_;
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() < 0) left = std::chrono::milliseconds(0);
+        int ready = ::poll(&descriptor, 1, static_cast<int>(left.count()));
+        if (ready > 0) return;  // data, or a hang-up or error that the read will report
+        if (ready == 0) throw AirHPhoneException(msg::kCannotReadPort);  // silence: time limit
+        if (errno != EINTR) throw AirHPhoneException(msg::kCannotReadPort);
+    }
+}
+
+std::int32_t AirHPhone::receiveRawData(void* buffer, std::int32_t maxLength) {
+    waitReadable();
+    ssize_t count;
+    do {
+        count = ::read(fileDescriptor_, buffer, static_cast<std::size_t>(maxLength));
+    } while (count == -1 && errno == EINTR);
+    // No bytes although poll said readable: the device went away.
+    if (count <= 0 && maxLength > 0) throw AirHPhoneException(msg::kCannotReadPort);
+    return static_cast<std::int32_t>(count);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command frames
+
+void AirHPhone::sendCommand(std::int32_t command, std::int32_t subCommand, const void* parameter,
+                            std::int32_t length) {
+    std::uint8_t header[kHeaderSize];
+    writeHeader(header, kDirectionToHandset, static_cast<std::uint16_t>(command),
+                static_cast<std::uint16_t>(subCommand), static_cast<std::uint32_t>(length));
+    sendRawData(header, kHeaderSize);
+    if (parameter) sendRawData(parameter, length);
+}
+
+void AirHPhone::sendCommand(std::int32_t command, std::int32_t subCommand, const char* parameter) {
+    sendCommand(command, subCommand, parameter, static_cast<std::int32_t>(std::strlen(parameter)));
+}
+
+std::int32_t AirHPhone::receiveData(std::uint8_t* buffer, std::int32_t maxLength,
+                                    bool hasAdditionallyData) {
+    buffer[kPayloadOffset] = kPresetPayload0;
+    buffer[kPayloadOffset + 1] = kPresetPayload1;
+
+    // Find the magic pair and complete a 12-byte header, never reading beyond it.
+    std::int32_t inHand = 0;
+    while (inHand < static_cast<std::int32_t>(kHeaderSize)) {
+        inHand += receiveRawData(buffer + inHand, static_cast<std::int32_t>(kHeaderSize) - inHand);
+        std::int32_t start = 0;
+        while (start < inHand - 1 &&
+               !(buffer[start] == kMagic && buffer[start + 1] == kDirectionFromHandset))
+            ++start;
+        // Without a pair, keep the last byte: it may be the first half of one.
+        if (start > 0) {
+            std::memmove(buffer, buffer + start, static_cast<std::size_t>(inHand - start));
+            inHand -= start;
+        }
+    }
+
+    std::uint32_t lengthField = readLittleEndian32(buffer + kLengthOffset);
+    // Header-only callers get the total length as the wire gives it (wrapping like the handset's
+    // own 32-bit arithmetic for absurd lengths); they read the payload themselves.
+    auto totalLength = static_cast<std::int32_t>(lengthField + kLengthFieldPrefix);
+    if (!hasAdditionallyData) return totalLength;
+
+    if (lengthField < kLengthFieldOverhead || lengthField >= kLengthFieldLimit)
+        throw AirHPhoneException(msg::kIllegalLength);
+
+    std::int32_t limit = std::min(totalLength, maxLength);
+    while (inHand < limit) inHand += receiveRawData(buffer + inHand, limit - inHand);
+    return totalLength;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Login and logout
+
+namespace {
+bool answersOK(const std::uint8_t* buffer) {
+    return buffer[kPayloadOffset] == kReplyOK[0] && buffer[kPayloadOffset + 1] == kReplyOK[1];
+}
+}  // namespace
+
+bool AirHPhone::loginWithPassword(const std::string& password) {
+    std::uint8_t buffer[kBufferSize];
+    for (int failed = 0;;) {
+        sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+        receiveData(buffer, kBufferSize, true);
+        if (answersOK(buffer)) break;
+        if (++failed == kTopScreenAttempts) throw AirHPhoneException(msg::kNotTopScreen);
+        sleepFor(kRetryInterval);
+    }
+    // From here on close() sends the logout frame, whatever the password exchange gives.
+    loggedin_ = true;
+
+    auto passwordData = ShiftJISCodec::encode(password);
+    if (!passwordData) return false;
+    if (passwordData->size() < kPasswordMinBytes || passwordData->size() > kPasswordMaxBytes)
+        return false;
+    // The parameter is the text up to its first zero byte, as the handset reads it.
+    std::memcpy(buffer, passwordData->data(), passwordData->size());
+    buffer[passwordData->size()] = 0;
+    sendCommand(kCommandPassword, kSubPassword, reinterpret_cast<const char*>(buffer));
+    receiveData(buffer, kBufferSize, true);
+    return answersOK(buffer);
+}
+
+void AirHPhone::logout() {
+    if (!loggedin_) return;
+    sendCommand(kCommandLogout, kSubLogout, "");
+    loggedin_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The operation frame
+
+bool AirHPhone::runOperation(const std::string& password, ProgressProtocol& progress,
+                             double maxValue, const std::optional<std::string>& message,
+                             const std::function<void()>& exchange,
+                             const std::function<void()>& beforeCleanUp) {
+    // The closing steps never raise: closeProgress is a display, close() ignores what it cannot
+    // do. Only the operation's own extra clean-up exchange (ending the bookmark append mode) can.
+    auto finish = [&] {
+        progress.closeProgress();
+        close();
+    };
+
+    bool result = false;
+    try {
+        progress.openProgressForWindow(parentWindow_, maxValue, message);
+        open();
+        if (loginWithPassword(password)) {
+            exchange();
+            result = true;
+        }
+    } catch (const std::exception& failure) {
+        progress.notifyException(failure);
+        if (beforeCleanUp) {
+            try {
+                beforeCleanUp();
+            } catch (...) {
+                // The first failure is the one to report; the clean-up exchange failing as well
+                // (typically the same broken line) adds nothing.
+            }
+        }
+        finish();
+        throw;
+    } catch (...) {
+        if (beforeCleanUp) {
+            try {
+                beforeCleanUp();
+            } catch (...) {
+            }
+        }
+        finish();
+        throw;
+    }
+
+    if (beforeCleanUp) {
+        try {
+            beforeCleanUp();
+        } catch (const std::exception& failure) {
+            progress.notifyException(failure);
+            finish();
+            throw;
+        }
+    }
+    finish();
+    return result;
+}

@@ -1,0 +1,114 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <vector>
+
+#include "AirHBookmark.h"
+#include "AirHFile.h"
+#include "AirHPhoneException.h"
+#include "ProgressProtocol.h"
+
+// Where the handset and its driver are found. The defaults are the paths the handset's driver
+// publishes; tests, the emulator and users whose handset appears elsewhere set their own.
+inline constexpr char kDefaultDevicePath[] = "/dev/cu.ah-k3001v.data";
+inline constexpr char kDefaultDriverBundlePath[] = "/System/Library/Extensions/AHK3001VDriver.kext";
+// A read that sees no byte for this long gives up: the handset never pauses that long mid-reply.
+inline constexpr std::chrono::milliseconds kDefaultReadTimeLimit{30000};
+// Between two attempts to open a missing device node, and between two top-screen checks.
+inline constexpr std::chrono::milliseconds kRetryInterval{250};
+inline constexpr int kOpenAttempts = 9;
+
+// One connection to the handset. Every operation (listing, file transfers, bookmarks) is one
+// complete transaction: open, log in, exchange, log out, close.
+class AirHPhone {
+public:
+    AirHPhone();                                  // no parent window
+    explicit AirHPhone(AirHWindow parentWindow);  // progress sheets open over parentWindow
+    ~AirHPhone();                                 // closes the connection if it is open
+    AirHPhone(const AirHPhone&) = delete;
+    AirHPhone& operator=(const AirHPhone&) = delete;
+
+    // Driver check: the bundle's CFBundleShortVersionString (from Contents/Info.plist) is 1.2 or
+    // later.
+    static bool existsDriver(const std::string& bundlePath = kDefaultDriverBundlePath);
+    // Decides the version rule alone, on a short version string such as "1.2.7".
+    static bool isSupportedDriverVersion(const std::string& shortVersion);
+    // "AH-K3001V USB Driver 1.2": the oldest driver the check accepts.
+    static std::string humanReadableDriverName();
+
+    // Connection settings (default: the paths above).
+    void setDevicePath(std::string path) { devicePath_ = std::move(path); }
+    const std::string& devicePath() const { return devicePath_; }
+    void setReadTimeLimit(std::chrono::milliseconds limit) { readTimeLimit_ = limit; }
+    std::chrono::milliseconds readTimeLimit() const { return readTimeLimit_; }
+    // The file-type table (AirHFileType.plist) consulted by writeFileFrom; a missing or unreadable
+    // table is an empty one.
+    void setFileTypeTablePath(std::string path) { fileTypeTablePath_ = std::move(path); }
+    const std::string& fileTypeTablePath() const { return fileTypeTablePath_; }
+
+    // State.
+    int fileDescriptor() const { return fileDescriptor_; }
+    const termios& originalTTYAttrs() const { return originalTTYAttrs_; }
+    bool loggedin() const { return loggedin_; }
+    AirHWindow parentWindow() const { return parentWindow_; }
+
+    // Serial connection.
+    void open();
+    void close();
+    std::int32_t sendRawData(const void* data, std::int32_t length);
+    std::int32_t receiveRawData(void* buffer, std::int32_t maxLength);
+
+    // Command frames.
+    void sendCommand(std::int32_t command, std::int32_t subCommand, const void* parameter,
+                     std::int32_t length);
+    void sendCommand(std::int32_t command, std::int32_t subCommand, const char* parameter);
+    // Finds the next frame from the handset in the byte stream and returns its total length.
+    // buffer holds at least max(maxLength, 14) bytes.
+    std::int32_t receiveData(std::uint8_t* buffer, std::int32_t maxLength, bool hasAdditionallyData);
+
+    // Login and logout.
+    bool loginWithPassword(const std::string& password);
+    void logout();
+
+    // Files.
+    bool readDirectory(std::vector<AirHFile>& directoryList, const std::string& password,
+                       ProgressProtocol& progress);
+    bool readFileFrom(const std::vector<AirHFile>& sourcesList,
+                      std::vector<std::string>& destinationsList, const std::string& password,
+                      ProgressProtocol& progress);
+    bool writeFileFrom(const std::vector<std::string>& sourcesList, const std::string& password,
+                       ProgressProtocol& progress);
+    // name TAB type TAB NUL in Shift_JIS.
+    static std::string dataFileName(const std::optional<std::string>& name,
+                                    const std::optional<std::string>& type);
+
+    // Bookmarks.
+    bool readBookmarks(std::vector<AirHBookmark>& bookmarkList, const std::string& password,
+                       ProgressProtocol& progress);
+    bool writeBookmarks(const std::vector<AirHBookmark>& bookmarkList, const std::string& password,
+                        ProgressProtocol& progress);
+
+private:
+    // The sequence every operation follows: progress opened, open, login, the exchange, and the
+    // clean-up (beforeCleanUp, closeProgress, close) after success, refusal and failure alike.
+    // A failure is reported to the progress object before the clean-up and then passed on.
+    bool runOperation(const std::string& password, ProgressProtocol& progress, double maxValue,
+                      const std::optional<std::string>& message,
+                      const std::function<void()>& exchange,
+                      const std::function<void()>& beforeCleanUp = {});
+    // Waits until the device has a byte to read, or raises after the read time limit.
+    void waitReadable();
+
+    int fileDescriptor_ = -1;
+    termios originalTTYAttrs_{};
+    bool loggedin_ = false;
+    AirHWindow parentWindow_ = nullptr;
+
+    std::string devicePath_ = kDefaultDevicePath;
+    std::string fileTypeTablePath_;
+    std::chrono::milliseconds readTimeLimit_ = kDefaultReadTimeLimit;
+};

@@ -1,0 +1,41 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+// The one failure of the phone library. what() is a fixed English message, which is also the key
+// under which the application looks up its translation. detail() optionally carries the system's
+// reason (for example "No space left on device") for failures of local files; it is not part of
+// the key.
+class AirHPhoneException : public std::runtime_error {
+public:
+    explicit AirHPhoneException(const char* message) : std::runtime_error(message) {}
+    AirHPhoneException(const char* message, std::string detail)
+        : std::runtime_error(message), detail_(std::move(detail)) {}
+    const std::string& detail() const noexcept { return detail_; }
+
+private:
+    std::string detail_;
+};
+
+// The library's messages, exactly as the handset owner sees them in English.
+namespace airh::msg {
+inline constexpr char kNotConnected[] = "The AIR-EDGE PHONE wasn't connected.";
+inline constexpr char kCannotOpenPort[] = "Couldn't open a port for the AIR-EDGE PHONE.";
+inline constexpr char kCannotSetOptions[] = "Couldn't set the serial port options.";
+inline constexpr char kCannotWritePort[] = "Couldn't write the serial port.";
+inline constexpr char kCannotReadPort[] = "Couldn't read the serial port.";
+inline constexpr char kIllegalLength[] = "An illiegal length data was received.";
+inline constexpr char kNotTopScreen[] = "The AIR-EDGE PHONE wasn't the top screen.";
+inline constexpr char kIllegalFormat[] = "An illiegal format data was received.";
+inline constexpr char kFileNotFound[] = "The specified file was not found.";
+inline constexpr char kCannotCreateFile[] = "Couldn't create a file.";
+inline constexpr char kCannotWriteFile[] = "Couldn't write a file.";
+inline constexpr char kCannotReadFile[] = "Couldn't read a file.";
+inline constexpr char kUnusableCharacter[] =
+    "A character that cannot be used at the AIR-EDGE PHONE is included in the file name.";
+inline constexpr char kFileNameTooLong[] = "The file name is too long.";
+inline constexpr char kTooManyBookmarks[] =
+    "Too many bookmarks exist. Up to 100 bookmarks can be registered.";
+inline constexpr char kNoSuccessCode[] = "The AIR-EDGE PHONE didn't return the success code.";
+inline constexpr char kURLTooLong[] = "An URL cannot have more than 256 characters.";
+}  // namespace airh::msg

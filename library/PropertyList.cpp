@@ -1,0 +1,73 @@
+#include "PropertyList.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+namespace airh::plist {
+
+Node parse(std::string_view data) {
+    if (data.empty() || data.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+    plist_t node = nullptr;
+    plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &node);
+    return Node(node);
+}
+
+Node readFile(const std::string& path, std::size_t maxBytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    std::string data;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        data.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (data.size() > maxBytes) return nullptr;
+    }
+    if (in.bad()) return nullptr;
+    return parse(data);
+}
+
+namespace {
+std::optional<std::string> stringValue(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
+    char* value = nullptr;
+    plist_get_string_val(node, &value);
+    if (!value) return std::nullopt;
+    std::string result(value);
+    std::free(value);
+    return result;
+}
+}  // namespace
+
+std::optional<std::string> stringForKey(plist_t dictionary, const char* key) {
+    if (!dictionary || plist_get_node_type(dictionary) != PLIST_DICT) return std::nullopt;
+    return stringValue(plist_dict_get_item(dictionary, key));
+}
+
+std::map<std::string, std::string> stringDictionary(plist_t dictionary) {
+    std::map<std::string, std::string> result;
+    if (!dictionary || plist_get_node_type(dictionary) != PLIST_DICT) return result;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(dictionary, &iter);
+    if (!iter) return result;
+    while (true) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dictionary, iter, &key, &value);
+        if (!key) break;
+        if (auto text = stringValue(value)) result.emplace(key, *text);
+        std::free(key);
+    }
+    std::free(iter);
+    return result;
+}
+
+std::string toXML(plist_t node) {
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(node, &xml, &length);
+    std::string result = xml ? std::string(xml, length) : std::string();
+    if (xml) plist_to_xml_free(xml);
+    return result;
+}
+
+}  // namespace airh::plist
