@@ -127,6 +127,9 @@ void AirHPhone::close() {
     }
     ::tcdrain(fileDescriptor_);
     ::tcsetattr(fileDescriptor_, TCSANOW, &originalTTYAttrs_);
+    // Give up the exclusive claim explicitly: when another descriptor keeps the terminal alive
+    // (a pty emulator, a modem manager), the claim would otherwise outlive this connection.
+    ::ioctl(fileDescriptor_, TIOCNXCL);
     ::close(fileDescriptor_);
     fileDescriptor_ = -1;
 }

@@ -1,0 +1,103 @@
+#pragma once
+// The handset, played on the master side of a real pseudo-terminal. Tests run the engine in-process
+// on a background thread; the airh-emulator program serves it until stopped.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace airh::emu {
+
+// One request frame as the emulator received it.
+struct Frame {
+    std::vector<std::uint8_t> header;   // the 12 header bytes
+    std::vector<std::uint8_t> payload;  // the payload, cut at Options::recordPayloadLimit
+    std::uint64_t payloadLength = 0;    // the payload length the header announced
+    std::uint16_t command() const;
+    std::uint16_t subCommand() const;
+    // header + recorded payload, for byte-for-byte comparisons
+    std::vector<std::uint8_t> bytes() const;
+};
+
+// Ways to misbehave, switched on by tests (and by the program's options).
+struct Faults {
+    // Link.
+    bool noiseBeforeReplies = false;  // a few bytes that start no frame before every reply
+    bool splitReplies = false;        // replies in small writes, one of them ending right after 0xE1
+    int topScreenFailures = 0;        // the first N top-screen checks are not answered "OK"
+    bool refusePasswords = false;     // every password is refused
+    // Stop answering (but keep the line open) once a request with this command and sub-command
+    // has been received.
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> stallAfterRequest;
+    // Close the master once this many bytes have been sent in all (counted from start()).
+    std::optional<std::uint64_t> hangUpAfterBytesSent;
+    // Files.
+    bool downloadReplyWithOtherName = false;          // the download reply names another file
+    std::optional<std::size_t> oversizedEntryLength;  // the first entry frame has this total length
+    // Bookmarks.
+    std::optional<char> bookmarkReplyCode;  // answer bookmark writes with this instead of '0'
+    bool bookmarkWithoutName = false;       // bookmark frames carry no name entry
+    bool bookmarkBadFieldNumber = false;    // the second entry of each bookmark has field number 5
+};
+
+// A bookmark as the emulated handset keeps it (texts in UTF-8).
+struct StoredBookmark {
+    std::string name;
+    std::string location;
+    int number = 0;
+    int folder = 0;
+    bool operator==(const StoredBookmark&) const = default;
+};
+
+struct Options {
+    std::string password = "1234";
+    // The folder whose regular files are the handset's files (names in UTF-8 on disk, Shift_JIS on
+    // the wire; date from the modification time). Uploads are stored here. Empty: no files.
+    std::filesystem::path storage;
+    // The file-type table that types the listed files; empty: every file is "other".
+    std::string fileTypeTablePath;
+    // Bookmarks are loaded from this file at start and saved to it after every append session.
+    // Empty: kept in memory only.
+    std::filesystem::path bookmarksFile;
+    Faults faults;
+    std::size_t recordPayloadLimit = 64 * 1024;
+    // Also publish the slave under this path (a symbolic link), as a driver would.
+    std::optional<std::filesystem::path> linkPath;
+};
+
+class HandsetEmulator {
+public:
+    explicit HandsetEmulator(Options options);
+    ~HandsetEmulator();  // stops serving and removes the link
+    HandsetEmulator(const HandsetEmulator&) = delete;
+    HandsetEmulator& operator=(const HandsetEmulator&) = delete;
+
+    // The path a phone object opens: the link when one was asked for, else the slave's path.
+    std::string devicePath() const;
+    std::string slavePath() const;
+
+    void start();  // serve on a background thread
+    void stop();   // stop serving (idempotent)
+    void serve();  // serve on the calling thread until stop() is called from elsewhere
+
+    std::vector<Frame> receivedFrames() const;
+    void clearReceivedFrames();
+    // Waits (bounded) until at least count frames have been received; false on time-out.
+    bool waitForFrames(std::size_t count, std::chrono::milliseconds deadline) const;
+
+    void setFaults(const Faults& faults);
+    std::vector<StoredBookmark> bookmarks() const;
+    void setBookmarks(std::vector<StoredBookmark> bookmarks);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace airh::emu
