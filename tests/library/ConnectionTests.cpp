@@ -1,0 +1,204 @@
+// Opening, configuring and closing the serial device, and the raw input and output, on real
+// pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
+
+#include "AirHPhone.h"
+#include "TestSupport.h"
+#include "WireFormat.h"
+
+using namespace airh;
+using namespace airh::test;
+
+namespace {
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const AirHPhoneException& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+termios attributesOf(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios t{};
+    EXPECT_NE(fd, -1);
+    EXPECT_EQ(::tcgetattr(fd, &t), 0);
+    ::close(fd);
+    return t;
+}
+
+bool sameAttributes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc) &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+TEST(Connection, MissingDeviceIsRetriedNineTimesThenReported) {
+    NoSleep noSleep;
+    TempDir dir;
+    AirHPhone phone;
+    phone.setDevicePath((dir.path() / "no-such-device").string());
+    EXPECT_EQ(messageOf([&] { phone.open(); }), "The AIR-EDGE PHONE wasn't connected.");
+    EXPECT_EQ(noSleep.waits.size(), 8u);
+    EXPECT_EQ(noSleep.total(), std::chrono::milliseconds(2000));
+    EXPECT_EQ(phone.fileDescriptor(), -1);
+}
+
+TEST(Connection, DeviceThatAppearsDuringTheRetriesIsOpened) {
+    NoSleep noSleep;
+    PtyPair pty;
+    TempDir dir;
+    auto link = dir.path() / "cu.ah-k3001v.data";
+    // The driver publishes the node while the third wait is under way.
+    noSleep.onWait = [&](int wait) {
+        if (wait == 3) std::filesystem::create_symlink(pty.slavePath(), link);
+    };
+    AirHPhone phone;
+    phone.setDevicePath(link.string());
+    phone.open();
+    EXPECT_NE(phone.fileDescriptor(), -1);
+    EXPECT_EQ(noSleep.waits.size(), 3u);
+    EXPECT_FALSE(phone.loggedin());
+}
+
+TEST(Connection, NodeThatCannotBeOpenedIsReportedAtOnce) {
+    NoSleep noSleep;
+    TempDir dir;
+    // A folder exists but is no terminal: open(O_RDWR) fails with EISDIR, not ENOENT.
+    AirHPhone phone;
+    phone.setDevicePath(dir.path().string());
+    EXPECT_EQ(messageOf([&] { phone.open(); }), "Couldn't open a port for the AIR-EDGE PHONE.");
+    EXPECT_TRUE(noSleep.waits.empty());
+}
+
+TEST(Connection, FileThatIsNoTerminalCannotBeConfigured) {
+    TempDir dir;
+    auto path = dir.path() / "plain-file";
+    std::ofstream(path) << "x";
+    AirHPhone phone;
+    phone.setDevicePath(path.string());
+    EXPECT_EQ(messageOf([&] { phone.open(); }), "Couldn't set the serial port options.");
+    EXPECT_EQ(phone.fileDescriptor(), -1);
+}
+
+TEST(Connection, SecondOpenOfTheSameDeviceIsRefused) {
+    PtyPair pty;
+    AirHPhone first, second;
+    first.setDevicePath(pty.slavePath());
+    second.setDevicePath(pty.slavePath());
+    first.open();
+    EXPECT_EQ(messageOf([&] { second.open(); }), "Couldn't open a port for the AIR-EDGE PHONE.");
+    EXPECT_EQ(second.fileDescriptor(), -1);
+    // Once the first connection is closed the device is free again.
+    first.close();
+    second.open();
+    EXPECT_NE(second.fileDescriptor(), -1);
+}
+
+TEST(Connection, TerminalSettingsAreAppliedAndRestored) {
+    PtyPair pty;
+    termios before = attributesOf(pty.slavePath());
+    // Give the line a speed of its own, to see that open() keeps it.
+    {
+        int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+        termios t = before;
+        cfsetispeed(&t, B57600);
+        cfsetospeed(&t, B57600);
+        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
+        ::close(fd);
+        before = attributesOf(pty.slavePath());
+    }
+
+    AirHPhone phone;
+    phone.setDevicePath(pty.slavePath());
+    phone.open();
+    EXPECT_TRUE(sameAttributes(phone.originalTTYAttrs(), before));
+    termios during{};
+    ASSERT_EQ(::tcgetattr(phone.fileDescriptor(), &during), 0);
+    EXPECT_EQ(during.c_iflag, tcflag_t(IGNBRK | IGNPAR));
+    EXPECT_EQ(during.c_oflag, tcflag_t(0));
+    EXPECT_EQ(during.c_cflag & ~(CBAUD | CBAUDEX | CIBAUD),
+              tcflag_t(CS8 | CREAD | HUPCL | CLOCAL | CRTSCTS));
+    EXPECT_EQ(during.c_lflag, tcflag_t(0));
+    for (int i = 0; i < NCCS; ++i) {
+        if (i == VMIN)
+            EXPECT_EQ(during.c_cc[i], 1);
+        else
+            EXPECT_EQ(during.c_cc[i], 0) << "control character " << i;
+    }
+    EXPECT_EQ(cfgetispeed(&during), speed_t(B57600));
+    EXPECT_EQ(cfgetospeed(&during), speed_t(B57600));
+    // Reads and writes block from here on.
+    EXPECT_EQ(::fcntl(phone.fileDescriptor(), F_GETFL) & O_NONBLOCK, 0);
+
+    phone.close();
+    EXPECT_EQ(phone.fileDescriptor(), -1);
+    EXPECT_TRUE(sameAttributes(attributesOf(pty.slavePath()), before));
+}
+
+TEST(Connection, CloseIsHarmlessWhenClosedAndLogsOutOnce) {
+    PtyPair pty;
+    {
+        AirHPhone phone;
+        phone.close();  // never opened
+        phone.setDevicePath(pty.slavePath());
+        phone.open();
+        phone.close();
+        phone.close();
+        EXPECT_TRUE(pty.drain().empty()) << "no logout frame without a login";
+    }
+    EXPECT_TRUE(pty.drain().empty());
+}
+
+TEST(Connection, HangUpDuringAReadIsReportedPromptly) {
+    PtyPair pty;
+    AirHPhone phone;
+    phone.setDevicePath(pty.slavePath());
+    phone.open();
+    std::thread handset([&] {
+        pty.send({wire::kMagic});
+        pty.closeMaster();
+    });
+    std::uint8_t buffer[wire::kBufferSize];
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(messageOf([&] { phone.receiveData(buffer, wire::kBufferSize, true); }),
+              "Couldn't read the serial port.");
+    handset.join();
+    // The hang-up is seen at once, not after the silence limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kDefaultReadTimeLimit);
+}
+
+TEST(Connection, SilenceEndsAReadAtTheTimeLimit) {
+    PtyPair pty;
+    AirHPhone phone;
+    phone.setDevicePath(pty.slavePath());
+    phone.setReadTimeLimit(std::chrono::milliseconds(100));
+    phone.open();
+    std::uint8_t byte;
+    EXPECT_EQ(messageOf([&] { phone.receiveRawData(&byte, 1); }), "Couldn't read the serial port.");
+    // The connection stays open after a read failure; close() still works.
+    EXPECT_NE(phone.fileDescriptor(), -1);
+    phone.close();
+}
+
+TEST(Connection, WriteToAVanishedDeviceIsReported) {
+    PtyPair pty;
+    AirHPhone phone;
+    phone.setDevicePath(pty.slavePath());
+    phone.open();
+    pty.closeMaster();
+    EXPECT_EQ(messageOf([&] { phone.sendCommand(0, 0x0101, "1"); }),
+              "Couldn't write the serial port.");
+}
+
+}  // namespace
