@@ -1,0 +1,395 @@
+// The phone's file operations: the directory listing, the download of files to local paths and
+// the upload of local files, with the data file name that names a file to the handset.
+#include "AirHPhone.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <stdexcept>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileTypeTable.h"
+#include "ShiftJISCodec.h"
+#include "WireFormat.h"
+
+using namespace airh;
+using namespace airh::wire;
+
+namespace {
+
+constexpr char kDirectoryProgressMessage[] = "Updating the file list...";
+constexpr char kShrunkDetail[] = "the file became shorter while it was sent";
+constexpr char kTooLargeDetail[] = "too large for the handset";
+constexpr char kFolderDetail[] = "it is a folder";
+constexpr char kNotRegularDetail[] = "it is not a regular file";
+
+// A descriptor closed when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    void adopt(int fd) {
+        reset();
+        fd_ = fd;
+    }
+    // Closes now; the result tells whether the kernel reported a late write failure.
+    int reset() {
+        int result = 0;
+        if (fd_ != -1) result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+std::string errorText(int error) { return std::strerror(error); }
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The decimal number at the start of text, read like atoi but strictly within the text: leading
+// white space, an optional sign, the digits up to the first other byte. 0 without digits; values
+// beyond the 32-bit range are held at its ends.
+std::int32_t leadingNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    constexpr std::int64_t kCeiling = std::int64_t(INT32_MAX) + 1;
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min(value * 10 + (text[i] - '0'), kCeiling);
+    if (negative) value = -value;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// "2006/01/31/18/45" as local time, seconds 0. No value unless the whole text matches.
+std::optional<AirHFile::Date> parseListingDate(std::string_view field) {
+    auto text = ShiftJISCodec::decode(field);
+    if (!text) return std::nullopt;
+    std::tm parts{};
+    const char* end = ::strptime(text->c_str(), kDirectoryDateFormat, &parts);
+    if (!end || end != text->c_str() + text->size()) return std::nullopt;
+    parts.tm_sec = 0;
+    parts.tm_isdst = -1;  // let the time zone rules decide summer time
+    std::time_t time = std::mktime(&parts);
+    if (time == static_cast<std::time_t>(-1)) return std::nullopt;
+    return std::chrono::system_clock::from_time_t(time);
+}
+
+// One entry of the listing: name, type, size and date separated by TAB. The handset's text ends
+// at its first zero byte, like the C string it is on the handset's side.
+AirHFile parseEntry(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    std::string_view fields[kDirectoryFieldCount];
+    for (int i = 0; i < kDirectoryFieldCount && !text.empty(); ++i) {
+        auto tab = text.find(static_cast<char>(kFieldSeparator));
+        fields[i] = text.substr(0, tab);
+        text = tab == std::string_view::npos ? std::string_view() : text.substr(tab + 1);
+    }
+    AirHFile file;
+    file.setFileName(ShiftJISCodec::decode(fields[0]));
+    file.setFileType(ShiftJISCodec::decode(fields[1]));
+    file.setFileSize(leadingNumber(fields[2]));
+    file.setFileDate(parseListingDate(fields[3]));
+    return file;
+}
+
+// The last component of a path, trailing slashes aside ("/a/b/" gives "b").
+std::string lastPathComponent(const std::string& path) {
+    auto end = path.find_last_not_of('/');
+    if (end == std::string::npos) return path.empty() ? path : "/";
+    auto slash = path.find_last_of('/', end);
+    auto start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(start, end + 1 - start);
+}
+
+void writeWhole(int fd, const std::uint8_t* data, std::size_t count) {
+    while (count > 0) {
+        ssize_t written = ::write(fd, data, count);
+        if (written == -1 && errno == EINTR) continue;
+        if (written <= 0)
+            throw AirHPhoneException(msg::kCannotWriteFile,
+                                     errorText(written == 0 ? ENOSPC : errno));
+        data += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
+// Reads and discards the unread rest of a reply, so the line stays at a frame boundary.
+void discardReply(AirHPhone& phone, std::uint8_t* buffer, std::int64_t unread) {
+    while (unread > 0) {
+        auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(unread, kBlockSize));
+        unread -= phone.receiveRawData(buffer, chunk);
+    }
+}
+
+timespec toTimespec(AirHFile::Date date) {
+    auto sinceEpoch = date.time_since_epoch();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+    auto nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count();
+    return timespec{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds)};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Directory listing
+
+bool AirHPhone::readDirectory(std::vector<AirHFile>& directoryList, const std::string& password,
+                              ProgressProtocol& progress) {
+    return runOperation(password, progress, 1.0, std::string(kDirectoryProgressMessage), [&] {
+        directoryList.clear();
+        std::uint8_t buffer[kBufferSize];
+
+        sendCommand(kCommandCount, kSubDirectoryCount, "");
+        std::int32_t total = receiveData(buffer, kBufferSize, true);
+        // Only the stored part of this reply counts: bytes further on in the buffer are left over
+        // from earlier frames.
+        auto stored = std::min<std::size_t>(static_cast<std::size_t>(total), kBufferSize);
+        std::int32_t count = leadingNumber(std::string_view(
+            reinterpret_cast<const char*>(buffer + kPayloadOffset), stored - kHeaderSize));
+        if (count <= 0) return;
+
+        sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
+        for (std::int32_t n = 1; n <= count; ++n) {
+            progress.updateProgressDoubleValue(static_cast<double>(n) / count);
+            std::int32_t length = receiveData(buffer, kEntryMaxLength, true);
+            if (length < static_cast<std::int32_t>(kHeaderSize) + 1 ||
+                buffer[kCommandLowOffset] != std::uint8_t(kCommandTransfer) ||
+                buffer[kSubCommandHighOffset] != std::uint8_t(kSubDirectoryEntries >> 8) ||
+                buffer[kSubCommandLowOffset] != std::uint8_t(kSubDirectoryEntries))
+                throw AirHPhoneException(msg::kIllegalFormat);
+            // A longer frame was cut to what the buffer stores; its rest stays on the line and the
+            // next receive passes over it.
+            auto end = std::min<std::size_t>(static_cast<std::size_t>(length), kEntryMaxLength);
+            // The handset sends the next entry only after this, so it goes out before the entry
+            // is taken apart.
+            sendCommand(kCommandAcknowledge, kSubAcknowledge, kAcknowledgeParameter);
+            directoryList.push_back(parseEntry(std::string_view(
+                reinterpret_cast<const char*>(buffer + kPayloadOffset), end - kHeaderSize)));
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The data file name
+
+std::string AirHPhone::dataFileName(const std::optional<std::string>& name,
+                                    const std::optional<std::string>& type) {
+    std::optional<std::string> nameBytes = name ? ShiftJISCodec::encode(*name) : std::nullopt;
+    std::optional<std::string> typeBytes = type ? ShiftJISCodec::encode(*type) : std::nullopt;
+    if (!nameBytes || !typeBytes) throw AirHPhoneException(msg::kUnusableCharacter);
+    if (nameBytes->size() + typeBytes->size() + kDataFileNameOverhead > kDataFileNameMax)
+        throw AirHPhoneException(msg::kFileNameTooLong);
+    std::string result = std::move(*nameBytes);
+    result += static_cast<char>(kFieldSeparator);
+    result += *typeBytes;
+    result += static_cast<char>(kFieldSeparator);
+    result += '\0';
+    return result;
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Download
+
+namespace {
+
+// Copies one file of the handset to destination. The request has been answered with a frame of
+// total length `total` whose header alone has been read.
+void copyReply(AirHPhone& phone, const std::string& request, std::int32_t total,
+               const AirHFile& source, const std::string& destination, std::uint8_t* buffer,
+               std::size_t number, ProgressProtocol& progress) {
+    const auto header = static_cast<std::int32_t>(kHeaderSize);
+    // Bytes of the reply still on the line; a failure reads them away.
+    std::int64_t unread = std::max<std::int64_t>(0, std::int64_t(total) - header);
+    FileDescriptor output;
+    try {
+        // Name and type, one byte per read so that no data byte is taken with them.
+        std::int32_t n = 0;
+        auto fieldEnds = [&] {
+            phone.receiveRawData(buffer + n, 1);
+            --unread;
+            return buffer[n++] == kFieldSeparator;
+        };
+        auto payloadLeft = [&] { return n + header < total && n < std::int32_t(kBufferSize); };
+        std::size_t receivedNameLength = 0;
+        bool nameEnded = false;
+        while (payloadLeft()) {
+            if (fieldEnds()) {
+                receivedNameLength = static_cast<std::size_t>(n - 1);
+                nameEnded = true;
+                break;
+            }
+        }
+        if (nameEnded)
+            while (payloadLeft())
+                if (fieldEnds()) break;
+        std::int32_t restBytes = total - n - header;
+
+        // The handset answers a request for a file it lacks with another file's name.
+        std::size_t requestedNameLength = request.find(static_cast<char>(kFieldSeparator));
+        if (!nameEnded || receivedNameLength != requestedNameLength ||
+            std::memcmp(buffer, request.data(), requestedNameLength) != 0)
+            throw AirHPhoneException(msg::kFileNotFound);
+
+        // Created when missing, else opened without cutting: the placeholder made for this copy
+        // is written from its first byte, and cut to length at the end.
+        int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd == -1) {
+            if (errno != EEXIST) throw AirHPhoneException(msg::kCannotCreateFile, errorText(errno));
+            fd = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd == -1) throw AirHPhoneException(msg::kCannotWriteFile, errorText(errno));
+        }
+        output.adopt(fd);
+
+        const std::int32_t fileSize = restBytes;
+        while (restBytes > 0) {
+            auto chunk = std::min<std::int32_t>(restBytes, std::int32_t(kBlockSize));
+            std::int32_t count = phone.receiveRawData(buffer, chunk);
+            unread -= count;
+            restBytes -= count;
+            writeWhole(output.get(), buffer, static_cast<std::size_t>(count));
+            progress.updateProgressDoubleValue(static_cast<double>(number) +
+                                               static_cast<double>(fileSize - restBytes) / fileSize);
+        }
+
+        // A destination that held more than the handset sent must not keep a stale tail.
+        struct stat status {};
+        if (::fstat(output.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::ftruncate(output.get(), std::max<std::int32_t>(fileSize, 0)) == -1)
+            throw AirHPhoneException(msg::kCannotWriteFile, errorText(errno));
+        if (source.fileDate()) {
+            const timespec times[2] = {{0, UTIME_OMIT}, toTimespec(*source.fileDate())};
+            ::futimens(output.get(), times);  // a date that cannot be set leaves the copy's own
+        }
+        if (output.reset() == -1) throw AirHPhoneException(msg::kCannotWriteFile, errorText(errno));
+    } catch (...) {
+        discardReply(phone, buffer, unread);
+        output.reset();
+        throw;
+    }
+}
+
+}  // namespace
+
+bool AirHPhone::readFileFrom(const std::vector<AirHFile>& sourcesList,
+                             std::vector<std::string>& destinationsList,
+                             const std::string& password, ProgressProtocol& progress) {
+    // A caller's mistake, caught before anything is opened or sent.
+    if (destinationsList.size() < sourcesList.size())
+        throw std::invalid_argument("readFileFrom: fewer destinations than files");
+
+    auto maxValue = static_cast<double>(sourcesList.size());
+    return runOperation(password, progress, maxValue, std::nullopt, [&] {
+        std::uint8_t buffer[kBufferSize];
+        for (std::size_t number = 0; number < sourcesList.size(); ++number) {
+            const AirHFile& source = sourcesList[number];
+            std::string request = dataFileName(source.fileName(), source.fileType());
+            sendCommand(kCommandTransfer, kSubFileRead, request.data(),
+                        static_cast<std::int32_t>(request.size()));
+            std::int32_t total = receiveData(buffer, kEntryMaxLength, false);
+            copyReply(*this, request, total, source, destinationsList.front(), buffer, number,
+                      progress);
+            // Only a complete copy leaves the list, so the caller knows what to clean up.
+            destinationsList.erase(destinationsList.begin());
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upload
+
+namespace {
+
+// The source opened for reading with its size, checked before anything of it is sent: a vanished
+// file, a folder or a file the handset cannot take fails cleanly with nothing on the line.
+struct OpenedSource {
+    FileDescriptor fd;
+    std::int32_t size = 0;
+};
+
+void openSource(const std::string& path, std::size_t fieldBytes, OpenedSource& source) {
+    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd == -1) throw AirHPhoneException(msg::kCannotReadFile, errorText(errno));
+    source.fd.adopt(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) == -1) throw AirHPhoneException(msg::kCannotReadFile, errorText(errno));
+    if (S_ISDIR(status.st_mode)) throw AirHPhoneException(msg::kCannotReadFile, kFolderDetail);
+    if (!S_ISREG(status.st_mode))
+        throw AirHPhoneException(msg::kCannotReadFile, kNotRegularDetail);
+    // The whole frame's length must fit the handset's signed 32-bit count.
+    const std::int64_t limit = std::int64_t(INT32_MAX) - std::int64_t(kHeaderSize) -
+                               std::int64_t(fieldBytes);
+    if (status.st_size > limit) throw AirHPhoneException(msg::kCannotReadFile, kTooLargeDetail);
+    ::fcntl(fd, F_SETFL, 0);
+    source.size = static_cast<std::int32_t>(status.st_size);
+}
+
+}  // namespace
+
+bool AirHPhone::writeFileFrom(const std::vector<std::string>& sourcesList,
+                              const std::string& password, ProgressProtocol& progress) {
+    // Read before the progress opens; a missing table is an empty one.
+    auto table = FileTypeTable::load(fileTypeTablePath_.empty() ? FileTypeTable::defaultPath()
+                                                                : fileTypeTablePath_);
+    auto maxValue = static_cast<double>(sourcesList.size());
+    return runOperation(password, progress, maxValue, std::nullopt, [&] {
+        std::uint8_t buffer[kBlockSize];
+        for (std::size_t number = 0; number < sourcesList.size(); ++number) {
+            const std::string& path = sourcesList[number];
+            std::string fields = dataFileName(lastPathComponent(path), table.typeForPath(path));
+            fields.pop_back();  // the writing request carries no closing zero byte
+
+            OpenedSource source;
+            openSource(path, fields.size(), source);
+            const std::int32_t fileSize = source.size;
+            sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
+                        static_cast<std::int32_t>(fields.size()) + fileSize);
+            sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
+
+            std::int32_t restBytes = fileSize;
+            try {
+                while (restBytes > 0) {
+                    // Never more than announced, even when the file has grown meanwhile.
+                    auto chunk = std::min<std::int32_t>(restBytes, std::int32_t(kBlockSize));
+                    ssize_t count;
+                    do {
+                        count = ::read(source.fd.get(), buffer, static_cast<std::size_t>(chunk));
+                    } while (count == -1 && errno == EINTR);
+                    if (count == -1) throw AirHPhoneException(msg::kCannotReadFile, errorText(errno));
+                    if (count == 0) throw AirHPhoneException(msg::kCannotReadFile, kShrunkDetail);
+                    sendRawData(buffer, static_cast<std::int32_t>(count));
+                    restBytes -= static_cast<std::int32_t>(count);
+                    progress.updateProgressDoubleValue(
+                        static_cast<double>(number) +
+                        static_cast<double>(fileSize - restBytes) / fileSize);
+                }
+            } catch (...) {
+                // Complete the announced request with zero bytes so the handset is not left
+                // waiting in the middle of a frame. A failure of these writes replaces the first.
+                std::memset(buffer, 0, sizeof buffer);
+                while (restBytes > 0) {
+                    auto chunk = std::min<std::int32_t>(restBytes, std::int32_t(kBlockSize));
+                    sendRawData(buffer, chunk);
+                    restBytes -= chunk;
+                }
+                throw;
+            }
+        }
+    });
+}
