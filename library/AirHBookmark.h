@@ -6,6 +6,8 @@
 
 // The error a refused bookmark value reports.
 inline constexpr char AirHBookmarkErrorDomain[] = "jp.airh.AirHBookmark.ErrorDomain";
+// The code of a location refused for its length.
+inline constexpr int kAirHBookmarkErrorCode = -1;
 
 struct AirHBookmarkError {
     std::string domain;
@@ -56,8 +58,8 @@ public:
     static bool validateLocation(const std::optional<std::string>& location,
                                  AirHBookmarkError* error);
 
-    // The application's string table, for the description of a refused value. Default: the
-    // English text unchanged.
+    // The application's string table, for the description of a refused value. Default (also after
+    // setting an empty function): the English text unchanged.
     using Translator = std::function<std::string(const std::string& english)>;
     static void setTranslator(Translator translator);
 

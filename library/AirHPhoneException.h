@@ -38,4 +38,10 @@ inline constexpr char kTooManyBookmarks[] =
     "Too many bookmarks exist. Up to 100 bookmarks can be registered.";
 inline constexpr char kNoSuccessCode[] = "The AIR-EDGE PHONE didn't return the success code.";
 inline constexpr char kURLTooLong[] = "An URL cannot have more than 256 characters.";
+// Bookmarks the handset's wire form cannot carry, refused before anything is sent; and a file that
+// is not a bookmark list.
+inline constexpr char kBookmarkNumberOutOfRange[] = "A bookmark number must be between 0 and 99.";
+inline constexpr char kBookmarkTooLong[] =
+    "A bookmark's name and URL are too long for the AIR-EDGE PHONE.";
+inline constexpr char kNotABookmarkList[] = "The file is not a bookmark list.";
 }  // namespace airh::msg

@@ -106,6 +106,13 @@ inline constexpr std::size_t kBookmarkEntryHeaderSize = 7;
 inline constexpr std::uint32_t kBookmarkLengthInAttribute = 0x01000000;
 inline constexpr std::size_t kBookmarkTwoDigitLength = 2;
 inline constexpr std::size_t kMaxLocationBytes = 256;
+// Two-digit decimal fields (number and folder) carry 0 to 99.
+inline constexpr std::int32_t kBookmarkTwoDigitMax = 99;
+// A written payload: record start, four entry headers, the two two-digit fields; name and location
+// come on top. It must fit one receive buffer.
+inline constexpr std::size_t kBookmarkPayloadOverhead =
+    1 + kBookmarkFieldCount * kBookmarkEntryHeaderSize + 2 * kBookmarkTwoDigitLength;
+inline constexpr std::size_t kBookmarkMaxPayload = kBufferSize;
 
 // Helpers to read and write the multi-byte numbers of a frame.
 constexpr std::uint32_t readLittleEndian32(const std::uint8_t* p) {

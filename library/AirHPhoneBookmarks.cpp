@@ -1,0 +1,108 @@
+// The bookmark operations of the phone: reading the handset's whole bookmark list, and writing a
+// list into it in append mode.
+#include <algorithm>
+
+#include "AirHPhone.h"
+#include "BookmarkPayload.h"
+#include "WireFormat.h"
+
+using namespace airh;
+using namespace airh::wire;
+
+namespace {
+
+// The stored payload of a reply received whole into a buffer of kBufferSize bytes.
+std::span<const std::uint8_t> storedPayload(const std::uint8_t* buffer, std::int32_t totalLength) {
+    auto stored = std::min<std::size_t>(static_cast<std::size_t>(totalLength), kBufferSize);
+    return {buffer + kPayloadOffset, stored - kPayloadOffset};
+}
+
+bool isBookmarkFrame(const std::uint8_t* header) {
+    return header[kCommandLowOffset] == std::uint8_t(kCommandTransfer) &&
+           header[kSubCommandHighOffset] == std::uint8_t(kSubBookmarkEntries >> 8) &&
+           header[kSubCommandLowOffset] == std::uint8_t(kSubBookmarkEntries);
+}
+
+bool inHandsetFolder(const AirHBookmark& bookmark) {
+    return bookmark.folder() >= 0 && bookmark.folder() < kBookmarkFolderCount;
+}
+
+}  // namespace
+
+bool AirHPhone::readBookmarks(std::vector<AirHBookmark>& bookmarkList, const std::string& password,
+                              ProgressProtocol& progress) {
+    return runOperation(password, progress, 1.0, std::nullopt, [&] {
+        std::uint8_t buffer[kBufferSize];
+        bookmarkList.clear();
+
+        sendCommand(kCommandCount, kSubBookmarkCount, "");
+        std::int32_t length = receiveData(buffer, kBufferSize, true);
+        // Only the reply's own payload counts: older bytes further on in the buffer are not digits
+        // of it.
+        std::int32_t count = leadingDecimal(storedPayload(buffer, length));
+        if (count <= 0) return;
+
+        sendCommand(kCommandTransfer, kSubBookmarkEntries, "");
+        for (std::int32_t n = 1; n <= count; ++n) {
+            progress.updateProgressDoubleValue(static_cast<double>(n) / count);
+            length = receiveData(buffer, kBufferSize, true);
+            if (!isBookmarkFrame(buffer)) throw AirHPhoneException(msg::kIllegalFormat);
+            // The handset sends the next frame only after this, so it goes out before the
+            // payload is looked at, whatever the payload holds.
+            sendCommand(kCommandAcknowledge, kSubAcknowledge, kAcknowledgeParameter);
+            std::int32_t previousFolder = bookmarkList.empty() ? 0 : bookmarkList.back().folder();
+            if (auto bookmark = parseBookmarkPayload(storedPayload(buffer, length), previousFolder))
+                bookmarkList.push_back(std::move(*bookmark));
+        }
+    });
+}
+
+bool AirHPhone::writeBookmarks(const std::vector<AirHBookmark>& bookmarkList,
+                               const std::string& password, ProgressProtocol& progress) {
+    if (bookmarkList.size() > kMaxBookmarks) throw AirHPhoneException(msg::kTooManyBookmarks);
+    // Everything that will be sent is built before the device is opened, so a bookmark that
+    // cannot be written is refused before any other has been: the handset never keeps half of
+    // a list because of it. Bookmarks outside the handset's folders are not written at all.
+    std::vector<std::vector<std::uint8_t>> payloads(bookmarkList.size());
+    for (std::size_t i = 0; i < bookmarkList.size(); ++i) {
+        if (inHandsetFolder(bookmarkList[i])) payloads[i] = buildBookmarkPayload(bookmarkList[i]);
+    }
+
+    const auto count = static_cast<std::int32_t>(bookmarkList.size());
+    bool startAppendMode = false;
+    std::uint8_t readBuffer[kBufferSize];
+
+    auto exchange = [&] {
+        sendCommand(kCommandTransfer, kSubBookmarkPrepare, kBookmarkPrepareParameter);
+        receiveData(readBuffer, kBufferSize, true);
+        sendCommand(kCommandTransfer, kSubBookmarkAppendStart, "");
+        receiveData(readBuffer, kBufferSize, true);
+        startAppendMode = true;
+
+        std::int32_t written = 0;
+        for (std::int32_t currentFolder = 0; currentFolder < kBookmarkFolderCount;
+             ++currentFolder) {
+            for (std::int32_t i = 0; i < count; ++i) {
+                progress.updateProgressDoubleValue(written + 1);
+                if (bookmarkList[i].folder() != currentFolder) continue;
+                const auto& payload = payloads[i];
+                sendCommand(kCommandTransfer, kSubBookmarkWrite, payload.data(),
+                            static_cast<std::int32_t>(payload.size()));
+                receiveData(readBuffer, kBufferSize, true);
+                // A reply without payload keeps the preset byte there, which is not the code.
+                if (readBuffer[kPayloadOffset] != kBookmarkSuccessCode)
+                    throw AirHPhoneException(msg::kNoSuccessCode);
+                ++written;
+            }
+        }
+    };
+    // Once the handset has entered append mode it is always taken out of it again, also after
+    // a failure in the middle of the list.
+    auto endAppendMode = [&] {
+        if (!startAppendMode) return;
+        startAppendMode = false;
+        sendCommand(kCommandTransfer, kSubBookmarkAppendEnd, "");
+        receiveData(readBuffer, kBufferSize, true);
+    };
+    return runOperation(password, progress, count, std::nullopt, exchange, endAppendMode);
+}
