@@ -1,1 +1,529 @@
-// The handset emulator engine.
+// The handset emulator engine: the pseudo-terminal, reading requests, writing replies with the
+// faults switched on, the login exchanges, and the public operations.
+#include "HandsetEmulator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <system_error>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "EmulatorState.h"
+#include "ShiftJISCodec.h"
+
+namespace airh::emu {
+
+using namespace airh::wire;
+
+namespace {
+
+constexpr char kReplyRefused[] = "NG";
+constexpr char kReplyDone[] = "0";
+// Bytes that start no handset frame, among them a request's magic pair and a lone 0xE1 right
+// before the real 0xE1 0x02.
+constexpr std::uint8_t kNoise[] = {0x00, 0x55, kMagic, kDirectionToHandset, 0x7F, kMagic};
+// With split replies, the first this-many bytes of each reply go out in small pieces.
+constexpr std::size_t kSplitSpan = 32;
+constexpr std::size_t kSplitPiece = 3;
+// How long a split piece may wait to be read before the next one is written anyway.
+constexpr auto kConsumeWait = std::chrono::milliseconds(250);
+// A piece that the reader has not begun to take after this long was probably taken at once.
+constexpr auto kConsumeStartWait = std::chrono::milliseconds(10);
+// A reply that makes no progress for this long has lost its reader (it gave up or closed).
+constexpr int kStalledWriteLimitMs = 2000;
+// Requests other than uploads are small; anything beyond this is read and dropped.
+constexpr std::size_t kMaxKeptPayload = 64 * 1024;
+
+void closeIfOpen(int& fd) {
+    if (fd != -1) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Frame
+
+std::uint16_t Frame::command() const {
+    return header.size() >= kHeaderSize ? commandOf(header.data()) : 0;
+}
+std::uint16_t Frame::subCommand() const {
+    return header.size() >= kHeaderSize ? subCommandOf(header.data()) : 0;
+}
+std::vector<std::uint8_t> Frame::bytes() const {
+    std::vector<std::uint8_t> all = header;
+    all.insert(all.end(), payload.begin(), payload.end());
+    return all;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State: the pseudo-terminal
+
+HandsetEmulator::State::State(Options opts) : options(std::move(opts)) {
+    char name[256];
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        throw std::system_error(errno, std::generic_category(), "openpty");
+    slavePath = name;
+    // Our own slave descriptor never reads; in raw mode the line discipline neither echoes the
+    // phone's bytes back nor waits for lines while no phone object has the device open. A phone
+    // object restores exactly these settings when it closes.
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe");
+
+    fileTypes = FileTypeTable::load(options.fileTypeTablePath);
+    loadBookmarks();
+
+    if (options.linkPath) {
+        std::error_code error;
+        // Replace only a stale link of an earlier run, never somebody's file.
+        if (std::filesystem::is_symlink(*options.linkPath, error))
+            std::filesystem::remove(*options.linkPath, error);
+        std::filesystem::create_symlink(slavePath, *options.linkPath, error);
+        if (error)
+            throw std::system_error(error, "cannot publish " + options.linkPath->string());
+        linkCreated = true;
+    }
+}
+
+HandsetEmulator::State::~State() {
+    if (linkCreated) {
+        std::error_code error;
+        // Remove the link only while it still points at this emulator's slave.
+        if (std::filesystem::read_symlink(*options.linkPath, error) == slavePath && !error)
+            std::filesystem::remove(*options.linkPath, error);
+    }
+    closeIfOpen(master);
+    closeIfOpen(slave);
+    closeIfOpen(stopPipe[0]);
+    closeIfOpen(stopPipe[1]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line input
+
+void HandsetEmulator::State::fillInput() {
+    inputStart = inputEnd = 0;
+    while (true) {
+        pollfd fds[2] = {{master, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+        int ready = ::poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "poll");
+        }
+        if (fds[1].revents) throw StopRequested{};
+        if (!fds[0].revents) continue;
+        ssize_t n = ::read(master, input, sizeof input);
+        if (n > 0) {
+            inputEnd = static_cast<std::size_t>(n);
+            return;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // The slave is held open here, so this means the terminal itself is gone: wait for stop()
+        // rather than spin on the error.
+        pollfd stopOnly{stopPipe[0], POLLIN, 0};
+        while (::poll(&stopOnly, 1, -1) < 0 && errno == EINTR) {
+        }
+        throw StopRequested{};
+    }
+}
+
+std::uint8_t HandsetEmulator::State::readByte() {
+    if (inputStart == inputEnd) fillInput();
+    return input[inputStart++];
+}
+
+std::size_t HandsetEmulator::State::readSome(std::uint8_t* buffer, std::size_t maxLength) {
+    if (maxLength == 0) return 0;
+    if (inputStart == inputEnd) fillInput();
+    std::size_t n = std::min(maxLength, inputEnd - inputStart);
+    std::memcpy(buffer, input + inputStart, n);
+    inputStart += n;
+    return n;
+}
+
+void HandsetEmulator::State::readExact(std::uint8_t* buffer, std::size_t length) {
+    while (length > 0) {
+        std::size_t n = readSome(buffer, length);
+        buffer += n;
+        length -= n;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line output
+
+void HandsetEmulator::State::hangUp() {
+    closeIfOpen(master);
+    closeIfOpen(slave);
+    hungUp = true;
+    throw HungUp{};
+}
+
+void HandsetEmulator::State::writeRaw(const std::uint8_t* data, std::size_t length) {
+    auto limit = currentFaults().hangUpAfterBytesSent;
+    bool hangUpAfter = false;
+    if (limit) {
+        std::uint64_t room = *limit > bytesSent ? *limit - bytesSent : 0;
+        if (room <= length) {
+            length = static_cast<std::size_t>(room);
+            hangUpAfter = true;
+        }
+    }
+    while (length > 0) {
+        ssize_t n = ::write(master, data, length);
+        if (n > 0) {
+            data += n;
+            length -= static_cast<std::size_t>(n);
+            bytesSent += static_cast<std::uint64_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "write to the pty master");
+        // The terminal's buffer is full: the phone object reads while we write.
+        pollfd fds[2] = {{master, POLLOUT, 0}, {stopPipe[0], POLLIN, 0}};
+        int ready = ::poll(fds, 2, kStalledWriteLimitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) throw std::system_error(errno, std::generic_category(), "poll");
+        if (fds[1].revents) throw StopRequested{};
+        if (ready == 0) throw ReaderGone{};
+    }
+    if (hangUpAfter) hangUp();
+}
+
+void HandsetEmulator::State::waitUntilConsumed() {
+    // Waits (bounded) until the phone object has taken the piece from the slave's input queue, so
+    // the next piece arrives in a read of its own.
+    auto start = std::chrono::steady_clock::now();
+    bool seen = false;
+    while (true) {
+        int queued = 0;
+        if (::ioctl(slave, FIONREAD, &queued) != 0) return;
+        if (queued > 0) seen = true;
+        auto waited = std::chrono::steady_clock::now() - start;
+        if ((seen && queued == 0) || (!seen && waited > kConsumeStartWait) || waited > kConsumeWait)
+            return;
+        timespec pause{0, 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+void HandsetEmulator::State::beginReply(const Faults& faults) {
+    if (faults.noiseBeforeReplies) writeRaw(kNoise, sizeof kNoise);
+    splitBytesLeft = faults.splitReplies ? kSplitSpan : 0;
+    if (splitBytesLeft > 0 && faults.noiseBeforeReplies) waitUntilConsumed();
+}
+
+void HandsetEmulator::State::send(const void* data, std::size_t length) {
+    auto bytes = static_cast<const std::uint8_t*>(data);
+    while (length > 0 && splitBytesLeft > 0) {
+        // The first piece is the magic byte alone, so a read ends right after 0xE1.
+        std::size_t piece = splitBytesLeft == kSplitSpan ? 1 : kSplitPiece;
+        piece = std::min({piece, length, splitBytesLeft});
+        writeRaw(bytes, piece);
+        waitUntilConsumed();
+        bytes += piece;
+        length -= piece;
+        splitBytesLeft -= piece;
+    }
+    if (length > 0) writeRaw(bytes, length);
+}
+
+void HandsetEmulator::State::sendFrame(std::uint16_t command, std::uint16_t subCommand,
+                                       std::string_view payload, const Faults& faults) {
+    std::uint8_t header[kHeaderSize];
+    writeHeader(header, kDirectionFromHandset, command, subCommand,
+                static_cast<std::uint32_t>(payload.size()));
+    beginReply(faults);
+    send(header, sizeof header);
+    send(payload);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serving
+
+Faults HandsetEmulator::State::currentFaults() const {
+    std::lock_guard lock(mutex);
+    return options.faults;
+}
+
+void HandsetEmulator::State::note(const std::string& problem) {
+    std::function<void(const std::string&)> log;
+    {
+        std::lock_guard lock(mutex);
+        problems.push_back(problem);
+        log = options.log;
+    }
+    if (log) log(problem);
+}
+
+void HandsetEmulator::State::record(Frame frame) {
+    std::lock_guard lock(mutex);
+    frames.push_back(std::move(frame));
+    framesChanged.notify_all();
+}
+
+void HandsetEmulator::State::resetSession() {
+    pendingEntries.clear();
+    nextEntry = 0;
+    pendingEntrySubCommand = 0;
+}
+
+void HandsetEmulator::State::serveLoop() {
+    while (true) {
+        try {
+            serveOneRequest();
+        } catch (const ReaderGone&) {
+            // The phone object stopped reading in the middle of a reply. Drop what it left in the
+            // slave's queue, so the next session starts on a clean line.
+            ::tcflush(slave, TCIFLUSH);
+            resetSession();
+            note("a reply was abandoned: nobody read it");
+        } catch (const std::exception& failure) {
+            resetSession();
+            note(std::string("a request failed: ") + failure.what());
+        }
+    }
+}
+
+void HandsetEmulator::State::serveOneRequest() {
+    // Find the magic pair of a request; everything before it is dropped.
+    std::uint8_t header[kHeaderSize];
+    while (true) {
+        if (readByte() != kMagic) continue;
+        std::uint8_t direction = readByte();
+        while (direction == kMagic) direction = readByte();
+        if (direction == kDirectionToHandset) break;
+    }
+    header[kMagicOffset] = kMagic;
+    header[kDirectionOffset] = kDirectionToHandset;
+    readExact(header + 2, kHeaderSize - 2);
+
+    Frame frame;
+    frame.header.assign(header, header + kHeaderSize);
+    std::uint32_t lengthField = readLittleEndian32(header + kLengthOffset);
+    std::uint64_t payloadLength = lengthField >= kLengthFieldOverhead
+                                      ? lengthField - kLengthFieldOverhead
+                                      : 0;
+    frame.payloadLength = payloadLength;
+    std::uint16_t command = commandOf(header);
+    std::uint16_t subCommand = subCommandOf(header);
+    std::size_t recordLimit;
+    {
+        std::lock_guard lock(mutex);
+        recordLimit = options.recordPayloadLimit;
+    }
+
+    std::string payload;
+    if (command == kCommandTransfer && subCommand == kSubFileWrite) {
+        receiveUpload(frame, payloadLength);
+    } else {
+        std::uint8_t chunk[kBlockSize];
+        std::uint64_t left = payloadLength;
+        while (left > 0) {
+            std::size_t n = readSome(chunk, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                left, sizeof chunk)));
+            left -= n;
+            if (payload.size() < kMaxKeptPayload)
+                payload.append(reinterpret_cast<char*>(chunk),
+                               std::min(n, kMaxKeptPayload - payload.size()));
+        }
+        frame.payload.assign(payload.begin(),
+                             payload.begin() + static_cast<std::ptrdiff_t>(
+                                                   std::min(payload.size(), recordLimit)));
+    }
+
+    Faults faults;
+    bool answer;
+    {
+        std::lock_guard lock(mutex);
+        faults = options.faults;
+        if (faults.stallAfterRequest &&
+            *faults.stallAfterRequest == std::make_pair(command, subCommand))
+            stalled = true;
+        answer = !stalled;
+    }
+    // Recorded before the reply goes out: whoever holds the reply finds the request recorded.
+    record(std::move(frame));
+    if (!answer) return;
+
+    if (command == kCommandTopScreen && subCommand == kSubTopScreen) {
+        answerTopScreen(faults);
+    } else if (command == kCommandPassword && subCommand == kSubPassword) {
+        answerPassword(payload, faults);
+    } else if (command == kCommandLogout && subCommand == kSubLogout) {
+        resetSession();
+    } else if (command == kCommandAcknowledge && subCommand == kSubAcknowledge) {
+        sendNextEntry(faults);
+    } else if (command == kCommandCount && subCommand == kSubDirectoryCount) {
+        answerDirectoryCount(faults);
+    } else if (command == kCommandTransfer && subCommand == kSubDirectoryEntries) {
+        startDirectoryEntries(faults);
+    } else if (command == kCommandTransfer && subCommand == kSubFileRead) {
+        answerDownload(payload, faults);
+    } else if (command == kCommandCount && subCommand == kSubBookmarkCount) {
+        answerBookmarkCount(faults);
+    } else if (command == kCommandTransfer && subCommand == kSubBookmarkEntries) {
+        startBookmarkEntries(faults);
+    } else if (command == kCommandTransfer &&
+               (subCommand == kSubBookmarkPrepare || subCommand == kSubBookmarkAppendStart)) {
+        answerBookmarkPlain(subCommand, faults);
+    } else if (command == kCommandTransfer && subCommand == kSubBookmarkWrite) {
+        answerBookmarkWrite(payload, faults);
+    } else if (command == kCommandTransfer && subCommand == kSubBookmarkAppendEnd) {
+        endBookmarkAppend(faults);
+    }
+    // Anything else (uploads included) gets no reply, as the handset sends none.
+}
+
+void HandsetEmulator::State::sendNextEntry(const Faults& faults) {
+    if (nextEntry >= pendingEntries.size()) {
+        resetSession();
+        return;
+    }
+    std::string entry = std::move(pendingEntries[nextEntry++]);
+    sendFrame(kCommandTransfer, pendingEntrySubCommand, entry, faults);
+    if (nextEntry >= pendingEntries.size()) resetSession();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Login
+
+void HandsetEmulator::State::answerTopScreen(const Faults& faults) {
+    // A new session: whatever an earlier, broken-off one still owed is forgotten.
+    resetSession();
+    bool refuse;
+    {
+        std::lock_guard lock(mutex);
+        refuse = topScreenRefusals < faults.topScreenFailures;
+        if (refuse) ++topScreenRefusals;
+    }
+    sendFrame(kCommandTopScreen, kSubTopScreen, refuse ? kReplyRefused : kReplyOK, faults);
+}
+
+void HandsetEmulator::State::answerPassword(std::string_view payload, const Faults& faults) {
+    std::string password;
+    {
+        std::lock_guard lock(mutex);
+        password = options.password;
+    }
+    auto expected = ShiftJISCodec::encode(password);
+    bool accepted = !faults.refusePasswords && expected && !expected->empty() &&
+                    payload == *expected;
+    sendFrame(kCommandPassword, kSubPassword, accepted ? kReplyOK : kReplyRefused, faults);
+}
+
+void HandsetEmulator::State::answerBookmarkPlain(std::uint16_t subCommand, const Faults& faults) {
+    if (subCommand == kSubBookmarkAppendStart) {
+        // The handset's list is replaced by what this session appends: the writer always sends
+        // the whole list, so starting the append mode empties it.
+        std::lock_guard lock(mutex);
+        bookmarks.clear();
+    }
+    sendFrame(kCommandTransfer, subCommand, kReplyDone, faults);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Public operations
+
+HandsetEmulator::HandsetEmulator(Options options)
+    : state_(std::make_unique<State>(std::move(options))) {}
+
+HandsetEmulator::~HandsetEmulator() { stop(); }
+
+std::string HandsetEmulator::devicePath() const {
+    return state_->options.linkPath ? state_->options.linkPath->string() : state_->slavePath;
+}
+
+std::string HandsetEmulator::slavePath() const { return state_->slavePath; }
+
+void HandsetEmulator::serve() {
+    if (state_->serving.exchange(true)) throw std::logic_error("the emulator is already serving");
+    try {
+        state_->serveLoop();
+    } catch (const StopRequested&) {
+    } catch (const HungUp&) {
+        // The line is dead; nothing more to serve.
+    }
+    // Consume the stop request so the engine can serve again.
+    char drained[16];
+    while (::read(state_->stopPipe[0], drained, sizeof drained) > 0) {
+    }
+    state_->serving = false;
+}
+
+void HandsetEmulator::start() {
+    if (state_->thread.joinable()) return;
+    state_->thread = std::thread([this] { serve(); });
+}
+
+void HandsetEmulator::stop() {
+    if (!state_->thread.joinable()) return;
+    char wake = 1;
+    while (::write(state_->stopPipe[1], &wake, 1) < 0 && errno == EINTR) {
+    }
+    state_->thread.join();
+    state_->thread = std::thread();
+}
+
+std::vector<Frame> HandsetEmulator::receivedFrames() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->frames;
+}
+
+void HandsetEmulator::clearReceivedFrames() {
+    std::lock_guard lock(state_->mutex);
+    state_->frames.clear();
+}
+
+bool HandsetEmulator::waitForFrames(std::size_t count, std::chrono::milliseconds deadline) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->framesChanged.wait_for(lock, deadline,
+                                          [&] { return state_->frames.size() >= count; });
+}
+
+void HandsetEmulator::setFaults(const Faults& faults) {
+    std::lock_guard lock(state_->mutex);
+    state_->options.faults = faults;
+    state_->topScreenRefusals = 0;
+    state_->stalled = false;
+}
+
+Faults HandsetEmulator::faults() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->options.faults;
+}
+
+std::uint64_t HandsetEmulator::bytesSent() const { return state_->bytesSent; }
+
+bool HandsetEmulator::hungUp() const { return state_->hungUp; }
+
+std::vector<std::string> HandsetEmulator::problems() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->problems;
+}
+
+std::vector<StoredBookmark> HandsetEmulator::bookmarks() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->bookmarks;
+}
+
+void HandsetEmulator::setBookmarks(std::vector<StoredBookmark> bookmarks) {
+    std::lock_guard lock(state_->mutex);
+    state_->bookmarks = std::move(bookmarks);
+}
+
+}  // namespace airh::emu

@@ -2,8 +2,10 @@
 // The handset, played on the master side of a real pseudo-terminal. Tests run the engine in-process
 // on a background thread; the airh-emulator program serves it until stopped.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,11 +37,14 @@ struct Faults {
     // Stop answering (but keep the line open) once a request with this command and sub-command
     // has been received.
     std::optional<std::pair<std::uint16_t, std::uint16_t>> stallAfterRequest;
-    // Close the master once this many bytes have been sent in all (counted from start()).
+    // Close the master once this many bytes have been sent in all (counted from start(); see
+    // HandsetEmulator::bytesSent()). The line is then dead for good, as with an unplugged handset.
     std::optional<std::uint64_t> hangUpAfterBytesSent;
     // Files.
-    bool downloadReplyWithOtherName = false;          // the download reply names another file
-    std::optional<std::size_t> oversizedEntryLength;  // the first entry frame has this total length
+    bool downloadReplyWithOtherName = false;  // the download reply names another file
+    // The first entry frame of every listing has this total length: its date field is followed by
+    // a TAB and filler, so a reader that keeps only the start still finds the four fields.
+    std::optional<std::size_t> oversizedEntryLength;
     // Bookmarks.
     std::optional<char> bookmarkReplyCode;  // answer bookmark writes with this instead of '0'
     bool bookmarkWithoutName = false;       // bookmark frames carry no name entry
@@ -69,6 +74,9 @@ struct Options {
     std::size_t recordPayloadLimit = 64 * 1024;
     // Also publish the slave under this path (a symbolic link), as a driver would.
     std::optional<std::filesystem::path> linkPath;
+    // Told about what the handset did of note (a stored upload, a refused name, a failed save).
+    // Called on the serving thread; may be empty.
+    std::function<void(const std::string&)> log;
 };
 
 class HandsetEmulator {
@@ -91,7 +99,16 @@ public:
     // Waits (bounded) until at least count frames have been received; false on time-out.
     bool waitForFrames(std::size_t count, std::chrono::milliseconds deadline) const;
 
+    // Replaces the faults; also restarts the count of refused top-screen checks and ends a stall.
     void setFaults(const Faults& faults);
+    Faults faults() const;
+    // Bytes written to the master since start(), noise included.
+    std::uint64_t bytesSent() const;
+    // True once the emulator has hung up (Faults::hangUpAfterBytesSent).
+    bool hungUp() const;
+    // What the handset refused or failed to do (unusable upload names, files it could not store,
+    // bookmark files it could not read or write), in order.
+    std::vector<std::string> problems() const;
     std::vector<StoredBookmark> bookmarks() const;
     void setBookmarks(std::vector<StoredBookmark> bookmarks);
 

@@ -1,0 +1,116 @@
+#pragma once
+// The emulator's inner state, shared by the engine's source files (link, files, bookmarks). Only the
+// serving thread touches the line and the session fields; the fields under `mutex` are also read
+// and written by the test thread through HandsetEmulator's public operations.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "FileTypeTable.h"
+#include "HandsetEmulator.h"
+#include "WireFormat.h"
+
+namespace airh::emu {
+
+// Unwinds the serving thread when stop() was called while it waited on the line.
+struct StopRequested {};
+// Unwinds the serving thread after the emulator has closed the master on purpose.
+struct HungUp {};
+// A reply could not be delivered: nobody read the slave for a long time (the reader gave up).
+struct ReaderGone {};
+
+struct HandsetEmulator::State {
+    explicit State(Options options);
+    ~State();
+
+    // --- under mutex ---
+    mutable std::mutex mutex;
+    mutable std::condition_variable framesChanged;
+    Options options;  // options.faults is the live fault set
+    std::vector<Frame> frames;
+    std::vector<StoredBookmark> bookmarks;
+    std::vector<std::string> problems;
+    int topScreenRefusals = 0;  // top-screen checks refused since the faults were set
+    bool stalled = false;
+
+    // --- set up once, then read-only ---
+    FileTypeTable fileTypes;
+    int master = -1;
+    int slave = -1;  // kept open so the master never sees the line drop between transactions
+    int stopPipe[2] = {-1, -1};
+    std::string slavePath;
+    bool linkCreated = false;
+
+    // --- serving thread ---
+    std::thread thread;
+    std::atomic<bool> serving{false};
+    std::atomic<std::uint64_t> bytesSent{0};
+    std::atomic<bool> hungUp{false};
+    std::uint8_t input[wire::kBufferSize];
+    std::size_t inputStart = 0;
+    std::size_t inputEnd = 0;
+    // The entry frames still owed to a listing: the next one goes out at the next acknowledgement.
+    std::vector<std::string> pendingEntries;
+    std::size_t nextEntry = 0;
+    std::uint16_t pendingEntrySubCommand = 0;
+    // Bytes of the current reply still to be written in small pieces (Faults::splitReplies).
+    std::size_t splitBytesLeft = 0;
+
+    // Line input.
+    void fillInput();  // waits for at least one byte; throws StopRequested
+    std::uint8_t readByte();
+    std::size_t readSome(std::uint8_t* buffer, std::size_t maxLength);
+    void readExact(std::uint8_t* buffer, std::size_t length);
+
+    // Line output. beginReply() writes the noise of the fault set and arms the split.
+    void beginReply(const Faults& faults);
+    void send(const void* data, std::size_t length);
+    void send(std::string_view text) { send(text.data(), text.size()); }
+    void sendFrame(std::uint16_t command, std::uint16_t subCommand, std::string_view payload,
+                   const Faults& faults);
+    void writeRaw(const std::uint8_t* data, std::size_t length);
+    void waitUntilConsumed();
+    void hangUp();
+
+    // Serving.
+    void serveLoop();
+    void serveOneRequest();
+    Faults currentFaults() const;
+    void note(const std::string& problem);
+    void record(Frame frame);
+
+    // Requests (one function per exchange).
+    void answerTopScreen(const Faults& faults);
+    void answerPassword(std::string_view payload, const Faults& faults);
+    void answerDirectoryCount(const Faults& faults);
+    void startDirectoryEntries(const Faults& faults);
+    void answerDownload(std::string_view payload, const Faults& faults);
+    void receiveUpload(Frame& frame, std::uint64_t payloadLength);
+    void answerBookmarkCount(const Faults& faults);
+    void startBookmarkEntries(const Faults& faults);
+    void answerBookmarkPlain(std::uint16_t subCommand, const Faults& faults);
+    void answerBookmarkWrite(std::string_view payload, const Faults& faults);
+    void endBookmarkAppend(const Faults& faults);
+    void sendNextEntry(const Faults& faults);
+    void resetSession();
+
+    // Bookmarks file.
+    void loadBookmarks();
+    void saveBookmarks();
+};
+
+// Payload builders and parsers, free so tests of the engine and the engine share them.
+std::string bookmarkPayload(const StoredBookmark& bookmark, const Faults& faults);
+// Parses one bookmark request payload; false when its entries end before the four fields.
+bool parseBookmarkPayload(std::string_view payload, StoredBookmark& bookmark);
+// A file name from the wire made safe to create inside the storage folder: "/" and NUL become
+// "_", and a name that would point at the folder itself or its parent ("", ".", "..") is spelt
+// with "_" instead of its dots.
+std::string plainFileName(std::string name);
+
+}  // namespace airh::emu
