@@ -58,8 +58,9 @@ struct HandsetEmulator::State {
     std::vector<std::string> pendingEntries;
     std::size_t nextEntry = 0;
     std::uint16_t pendingEntrySubCommand = 0;
-    // Bytes of the current reply still to be written in small pieces (Faults::splitReplies).
-    std::size_t splitBytesLeft = 0;
+    // Where the current reply stands in its pieces (Faults::splitReplies).
+    std::size_t splitPiece = 0;
+    std::size_t splitPieceLeft = 0;
 
     // Line input.
     void fillInput();  // waits for at least one byte; throws StopRequested

@@ -3,6 +3,7 @@
 #include "HandsetEmulator.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,13 +30,14 @@ constexpr char kReplyDone[] = "0";
 // Bytes that start no handset frame, among them a request's magic pair and a lone 0xE1 right
 // before the real 0xE1 0x02.
 constexpr std::uint8_t kNoise[] = {0x00, 0x55, kMagic, kDirectionToHandset, 0x7F, kMagic};
-// With split replies, the first this-many bytes of each reply go out in small pieces.
-constexpr std::size_t kSplitSpan = 32;
-constexpr std::size_t kSplitPiece = 3;
+// With split replies, each reply goes out as its magic byte alone, then the rest of its header,
+// then everything else, each piece taken by a read of its own.
+constexpr std::size_t kSplitPieces[] = {1, kHeaderSize - 1};
+// How long a split piece waits to show up in the slave's queue; a reader already waiting may
+// take it before we look, so this bounds the wait in that case.
+constexpr int kArrivalWaitMs = 50;
 // How long a split piece may wait to be read before the next one is written anyway.
 constexpr auto kConsumeWait = std::chrono::milliseconds(250);
-// A piece that the reader has not begun to take after this long was probably taken at once.
-constexpr auto kConsumeStartWait = std::chrono::milliseconds(10);
 // A reply that makes no progress for this long has lost its reader (it gave up or closed).
 constexpr int kStalledWriteLimitMs = 2000;
 // Requests other than uploads are small; anything beyond this is read and dropped.
@@ -206,16 +208,14 @@ void HandsetEmulator::State::writeRaw(const std::uint8_t* data, std::size_t leng
 
 void HandsetEmulator::State::waitUntilConsumed() {
     // Waits (bounded) until the phone object has taken the piece from the slave's input queue, so
-    // the next piece arrives in a read of its own.
+    // the next piece arrives in a read of its own. The bytes reach the queue a moment after the
+    // write; a poll that sees nothing means they came and went already.
+    pollfd arrival{slave, POLLIN, 0};
+    if (::poll(&arrival, 1, kArrivalWaitMs) <= 0) return;
     auto start = std::chrono::steady_clock::now();
-    bool seen = false;
-    while (true) {
+    while (std::chrono::steady_clock::now() - start < kConsumeWait) {
         int queued = 0;
-        if (::ioctl(slave, FIONREAD, &queued) != 0) return;
-        if (queued > 0) seen = true;
-        auto waited = std::chrono::steady_clock::now() - start;
-        if ((seen && queued == 0) || (!seen && waited > kConsumeStartWait) || waited > kConsumeWait)
-            return;
+        if (::ioctl(slave, FIONREAD, &queued) != 0 || queued == 0) return;
         timespec pause{0, 1000 * 1000};
         ::nanosleep(&pause, nullptr);
     }
@@ -223,21 +223,22 @@ void HandsetEmulator::State::waitUntilConsumed() {
 
 void HandsetEmulator::State::beginReply(const Faults& faults) {
     if (faults.noiseBeforeReplies) writeRaw(kNoise, sizeof kNoise);
-    splitBytesLeft = faults.splitReplies ? kSplitSpan : 0;
-    if (splitBytesLeft > 0 && faults.noiseBeforeReplies) waitUntilConsumed();
+    splitPiece = faults.splitReplies ? 0 : std::size(kSplitPieces);
+    splitPieceLeft = faults.splitReplies ? kSplitPieces[0] : 0;
 }
 
 void HandsetEmulator::State::send(const void* data, std::size_t length) {
     auto bytes = static_cast<const std::uint8_t*>(data);
-    while (length > 0 && splitBytesLeft > 0) {
-        // The first piece is the magic byte alone, so a read ends right after 0xE1.
-        std::size_t piece = splitBytesLeft == kSplitSpan ? 1 : kSplitPiece;
-        piece = std::min({piece, length, splitBytesLeft});
-        writeRaw(bytes, piece);
-        waitUntilConsumed();
-        bytes += piece;
-        length -= piece;
-        splitBytesLeft -= piece;
+    while (length > 0 && splitPiece < std::size(kSplitPieces)) {
+        std::size_t n = std::min(length, splitPieceLeft);
+        writeRaw(bytes, n);
+        bytes += n;
+        length -= n;
+        splitPieceLeft -= n;
+        if (splitPieceLeft == 0) {
+            waitUntilConsumed();
+            if (++splitPiece < std::size(kSplitPieces)) splitPieceLeft = kSplitPieces[splitPiece];
+        }
     }
     if (length > 0) writeRaw(bytes, length);
 }

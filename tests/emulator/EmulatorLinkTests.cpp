@@ -7,41 +7,18 @@
 #include <thread>
 
 #include "EmulatorFixture.h"
+#include "EmulatorTestSupport.h"
 #include "WireFormat.h"
 
 using namespace airh;
 using namespace airh::wire;
 using airh::test::EmulatorFixture;
 using airh::test::hex;
+using namespace airh::test;
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(10);
-
-// A reply as the phone object reads it whole.
-struct Reply {
-    std::int32_t length = 0;
-    std::vector<std::uint8_t> bytes;  // the stored part of the frame
-    std::string payload() const {
-        return bytes.size() > kHeaderSize ? std::string(bytes.begin() + kHeaderSize, bytes.end())
-                                          : std::string();
-    }
-};
-
-Reply receive(AirHPhone& phone, std::int32_t maxLength = kBufferSize) {
-    std::array<std::uint8_t, kBufferSize> buffer{};
-    Reply reply;
-    reply.length = phone.receiveData(buffer.data(), maxLength, true);
-    auto stored = static_cast<std::size_t>(std::min(reply.length, maxLength));
-    reply.bytes.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(stored));
-    return reply;
-}
-
-Reply exchange(AirHPhone& phone, std::uint16_t command, std::uint16_t subCommand,
-               const std::string& parameter) {
-    phone.sendCommand(command, subCommand, parameter.c_str());
-    return receive(phone);
-}
+constexpr auto kDeadline = test::kEventDeadline;
 
 class EmulatorLink : public ::testing::Test {
 protected:
