@@ -1,0 +1,127 @@
+#include "PasswordController.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "SecretStore.h"
+
+namespace {
+constexpr int kReturnOK = QDialog::Accepted;
+}
+
+PasswordController::PasswordController(SecretStore& secretStore, QObject* parent)
+    : QObject(parent), secretStore_(secretStore) {}
+
+PasswordController::~PasswordController() { delete passwordSheet_.data(); }
+
+QDialog* PasswordController::passwordSheet() const { return passwordSheet_.data(); }
+QLineEdit* PasswordController::passwordField() const { return passwordField_.data(); }
+QCheckBox* PasswordController::savePasswordButton() const { return savePasswordButton_.data(); }
+
+std::optional<QString> PasswordController::findPassword() const {
+    if (currentPassword_) return currentPassword_;
+    const SecretStore::Lookup found =
+        secretStore_.find(QString::fromLatin1(kServiceName), QString::fromLatin1(kAccountName));
+    if (found.status != SecretStore::Status::Found) return std::nullopt;
+    return QString::fromUtf8(found.secret);
+}
+
+void PasswordController::makeSheet(QWidget* parentWindow) {
+    if (passwordSheet_) {
+        if (passwordSheet_->parentWidget() != parentWindow)
+            passwordSheet_->setParent(parentWindow, passwordSheet_->windowFlags());
+        return;
+    }
+    auto* sheet = new QDialog(parentWindow);
+    sheet->setObjectName(QStringLiteral("passwordSheet"));
+    sheet->setWindowTitle(tr("Password"));
+
+    auto* prompt = new QLabel(tr("Enter the password of the AIR-EDGE PHONE."), sheet);
+    passwordField_ = new QLineEdit(sheet);
+    passwordField_->setObjectName(QStringLiteral("passwordField"));
+    passwordField_->setEchoMode(QLineEdit::Password);
+    savePasswordButton_ = new QCheckBox(tr("Save the password in the keychain"), sheet);
+    savePasswordButton_->setObjectName(QStringLiteral("savePasswordButton"));
+
+    auto* cancelButton = new QPushButton(tr("Cancel"), sheet);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    auto* okButton = new QPushButton(tr("OK"), sheet);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &PasswordController::clickOKButton);
+    connect(cancelButton, &QPushButton::clicked, this, &PasswordController::clickCancelButton);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(okButton);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->addWidget(prompt);
+    layout->addWidget(passwordField_);
+    layout->addWidget(savePasswordButton_);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    sheet->setMinimumWidth(360);
+
+    // Every way the sheet ends (the buttons, Escape, the window's close box) comes through here.
+    connect(sheet, &QDialog::finished, this, &PasswordController::sheetFinished);
+    passwordSheet_ = sheet;
+}
+
+void PasswordController::inputPasswordForWindow(QWidget* parentWindow, QObject* delegate,
+                                                std::function<void()> action) {
+    makeSheet(parentWindow);
+    pendingRequest_ = PendingRequest{delegate, std::move(action)};
+    passwordField_->clear();
+    savePasswordButton_->setChecked(false);
+    passwordSheet_->open();
+    passwordField_->setFocus();
+}
+
+void PasswordController::clickOKButton() {
+    if (passwordSheet_) passwordSheet_->done(kReturnOK);
+}
+
+void PasswordController::clickCancelButton() {
+    if (passwordSheet_) passwordSheet_->done(QDialog::Rejected);
+}
+
+void PasswordController::sheetFinished(int returnCode) {
+    passwordSheet_->hide();
+    std::optional<PendingRequest> request = std::exchange(pendingRequest_, std::nullopt);
+    const QString typed = passwordField_->text();
+    // The typed password does not stay in the widget once the sheet has gone.
+    passwordField_->clear();
+
+    if (returnCode != kReturnOK) {
+        emit passwordSheetDidEnd(false);
+        return;
+    }
+    if (savePasswordButton_->isChecked()) {
+        savePassword(typed);
+        currentPassword_.reset();
+    } else {
+        currentPassword_ = typed;
+    }
+    emit passwordSheetDidEnd(true);
+
+    // Run from the event loop, after the sheet has fully ended, never nested inside it.
+    if (request && request->modalDelegate && request->didEndAction)
+        QMetaObject::invokeMethod(request->modalDelegate.data(), std::move(request->didEndAction),
+                                  Qt::QueuedConnection);
+}
+
+void PasswordController::savePassword(const QString& password) {
+    // A keychain that refuses the item stores nothing and says nothing: the next findPassword
+    // then finds what the keychain still holds, or asks again.
+    secretStore_.store(QString::fromLatin1(kServiceName), QString::fromLatin1(kAccountName),
+                       password.toUtf8());
+}

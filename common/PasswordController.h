@@ -1,0 +1,68 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QDialog;
+class QLineEdit;
+class QWidget;
+class SecretStore;
+
+// Supplies the handset's password and asks for a new one. The password lives either in the
+// user's keychain (when the user ticks the box) or in memory for the rest of the run. The sheet is
+// window-modal and answers later: confirming it runs again the action that asked for it.
+class PasswordController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char kServiceName[] = "AH-K3001V Password";
+    static constexpr char kAccountName[] = "AH-K3001V";
+
+    explicit PasswordController(SecretStore& secretStore, QObject* parent = nullptr);
+    ~PasswordController() override;
+
+    // The password typed last with the box off, else the keychain's (read afresh each time), else
+    // none. Keychain failures count as none.
+    std::optional<QString> findPassword() const;
+
+    // Opens the sheet on parentWindow and returns at once. When the user confirms, the password is
+    // stored and action is run on delegate from the event loop; Cancel runs nothing. The action is
+    // dropped if delegate has gone by then.
+    void inputPasswordForWindow(QWidget* parentWindow, QObject* delegate,
+                                std::function<void()> action);
+
+    const std::optional<QString>& currentPassword() const { return currentPassword_; }
+
+    // The sheet's widgets; null before the first request.
+    QDialog* passwordSheet() const;
+    QLineEdit* passwordField() const;
+    QCheckBox* savePasswordButton() const;
+
+public slots:
+    void clickOKButton();
+    void clickCancelButton();
+
+signals:
+    // The sheet has ended: confirmed is true for OK. Emitted after the password was stored and
+    // before the action runs.
+    void passwordSheetDidEnd(bool confirmed);
+
+private:
+    struct PendingRequest {
+        QPointer<QObject> modalDelegate;
+        std::function<void()> didEndAction;
+    };
+
+    void makeSheet(QWidget* parentWindow);
+    void sheetFinished(int returnCode);
+    void savePassword(const QString& password);
+
+    SecretStore& secretStore_;
+    QPointer<QDialog> passwordSheet_;
+    QPointer<QLineEdit> passwordField_;
+    QPointer<QCheckBox> savePasswordButton_;
+    std::optional<QString> currentPassword_;
+    std::optional<PendingRequest> pendingRequest_;
+};

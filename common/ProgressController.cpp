@@ -1,0 +1,123 @@
+#include "ProgressController.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+#include "LibraryText.h"
+#include "Sleeper.h"
+#include "WindowHandle.h"
+
+namespace {
+
+// The full bar stays in view this long before the sheet goes.
+constexpr std::chrono::milliseconds kFullBarPause{500};
+// Fractions of the maximum (progress reports such as 1/3 of 1.0) need finer steps than ints.
+constexpr double kBarSteps = 1000.0;
+
+// A sheet the user cannot dismiss: it goes when the operation ends, not on Escape or a close.
+class ProgressSheet : public QDialog {
+public:
+    using QDialog::QDialog;
+
+protected:
+    void reject() override {}
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+}  // namespace
+
+ProgressController::ProgressController(QObject* parent) : QObject(parent) {}
+
+ProgressController::~ProgressController() {
+    if (isOpened_) closeProgress();
+    delete progressSheet_.data();
+}
+
+void ProgressController::makeSheet(QWidget* parentWindow) {
+    if (progressSheet_) {
+        if (progressSheet_->parentWidget() != parentWindow)
+            progressSheet_->setParent(parentWindow, progressSheet_->windowFlags());
+        return;
+    }
+    auto* sheet = new ProgressSheet(parentWindow, Qt::Dialog | Qt::CustomizeWindowHint |
+                                                      Qt::WindowTitleHint);
+    sheet->setObjectName(QStringLiteral("progressSheet"));
+    sheet->setWindowTitle(QStringLiteral("AH-K3001V"));
+    progressMessage_ = new QLabel(sheet);
+    progressMessage_->setObjectName(QStringLiteral("progressMessage"));
+    progressBar_ = new QProgressBar(sheet);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setTextVisible(false);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(20, 16, 20, 20);
+    layout->setSpacing(10);
+    layout->addWidget(progressMessage_);
+    layout->addWidget(progressBar_);
+    sheet->setMinimumWidth(360);
+    progressSheet_ = sheet;
+}
+
+int ProgressController::toBar(double value) const {
+    // Out-of-range values are kept out of range (the bar ignores them) but never overflow an int.
+    const double scaled = value * scale_;
+    return static_cast<int>(std::clamp(scaled, double(INT_MIN), double(INT_MAX)));
+}
+
+QDialog* ProgressController::progressSheet() const { return progressSheet_.data(); }
+QProgressBar* ProgressController::progressBar() const { return progressBar_.data(); }
+QLabel* ProgressController::progressMessage() const { return progressMessage_.data(); }
+
+double ProgressController::value() const {
+    return progressBar_ ? progressBar_->value() / scale_ : 0.0;
+}
+
+void ProgressController::pump() { QCoreApplication::processEvents(); }
+
+void ProgressController::openProgressForWindow(AirHWindow parentWindow, double maxValue,
+                                               const std::optional<std::string>& message) {
+    QWidget* window = widgetForAirHWindow(parentWindow);
+    makeSheet(window);
+
+    maxValue_ = maxValue;
+    scale_ = kBarSteps;
+    if (maxValue > 0 && maxValue * scale_ > INT_MAX) scale_ = INT_MAX / maxValue;
+    progressBar_->setRange(0, std::max(0, toBar(maxValue)));
+    progressBar_->setValue(0);
+    progressMessage_->setText(message ? localizedLibraryText(*message)
+                                      : tr("Communicating..."));
+
+    progressSheet_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    progressSheet_->show();
+    pump();  // drawn before the caller goes on with its blocking work
+
+    isOpened_ = true;
+    exceptionIsRaised_ = false;
+}
+
+void ProgressController::updateProgressDoubleValue(double value) {
+    if (!isOpened_) return;
+    if (progressBar_) progressBar_->setValue(toBar(value));
+    pump();
+}
+
+void ProgressController::closeProgress() {
+    if (isOpened_) {
+        updateProgressDoubleValue(maxValue_);
+        airh::sleepFor(kFullBarPause);
+        // Hiding the sheet also lifts its modality. This happens after a failure too: the failure
+        // alert comes next on the same window and needs it taking input again, and every opening
+        // must end exactly once.
+        if (progressSheet_) progressSheet_->hide();
+        isOpened_ = false;
+    }
+    exceptionIsRaised_ = false;
+}
+
+void ProgressController::notifyException(const std::exception&) { exceptionIsRaised_ = true; }
