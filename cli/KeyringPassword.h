@@ -1,0 +1,15 @@
+#pragma once
+#include <memory>
+
+#include "PasswordSession.h"
+
+namespace airh::cli {
+
+// The item the desktop utility keeps the handset's password in.
+inline constexpr char kKeyringService[] = "AH-K3001V Password";
+inline constexpr char kKeyringAccount[] = "AH-K3001V";
+
+// The user's keyring, when this build has keyring support; null otherwise.
+std::unique_ptr<PasswordKeyring> makeKeyring();
+
+}  // namespace airh::cli

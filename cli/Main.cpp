@@ -1,0 +1,68 @@
+#include "Main.h"
+
+#include <clocale>
+#include <cstdio>
+#include <unistd.h>
+
+#include "AirHPhoneException.h"
+#include "CliFailure.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "KeyringPassword.h"
+#include "PasswordSession.h"
+#include "TerminalProgress.h"
+
+namespace airh::cli {
+
+namespace {
+
+void report(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "airh: %s\n", message.c_str());
+}
+
+}  // namespace
+
+int airhMain(const std::vector<std::string>& args) {
+    std::setlocale(LC_ALL, "");
+    try {
+        Invocation invocation = parseCommandLine(args);
+        if (invocation.command == Command::Help) {
+            std::fputs(helpText().c_str(), stdout);
+            return kExitDone;
+        }
+        if (invocation.command == Command::Version) {
+            std::puts(versionText().c_str());
+            return kExitDone;
+        }
+
+        std::unique_ptr<PasswordKeyring> keyring;
+        if (!invocation.passwordFromStdin) keyring = makeKeyring();
+        PasswordSession::Sources sources;
+        sources.fromStdin = invocation.passwordFromStdin;
+        sources.stdinFd = STDIN_FILENO;
+        sources.keyring = keyring.get();
+        PasswordSession passwords(std::move(sources));
+
+        std::unique_ptr<TerminalProgress> progressBar = makeTerminalProgress(STDERR_FILENO);
+        CommandContext context{invocation, passwords, progressBar.get(), stdout};
+        runCommand(context);
+        return kExitDone;
+    } catch (const UsageError& error) {
+        report(error.what());
+        std::fputs("Try 'airh --help' for more information.\n", stderr);
+        return kExitUsage;
+    } catch (const CliFailure& error) {
+        report(error.what());
+        return error.status();
+    } catch (const AirHPhoneException& error) {
+        report(error.detail().empty() ? std::string(error.what())
+                                      : std::string(error.what()) + " (" + error.detail() + ")");
+        return kExitFailure;
+    } catch (const std::exception& error) {
+        report(error.what());
+        return kExitFailure;
+    }
+}
+
+}  // namespace airh::cli

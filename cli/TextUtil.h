@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace airh::cli {
+
+// Length of the UTF-8 sequence that starts at text[i], or 0 when it is not a well-formed one
+// (overlong forms, surrogates and values above U+10FFFF included).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
+void appendUtf8(std::string& out, std::uint32_t codePoint);
+
+// A text from the handset made harmless for a terminal: control characters (which could move the
+// cursor or change the terminal's settings) and bytes that are not UTF-8 become '?'.
+std::string printableText(std::string_view text);
+
+// Lower-case ASCII letters, for case-insensitive comparisons of tags and extensions.
+std::string asciiLower(std::string_view text);
+
+}  // namespace airh::cli
