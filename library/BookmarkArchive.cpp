@@ -57,8 +57,8 @@ void PlistKeyedArchive::encodeObject(const std::optional<std::string>& object,
 void PlistKeyedArchive::encodeInt(std::int32_t value, const std::string& key) {
     // This libplist stores integers as 64-bit patterns and writes them signed, so a negative value
     // survives the round trip.
-    plist_dict_set_item(dictionary_.get(), key.c_str(),
-                        plist_new_uint(static_cast<std::uint64_t>(static_cast<std::int64_t>(value))));
+    auto pattern = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+    plist_dict_set_item(dictionary_.get(), key.c_str(), plist_new_uint(pattern));
 }
 
 std::optional<std::string> PlistKeyedArchive::decodeObjectForKey(const std::string& key) const {

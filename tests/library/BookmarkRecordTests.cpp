@@ -204,8 +204,8 @@ TEST(BookmarkArchive, FilesAreWrittenWholeAndNeverOverwrittenUnasked) {
               1);
 
     expectFailure([&] { readBookmarksFile(dir.path() / "missing.plist"); }, msg::kCannotReadFile);
-    expectFailure([&] { writeBookmarksFile(dir.path() / "no-such-folder" / "b.plist", first, true); },
-                  msg::kCannotWriteFile);
+    auto unreachable = dir.path() / "no-such-folder" / "b.plist";
+    expectFailure([&] { writeBookmarksFile(unreachable, first, true); }, msg::kCannotWriteFile);
     std::ofstream(dir.path() / "other.txt") << "hello";
     expectFailure([&] { readBookmarksFile(dir.path() / "other.txt"); }, msg::kNotABookmarkList);
 }

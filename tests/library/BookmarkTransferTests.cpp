@@ -95,6 +95,8 @@ AirHBookmark bookmark(std::optional<std::string> name, std::optional<std::string
     return b;
 }
 
+const Names kReadOpening{"top", "password", "count", "list"};
+
 Names repeated(Names head, const std::string& name, std::size_t times, const Names& tail) {
     head.insert(head.end(), times, name);
     head.insert(head.end(), tail.begin(), tail.end());
@@ -158,7 +160,7 @@ TEST_F(BookmarkTransfer, ReadingTakesEveryFrameAndAcknowledgesEach) {
                                        bookmark("http://n.jp/", "http://n.jp/", 11, 3),
                                        bookmark("デルタ", "http://d.jp/", 7, 1)};
     EXPECT_EQ(list, expected);
-    EXPECT_EQ(names(requests), repeated({"top", "password", "count", "list"}, "ack", 4, {"logout"}));
+    EXPECT_EQ(names(requests), repeated(kReadOpening, "ack", 4, {"logout"}));
     EXPECT_EQ(first(requests, "count").bytes, hex("E1 01 00 02 04 00 00 00 00 08 00 01"));
     EXPECT_EQ(first(requests, "list").bytes, hex("E1 01 00 03 04 00 00 00 00 08 00 02"));
     EXPECT_EQ(first(requests, "ack").bytes, hex("E1 01 00 10 05 00 00 00 00 09 00 10 30"));
@@ -200,7 +202,7 @@ TEST_F(BookmarkTransfer, CountIsReadFromItsOwnPayloadOnly) {
             bookmarkFrame(fullPayload("b" + std::to_string(i), "http://x/", "1", "0")));
     auto requests = withHandset([&] { EXPECT_TRUE(phone.readBookmarks(list, "1234", progress)); });
     EXPECT_EQ(list.size(), 12u);
-    EXPECT_EQ(names(requests), repeated({"top", "password", "count", "list"}, "ack", 12, {"logout"}));
+    EXPECT_EQ(names(requests), repeated(kReadOpening, "ack", 12, {"logout"}));
 }
 
 TEST_F(BookmarkTransfer, FrameOfAnotherRequestStopsTheReading) {
@@ -257,7 +259,7 @@ TEST_F(BookmarkTransfer, FramesTooLongOrEmptyYieldNoBookmarkAndReadingGoesOn) {
     std::vector<AirHBookmark> list;
     auto requests = withHandset([&] { EXPECT_TRUE(phone.readBookmarks(list, "1234", progress)); });
     EXPECT_EQ(list, std::vector<AirHBookmark>{bookmark("last", "http://l/", 3, 4)});
-    EXPECT_EQ(names(requests), repeated({"top", "password", "count", "list"}, "ack", 3, {"logout"}));
+    EXPECT_EQ(names(requests), repeated(kReadOpening, "ack", 3, {"logout"}));
 }
 
 TEST_F(BookmarkTransfer, RefusedPasswordLeavesTheListAndAsksNothing) {
@@ -278,8 +280,10 @@ TEST_F(BookmarkTransfer, RefusedPasswordLeavesTheListAndAsksNothing) {
 
 TEST_F(BookmarkTransfer, WritingGoesFolderByFolderInsideTheAppendMode) {
     // Folders outside 0 to 19 are not written, and so not checked either.
-    std::vector<AirHBookmark> list{bookmark("A", "http://a/", 1, 3), bookmark("B", "http://b/", 2, 0),
-                                   bookmark("C", "http://c/", 3, 3), bookmark("D", "http://d/", 4, 1),
+    std::vector<AirHBookmark> list{bookmark("A", "http://a/", 1, 3),
+                                   bookmark("B", "http://b/", 2, 0),
+                                   bookmark("C", "http://c/", 3, 3),
+                                   bookmark("D", "http://d/", 4, 1),
                                    bookmark("E", "http://e/", 500, 20),
                                    bookmark("F", "http://f/", -7, -1)};
     bool result = false;
@@ -324,7 +328,8 @@ TEST_F(BookmarkTransfer, ProgressCountsEveryLookAtTheList) {
 TEST_F(BookmarkTransfer, AHundredBookmarksAreWrittenAHundredAndOneRefusedUntouched) {
     std::vector<AirHBookmark> list;
     for (int i = 0; i < 100; ++i)
-        list.push_back(bookmark("b" + std::to_string(i), "http://x/" + std::to_string(i), i, i % 20));
+        list.push_back(bookmark("b" + std::to_string(i), "http://x/" + std::to_string(i), i,
+                                i % 20));
     auto requests = withHandset([&] { EXPECT_TRUE(phone.writeBookmarks(list, "1234", progress)); });
     EXPECT_EQ(script.writes, 100);
     EXPECT_EQ(names(requests).back(), "logout");
