@@ -30,7 +30,7 @@ struct HandsetEmulator::State {
 
     // --- under mutex ---
     mutable std::mutex mutex;
-    mutable std::condition_variable framesChanged;
+    mutable std::condition_variable framesChanged;  // also told of new problems
     Options options;  // options.faults is the live fault set
     std::vector<Frame> frames;
     std::vector<StoredBookmark> bookmarks;

@@ -267,6 +267,7 @@ void HandsetEmulator::State::note(const std::string& problem) {
         std::lock_guard lock(mutex);
         problems.push_back(problem);
         log = options.log;
+        framesChanged.notify_all();
     }
     if (log) log(problem);
 }
@@ -515,6 +516,12 @@ bool HandsetEmulator::hungUp() const { return state_->hungUp; }
 std::vector<std::string> HandsetEmulator::problems() const {
     std::lock_guard lock(state_->mutex);
     return state_->problems;
+}
+
+bool HandsetEmulator::waitForProblems(std::size_t count, std::chrono::milliseconds deadline) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->framesChanged.wait_for(lock, deadline,
+                                          [&] { return state_->problems.size() >= count; });
 }
 
 std::vector<StoredBookmark> HandsetEmulator::bookmarks() const {

@@ -109,6 +109,8 @@ public:
     // What the handset refused or failed to do (unusable upload names, files it could not store,
     // bookmark files it could not read or write), in order.
     std::vector<std::string> problems() const;
+    // Waits (bounded) until at least count problems have been noted; false on time-out.
+    bool waitForProblems(std::size_t count, std::chrono::milliseconds deadline) const;
     std::vector<StoredBookmark> bookmarks() const;
     void setBookmarks(std::vector<StoredBookmark> bookmarks);
 

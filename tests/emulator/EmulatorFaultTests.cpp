@@ -1,0 +1,235 @@
+// Each fault switch of the emulated handset, observed through the real phone object.
+#include <gtest/gtest.h>
+
+#include "EmulatorFixture.h"
+#include "EmulatorTestSupport.h"
+#include "WireFormat.h"
+
+using namespace airh;
+using namespace airh::wire;
+using namespace airh::test;
+
+namespace {
+
+class EmulatorFaults : public ::testing::Test {
+protected:
+    NoSleep noSleep;
+    EmulatorFixture handset;
+    AirHPhone phone;
+    RecordingProgress progress;
+    void SetUp() override { handset.configure(phone); }
+
+    void setFaults(const std::function<void(emu::Faults&)>& change) {
+        emu::Faults faults;
+        change(faults);
+        handset.emulator().setFaults(faults);
+    }
+    std::string failureOf(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const AirHPhoneException& failure) {
+            return failure.what();
+        }
+        return "no failure";
+    }
+};
+
+TEST_F(EmulatorFaults, NoiseComesBeforeEveryReplyAndTheLibraryPassesOverIt) {
+    setFaults([](emu::Faults& f) { f.noiseBeforeReplies = true; });
+    phone.open();
+    phone.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+    const std::string reply = frameText(kCommandTopScreen, kSubTopScreen, "OK");
+    std::string raw = readRaw(phone, 6 + reply.size());
+    EXPECT_EQ(raw.substr(6), reply);
+    EXPECT_EQ(raw.substr(0, 6), text(hex("00 55 E1 01 7F E1")));
+
+    ASSERT_TRUE(phone.loginWithPassword("1234"));
+    phone.close();
+}
+
+TEST_F(EmulatorFaults, SplitRepliesEndTheFirstReadRightAfterTheMagicByte) {
+    setFaults([](emu::Faults& f) { f.splitReplies = true; });
+    phone.open();
+    phone.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+    std::array<std::uint8_t, kHeaderSize> first{};
+    ASSERT_EQ(phone.receiveRawData(first.data(), kHeaderSize), 1);
+    EXPECT_EQ(first[0], kMagic);
+    EXPECT_EQ(std::string(1, char(kMagic)) + readRaw(phone, 13),
+              frameText(kCommandTopScreen, kSubTopScreen, "OK"));
+}
+
+TEST_F(EmulatorFaults, SplitAndNoisyRepliesStillCarryAWholeListing) {
+    handset.putFile("one.txt", "1");
+    handset.putFile("two.txt", "22");
+    setFaults([](emu::Faults& f) {
+        f.splitReplies = true;
+        f.noiseBeforeReplies = true;
+    });
+    std::vector<AirHFile> files;
+    ASSERT_TRUE(phone.readDirectory(files, "1234", progress));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1].fileName(), "two.txt");
+    EXPECT_EQ(files[1].fileSize(), 2);
+}
+
+TEST_F(EmulatorFaults, TopScreenRefusalsCountFromTheMomentTheFaultsAreSet) {
+    struct Case {
+        int failures;
+        bool loggedIn;
+    };
+    for (auto c : {Case{1, true}, Case{8, true}, Case{9, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.failures);
+        setFaults([&](emu::Faults& f) { f.topScreenFailures = c.failures; });
+        handset.emulator().clearReceivedFrames();
+        phone.open();
+        if (c.loggedIn) {
+            EXPECT_TRUE(phone.loginWithPassword("1234"));
+        } else {
+            EXPECT_EQ(failureOf([&] { phone.loginWithPassword("1234"); }), msg::kNotTopScreen);
+        }
+        phone.close();
+        auto frames = handset.emulator().receivedFrames();
+        auto checks = std::count_if(frames.begin(), frames.end(), [](const emu::Frame& f) {
+            return f.command() == kCommandTopScreen;
+        });
+        EXPECT_EQ(checks, std::min(c.failures + 1, kTopScreenAttempts));
+    }
+}
+
+TEST_F(EmulatorFaults, EveryPasswordIsRefused) {
+    setFaults([](emu::Faults& f) { f.refusePasswords = true; });
+    std::vector<AirHFile> files;
+    EXPECT_FALSE(phone.readDirectory(files, "1234", progress));
+}
+
+TEST_F(EmulatorFaults, StallLeavesTheRequestAndEverythingAfterItUnansweredUntilTheFaultsChange) {
+    setFaults([](emu::Faults& f) {
+        f.stallAfterRequest = std::make_pair(kCommandCount, kSubDirectoryCount);
+    });
+    phone.setReadTimeLimit(kSilenceLimit);
+    openAndLogIn(phone);
+    phone.sendCommand(kCommandCount, kSubDirectoryCount, "");
+    EXPECT_EQ(failureOf([&] { receive(phone); }), msg::kCannotReadPort);
+    phone.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+    EXPECT_EQ(failureOf([&] { receive(phone); }), msg::kCannotReadPort);
+    // The stalled handset still took both requests.
+    ASSERT_TRUE(handset.emulator().waitForFrames(4, kEventDeadline));
+
+    handset.emulator().setFaults({});
+    EXPECT_EQ(exchange(phone, kCommandTopScreen, kSubTopScreen, kTopScreenParameter).payload(),
+              "OK");
+}
+
+TEST_F(EmulatorFaults, HangUpMidDownloadIsAReadFailureOfTheLibrary) {
+    handset.putFile("big.bin", std::string(50000, 'b'));
+    std::vector<AirHFile> files;
+    ASSERT_TRUE(phone.readDirectory(files, "1234", progress));
+    auto sent = handset.emulator().bytesSent();
+    // Login replies (2 × 14) and the download's header, fields and some data, then the line drops.
+    setFaults([&](emu::Faults& f) { f.hangUpAfterBytesSent = sent + 28 + 12 + 20000; });
+
+    auto destination = handset.scratch() / "big.bin";
+    std::vector<std::string> destinations{destination.string()};
+    EXPECT_EQ(failureOf([&] { phone.readFileFrom(files, destinations, "1234", progress); }),
+              msg::kCannotReadPort);
+    EXPECT_TRUE(handset.emulator().hungUp());
+    EXPECT_EQ(handset.emulator().bytesSent(), sent + 28 + 12 + 20000);
+}
+
+TEST_F(EmulatorFaults, DownloadReplyWithAnotherNameIsAMissingFile) {
+    handset.putFile("wanted.txt", "data");
+    std::vector<AirHFile> files;
+    ASSERT_TRUE(phone.readDirectory(files, "1234", progress));
+    setFaults([](emu::Faults& f) { f.downloadReplyWithOtherName = true; });
+    std::vector<std::string> destinations{(handset.scratch() / "wanted.txt").string()};
+    EXPECT_EQ(failureOf([&] { phone.readFileFrom(files, destinations, "1234", progress); }),
+              msg::kFileNotFound);
+    // The library drained the reply: the next transaction runs on a clean line.
+    EXPECT_TRUE(phone.readDirectory(files, "1234", progress));
+}
+
+TEST_F(EmulatorFaults, OversizedFirstEntryStillParsesAndTheNextEntryFollowsItsFiller) {
+    handset.putFile("a.txt", "abc", localTime(2006, 1, 31, 18, 45));
+    handset.putFile("b.txt", "");
+    setFaults([](emu::Faults& f) { f.oversizedEntryLength = 5000; });
+    openAndLogIn(phone);
+    exchange(phone, kCommandCount, kSubDirectoryCount);
+    phone.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
+    Reply first = receive(phone, kEntryMaxLength);
+    EXPECT_EQ(first.length, 5000);
+    EXPECT_EQ(first.payload().substr(0, 32), "a.txt\ttext\t3\t2006/01/31/18/45\txx");
+    acknowledge(phone);
+    EXPECT_EQ(receive(phone, kEntryMaxLength).payload().substr(0, 8), "b.txt\tte");
+    acknowledge(phone);
+    phone.close();
+
+    std::vector<AirHFile> files;
+    ASSERT_TRUE(phone.readDirectory(files, "1234", progress));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].fileSize(), 3);
+    EXPECT_EQ(files[0].fileDate(), localTime(2006, 1, 31, 18, 45));
+}
+
+TEST_F(EmulatorFaults, BookmarkWriteRefusedWithAnotherCodeIsNotStored) {
+    setFaults([](emu::Faults& f) { f.bookmarkReplyCode = '2'; });
+    std::vector<AirHBookmark> list(1);
+    list[0].setBookmarkName("n");
+    EXPECT_EQ(failureOf([&] { phone.writeBookmarks(list, "1234", progress); }),
+              msg::kNoSuccessCode);
+    EXPECT_TRUE(handset.emulator().bookmarks().empty());
+    // The append mode was still ended: check, password, preparation, start, write, end, logout.
+    ASSERT_TRUE(handset.emulator().waitForFrames(7, kEventDeadline));
+    auto frames = handset.emulator().receivedFrames();
+    EXPECT_EQ(frames[5].subCommand(), kSubBookmarkAppendEnd);
+    EXPECT_EQ(frames[6].command(), kCommandLogout);
+}
+
+TEST_F(EmulatorFaults, MalformedBookmarkEntries) {
+    // Entry header bytes: 1E, field number, attribute, four length bytes.
+    struct Case {
+        const char* what;
+        std::function<void(emu::Faults&)> set;
+        std::string payloadStart;
+    };
+    const Case cases[] = {
+        {"without name", [](emu::Faults& f) { f.bookmarkWithoutName = true; },
+         std::string("\x1C\x1E\x02\x02\x03\0\0\0url\x1E\x03", 13)},
+        {"second field number 5", [](emu::Faults& f) { f.bookmarkBadFieldNumber = true; },
+         std::string("\x1C\x1E\x01\x02\x04\0\0\0name\x1E\x05", 14)},
+    };
+    handset.emulator().setBookmarks({{"name", "url", 1, 2}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setFaults(c.set);
+        openAndLogIn(phone);
+        EXPECT_EQ(exchange(phone, kCommandCount, kSubBookmarkCount).payload(), "1");
+        phone.sendCommand(kCommandTransfer, kSubBookmarkEntries, "");
+        std::string payload = receive(phone).payload();
+        EXPECT_EQ(payload.substr(0, c.payloadStart.size()), c.payloadStart);
+        acknowledge(phone);
+        phone.close();
+    }
+}
+
+TEST_F(EmulatorFaults, AReaderThatGoesAwayMidReplyDoesNotBlockTheNextSession) {
+    handset.putFile("huge.bin", std::string(2 * 1024 * 1024, 'h'));
+    openAndLogIn(phone);
+    std::string request = std::string("huge.bin\tother\t") + '\0';
+    phone.sendCommand(kCommandTransfer, kSubFileRead, request.data(),
+                      static_cast<std::int32_t>(request.size()));
+    std::array<std::uint8_t, kBufferSize> header{};
+    phone.receiveData(header.data(), kEntryMaxLength, false);
+    phone.close();  // without reading the rest
+
+    // The handset gives the reply up, and drops what is still queued for the slave.
+    ASSERT_TRUE(handset.emulator().waitForProblems(1, kEventDeadline));
+    EXPECT_NE(handset.emulator().problems()[0].find("abandoned"), std::string::npos);
+    AirHPhone next;
+    handset.configure(next);
+    openAndLogIn(next);
+    // The first bytes of the new session are its own reply, not the old file's data.
+    next.sendCommand(kCommandCount, kSubDirectoryCount, "");
+    EXPECT_EQ(readRaw(next, 13), frameText(kCommandCount, kSubDirectoryCount, "1"));
+}
+
+}  // namespace
