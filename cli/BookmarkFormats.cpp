@@ -149,7 +149,7 @@ std::string htmlUnescape(std::string_view text) {
         }
         std::size_t semicolon = text.find(';', i + 1);
         // References are short; a ';' far away belongs to something else.
-        if (semicolon == std::string_view::npos || semicolon - i > 12) {
+        if (semicolon == std::string_view::npos || semicolon - i > 32) {
             out += text[i++];
             continue;
         }
@@ -359,6 +359,7 @@ private:
             pos_ = open;
             std::optional<Tag> tag = readTagAt();
             if (tag && tag->name == endName) return htmlUnescape(raw);
+            if (!tag && pos_ == open + 1) raw += '<';  // a '<' that starts no tag is text
         }
     }
 

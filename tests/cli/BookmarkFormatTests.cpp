@@ -1,0 +1,228 @@
+// The bookmark files the tool writes and reads: JSON, the Netscape HTML file, and how a file's
+// form is chosen.
+#include <gtest/gtest.h>
+
+#include "BookmarkFormats.h"
+
+using namespace airh::cli;
+
+namespace {
+
+AirHBookmark bookmark(std::optional<std::string> name, std::optional<std::string> location,
+                      int number, int folder) {
+    AirHBookmark b;
+    b.setBookmarkName(std::move(name));
+    b.setLocation(std::move(location));
+    b.setNumber(number);
+    b.setFolder(folder);
+    return b;
+}
+
+std::string describe(const std::vector<AirHBookmark>& list) {
+    std::string out;
+    for (const auto& b : list) {
+        out += "[" + b.bookmarkName().value_or("<absent>") + "|" + b.location().value_or("<absent>") +
+               "|" + std::to_string(b.number()) + "|" + std::to_string(b.folder()) + "]";
+    }
+    return out;
+}
+
+// Bookmarks grouped by folder in ascending order, as the handset hands them back after a write.
+const std::vector<AirHBookmark> kAwkward = {
+    bookmark("Tom & Jerry <\"quoted\"> 'single'", "http://example.com/?a=1&b=<2>", 1, 0),
+    bookmark("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE2\x91\xA0", "http://example.jp/", 2, 0),
+    bookmark("", "", 0, 3),
+    bookmark("  spaced  ", "http://x/", 99, 19),
+};
+
+TEST(BookmarkFormat, IsChosenByNameOrExtension) {
+    struct Case {
+        const char* path;
+        std::optional<BookmarkFormat> format;
+    };
+    const Case cases[] = {
+        {"list.plist", BookmarkFormat::Plist}, {"a/b.JSON", BookmarkFormat::Json},
+        {"x.html", BookmarkFormat::Html},      {"x.HTM", BookmarkFormat::Html},
+        {"x.txt", std::nullopt},               {"noextension", std::nullopt},
+        {"dir.json/file", std::nullopt},       {".json", BookmarkFormat::Json},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(bookmarkFormatForPath(c.path), c.format);
+    }
+    EXPECT_EQ(bookmarkFormatNamed("json"), BookmarkFormat::Json);
+    EXPECT_EQ(bookmarkFormatNamed("HTML"), std::nullopt);
+}
+
+TEST(JsonBookmarks, RoundTripKeepsAbsentTextsAbsent) {
+    std::vector<AirHBookmark> list = kAwkward;
+    list.push_back(bookmark(std::nullopt, std::nullopt, 5, 2));
+    list.push_back(bookmark("only name", std::nullopt, 0, 0));
+    std::string json = bookmarksToJson(list);
+    EXPECT_NE(json.find(R"({"name": null, "location": null, "number": 5, "folder": 2})"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(describe(bookmarksFromJson(json)), describe(list));
+    EXPECT_EQ(bookmarksFromJson(json), list);
+    EXPECT_EQ(bookmarksToJson({}), "[]\n");
+    EXPECT_TRUE(bookmarksFromJson("[]").empty());
+}
+
+TEST(JsonBookmarks, MissingMembersTakeTheArchiveDefaults) {
+    auto list = bookmarksFromJson(R"([{"location": "http://a/"}, {"name": "n", "extra": [1]}])");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], bookmark(std::nullopt, "http://a/", 0, 0));
+    EXPECT_EQ(list[1], bookmark("n", std::nullopt, 0, 0));
+}
+
+TEST(JsonBookmarks, RefusesWhatIsNotABookmarkList) {
+    struct Case {
+        const char* json;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {R"({"name": "x"})", "array of objects"},
+        {R"([1])", "bookmark 1: not an object"},
+        {R"([{}, {"name": 3}])", "bookmark 2: \"name\" must be a string or null"},
+        {R"([{"location": true}])", "\"location\" must be a string or null"},
+        {R"([{"number": 1.5}])", "\"number\" must be a whole number"},
+        {R"([{"number": "7"}])", "\"number\" must be a whole number"},
+        {R"([{"folder": 4294967296}])", "\"folder\" must be a whole number"},
+        {R"([{"folder": null}])", "\"folder\" must be a whole number"},
+        {R"([{"name": "x"})", "not valid JSON: line 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        try {
+            bookmarksFromJson(c.json);
+            ADD_FAILURE() << "accepted";
+        } catch (const BookmarkFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+TEST(HtmlText, EscapesAndUnescapes) {
+    EXPECT_EQ(htmlEscape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&#39;f");
+    struct Case {
+        const char* html;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"&amp;&lt;&gt;&quot;&#39;&apos;", "&<>\"''"},
+        {"&#233;&#xE9;&#XE9;", "\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"&#x1F600;", "\xF0\x9F\x98\x80"},
+        {"&nbsp;", "\xC2\xA0"},
+        {"&#0;|&#xD800;|&#x110000;|&#99999999999;", "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD"},
+        {"AT&T &bogus; &#; &#x; & ;", "AT&T &bogus; &#; &#x; & ;"},
+        {"&amp;amp;", "&amp;"},  // unescaped once, not twice
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(htmlUnescape(c.html), c.text);
+    }
+}
+
+TEST(HtmlBookmarks, WritesOneFolderHeadingPerHandsetFolderInAscendingOrder) {
+    std::vector<AirHBookmark> list = {bookmark("late", "http://3/", 4, 3),
+                                      bookmark("early", "http://0/", 7, 0),
+                                      bookmark("a<b", "http://q/?x=1&y=2", 12, 3)};
+    std::string html = bookmarksToHtml(list);
+    EXPECT_EQ(html.rfind("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n", 0), 0u);
+    std::size_t folder0 = html.find("<H3>Folder 0</H3>");
+    std::size_t folder3 = html.find("<H3>Folder 3</H3>");
+    ASSERT_NE(folder0, std::string::npos);
+    ASSERT_NE(folder3, std::string::npos);
+    EXPECT_LT(folder0, folder3);
+    EXPECT_EQ(html.find("Folder 1"), std::string::npos);
+    EXPECT_NE(html.find(R"(<A HREF="http://q/?x=1&amp;y=2" NUMBER="12">a&lt;b</A>)"),
+              std::string::npos)
+        << html;
+    // Within a folder, list order.
+    EXPECT_LT(html.find("late"), html.find("a&lt;b"));
+}
+
+TEST(HtmlBookmarks, RoundTripRestoresEveryField) {
+    const std::vector<std::vector<AirHBookmark>> lists = {
+        {},
+        kAwkward,
+        {bookmark("no location", std::nullopt, 3, 5)},
+        {bookmark("multi\nline", "http://a/", 1, 1), bookmark("tab\there", "http://b/", 2, 1)},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(describe(list));
+        EXPECT_EQ(describe(bookmarksFromHtml(bookmarksToHtml(list))), describe(list));
+    }
+}
+
+TEST(HtmlBookmarks, ReadsBrowserFilesTakingFoldersFromFolderHeadings) {
+    // As browsers write them: lower-case tags, other attributes, unquoted values, nested folders
+    // with names of their own, comments, and links outside any folder.
+    const char* html = R"(<!doctype netscape-bookmark-file-1>
+<!-- a comment with <A HREF="http://not-a-link/">inside</A> -->
+<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">
+<TITLE>Bookmarks</TITLE>
+<dl><p>
+  <dt><a href="http://top/" add_date="1700000000">Top &amp; level</a>
+  <dt><h3 ADD_DATE="1">Folder 7</h3>
+  <dl><p>
+    <dt><a href=http://seven/ NUMBER=42 ICON="data:x">Seven</a>
+    <dt><h3>Work stuff</h3>
+    <dl><p>
+      <dt><a href='http://nested/'>Nested <b>bold</b></a>
+    </dl><p>
+    <dt><a href="http://after/">After nested</a>
+  </dl><p>
+  <dt><h3>Unrelated</h3>
+  <dl><p>
+    <dt><a>No href</a>
+  </dl><p>
+</dl><p>
+)";
+    auto list = bookmarksFromHtml(html);
+    EXPECT_EQ(describe(list), describe({
+                                  bookmark("Top & level", "http://top/", 0, 0),
+                                  bookmark("Seven", "http://seven/", 42, 7),
+                                  bookmark("Nested bold", "http://nested/", 0, 7),
+                                  bookmark("After nested", "http://after/", 0, 7),
+                                  bookmark("No href", std::nullopt, 0, 0),
+                              }));
+}
+
+TEST(HtmlBookmarks, RefusesMalformedFiles) {
+    struct Case {
+        const char* html;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {"<html><body>hello</body></html>", "must begin with <!DOCTYPE NETSCAPE-Bookmark-file-1>"},
+        {"", "must begin with"},
+        {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><A HREF=\"x\">never closed", "<a> is not closed"},
+        {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><H3>Folder 1", "<h3> is not closed"},
+        {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n\n<DL><DT><A HREF=\"x", "line 3: an attribute value is not closed"},
+        {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><A HREF=x", "a tag is not closed"},
+        {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<!-- open", "a comment is not closed"},
+        {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<A HREF=x NUMBER=\"seven\">s</A>", "line 2: the NUMBER attribute must be a whole number"},
+        {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<A NUMBER=\"12345678901\">s</A>", "NUMBER attribute must be a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        try {
+            bookmarksFromHtml(c.html);
+            ADD_FAILURE() << "accepted";
+        } catch (const BookmarkFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+TEST(HtmlBookmarks, AcceptsAByteOrderMarkAndALoneLessThanSign) {
+    auto list = bookmarksFromHtml(
+        "\xEF\xBB\xBF<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><A HREF=\"u\">1 < 2</A></DL>");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].bookmarkName(), "1 < 2");
+}
+
+}  // namespace
