@@ -10,6 +10,7 @@
 
 using namespace airh;
 using namespace airh::test;
+using namespace airh::test::files;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {

@@ -24,7 +24,8 @@
 #include "TestSupport.h"
 #include "WireFormat.h"
 
-namespace airh::test {
+// Its own namespace: other test files have helpers of the same names.
+namespace airh::test::files {
 
 struct Request {
     std::vector<std::uint8_t> header;
@@ -193,4 +194,4 @@ public:
 
 class PhoneOnPty : public ::testing::Test, public PhoneSession {};
 
-}  // namespace airh::test
+}  // namespace airh::test::files
