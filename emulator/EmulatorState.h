@@ -21,6 +21,10 @@ namespace airh::emu {
 struct StopRequested {};
 // Unwinds the serving thread after the emulator has closed the master on purpose.
 struct HungUp {};
+// The pseudo-terminal itself failed (not a request): serving cannot go on.
+struct LineFailure {
+    std::string what;
+};
 // A reply could not be delivered: nobody read the slave for a long time (the reader gave up).
 struct ReaderGone {};
 

@@ -124,7 +124,7 @@ void HandsetEmulator::State::fillInput() {
         int ready = ::poll(fds, 2, -1);
         if (ready < 0) {
             if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "poll");
+            throw LineFailure{std::string("poll: ") + std::strerror(errno)};
         }
         if (fds[1].revents) throw StopRequested{};
         if (!fds[0].revents) continue;
@@ -194,12 +194,12 @@ void HandsetEmulator::State::writeRaw(const std::uint8_t* data, std::size_t leng
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
-            throw std::system_error(errno, std::generic_category(), "write to the pty master");
+            throw LineFailure{std::string("write to the pty master: ") + std::strerror(errno)};
         // The terminal's buffer is full: the phone object reads while we write.
         pollfd fds[2] = {{master, POLLOUT, 0}, {stopPipe[0], POLLIN, 0}};
         int ready = ::poll(fds, 2, kStalledWriteLimitMs);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) throw std::system_error(errno, std::generic_category(), "poll");
+        if (ready < 0) throw LineFailure{std::string("poll: ") + std::strerror(errno)};
         if (fds[1].revents) throw StopRequested{};
         if (ready == 0) throw ReaderGone{};
     }
@@ -459,6 +459,9 @@ void HandsetEmulator::serve() {
     } catch (const StopRequested&) {
     } catch (const HungUp&) {
         // The line is dead; nothing more to serve.
+    } catch (const LineFailure& failure) {
+        // Retrying a line that fails would only spin; tell and stop serving.
+        state_->note("the line failed, serving stopped: " + failure.what);
     }
     // Consume the stop request so the engine can serve again.
     char drained[16];
