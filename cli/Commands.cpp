@@ -17,6 +17,7 @@
 #include "CliFailure.h"
 #include "FileListFormat.h"
 #include "FileTypeTable.h"
+#include "InterruptCleanup.h"
 #include "LocalNames.h"
 #include "TextUtil.h"
 #include "WireFormat.h"
@@ -129,11 +130,13 @@ private:
         // after a failure is what this run made and did not complete.
         std::vector<std::string> pending = created;
         try {
+            InterruptCleanup onInterrupt(created);
             context_.passwords.run([&](const std::string& password) {
                 AirHPhone phone;
                 configure(phone);
                 pending = created;
-                return phone.readFileFrom(sources, pending, password, progress(sizes));
+                CompletionTracker tracker(progress(sizes), onInterrupt);
+                return phone.readFileFrom(sources, pending, password, tracker);
             });
         } catch (...) {
             removeAll(pending);

@@ -54,7 +54,7 @@ public:
 
     ~EchoOff() {
         if (!active_) return;
-        while (::tcsetattr(fd_, TCSAFLUSH, &saved_) != 0 && errno == EINTR) {
+        while (::tcsetattr(fd_, TCSADRAIN, &saved_) != 0 && errno == EINTR) {
         }
         restoreHandlers();
     }
@@ -116,8 +116,9 @@ std::optional<std::string> TerminalPrompt::readLineFromTerminal() {
 }
 
 std::optional<std::string> TerminalPrompt::readSecret(const std::string& prompt) {
-    write(prompt);
+    // Echo goes off before the prompt shows, so nothing typed in answer to it is ever echoed.
     EchoOff quiet(fd_);
+    write(prompt);
     return readLineFromTerminal();
 }
 

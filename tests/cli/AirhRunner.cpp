@@ -59,6 +59,31 @@ void keepOnlyStandardStreamsAnd(int fd) {
     ::close_range(4, ~0U, 0);
 }
 
+// In the child: a new session without a controlling terminal, so /dev/tty cannot be opened, as
+// under cron or a service manager. The program itself runs one process further down, as a shell's
+// command would, so that it is no session leader: a session leader that opens a terminal (the
+// handset's device) without O_NOCTTY would make it its controlling terminal and be sent SIGHUP
+// when the handset hangs up. This process passes the program's end on as its own.
+[[noreturn]] void runWithoutTerminal(std::vector<char*>& argp, std::vector<char*>& envp) {
+    ::setsid();
+    pid_t program = ::fork();
+    if (program == 0) {
+        ::execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    ::close(0);
+    ::close(1);
+    ::close(2);
+    int status = 0;
+    while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::raise(WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+}
+
 RunResult statusOf(int status) {
     RunResult result;
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
@@ -74,6 +99,7 @@ RunResult reap(int pid, int exitedFd, std::chrono::steady_clock::time_point dead
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) {
             ADD_FAILURE() << "airh did not end before the deadline; killed";
+            ::kill(-pid, SIGKILL);  // the program's whole session (its group has pid as id)
             ::kill(pid, SIGKILL);
         }
         break;
@@ -103,14 +129,12 @@ RunResult runAirh(const std::vector<std::string>& args, const RunOptions& option
 
     pid_t pid = ::fork();
     if (pid == 0) {
-        ::setsid();  // no controlling terminal: /dev/tty cannot be opened
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         keepOnlyStandardStreamsAnd(exited[1]);
         if (options.workingDirectory && ::chdir(options.workingDirectory->c_str()) != 0) _exit(126);
-        ::execve(argp[0], argp.data(), envp.data());
-        _exit(127);
+        runWithoutTerminal(argp, envp);
     }
     ::close(in[0]);
     ::close(out[1]);
@@ -135,7 +159,7 @@ RunResult runAirh(const std::vector<std::string>& args, const RunOptions& option
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) {
             ADD_FAILURE() << "airh did not end before the deadline; killed";
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
             break;
         }
         for (const pollfd& p : fds) {
@@ -240,11 +264,20 @@ bool TerminalRun::pump(std::chrono::steady_clock::time_point deadline) {
     return true;
 }
 
-bool TerminalRun::waitFor(const std::string& text, std::chrono::milliseconds deadline) {
+bool TerminalRun::waitFor(const std::string& text, std::chrono::milliseconds deadline,
+                          int occurrences) {
+    auto count = [&] {
+        int found = 0;
+        for (std::size_t at = transcript_.find(text); at != std::string::npos;
+             at = transcript_.find(text, at + text.size())) {
+            ++found;
+        }
+        return found;
+    };
     auto end = std::chrono::steady_clock::now() + deadline;
-    while (transcript_.find(text) == std::string::npos) {
+    while (count() < occurrences) {
         if (std::chrono::steady_clock::now() >= end) return false;
-        if (!pump(end)) return transcript_.find(text) != std::string::npos;
+        if (!pump(end)) return count() >= occurrences;
     }
     return true;
 }

@@ -40,9 +40,11 @@ public:
     TerminalRun(const TerminalRun&) = delete;
     TerminalRun& operator=(const TerminalRun&) = delete;
 
-    // Waits until the transcript (everything shown so far) contains text; false on the deadline.
+    // Waits until the transcript (everything shown so far) holds text, or holds it the given
+    // number of times; false on the deadline.
     bool waitFor(const std::string& text,
-                 std::chrono::milliseconds deadline = std::chrono::seconds(30));
+                 std::chrono::milliseconds deadline = std::chrono::seconds(30),
+                 int occurrences = 1);
     // Types text, as from the keyboard.
     void type(const std::string& text);
     // Waits for the program to end and returns its status; the transcript is complete after it.
