@@ -30,10 +30,14 @@ struct Frame {
 // Ways to misbehave, switched on by tests (and by the program's options).
 struct Faults {
     // Link.
-    bool noiseBeforeReplies = false;  // a few bytes that start no frame before every reply
-    bool splitReplies = false;        // replies in small writes, one of them ending right after 0xE1
-    int topScreenFailures = 0;        // the first N top-screen checks are not answered "OK"
-    bool refusePasswords = false;     // every password is refused
+    // A few bytes that start no frame (among them 0xE1 0x01) before every reply.
+    bool noiseBeforeReplies = false;
+    // Every reply in three writes, each left to be read on its own: the 0xE1 alone, the rest of
+    // the header, the payload.
+    bool splitReplies = false;
+    // The first N top-screen checks after the faults were set are answered "NG".
+    int topScreenFailures = 0;
+    bool refusePasswords = false;  // every password is answered "NG"
     // Stop answering (but keep the line open) once a request with this command and sub-command
     // has been received.
     std::optional<std::pair<std::uint16_t, std::uint16_t>> stallAfterRequest;
@@ -46,7 +50,8 @@ struct Faults {
     // a TAB and filler, so a reader that keeps only the start still finds the four fields.
     std::optional<std::size_t> oversizedEntryLength;
     // Bookmarks.
-    std::optional<char> bookmarkReplyCode;  // answer bookmark writes with this instead of '0'
+    // Answer bookmark writes with this instead of '0'; a bookmark so answered is not stored.
+    std::optional<char> bookmarkReplyCode;
     bool bookmarkWithoutName = false;       // bookmark frames carry no name entry
     bool bookmarkBadFieldNumber = false;    // the second entry of each bookmark has field number 5
 };
