@@ -85,7 +85,12 @@ std::optional<AirHFile::Date> parseListingDate(std::string_view field) {
     parts.tm_isdst = -1;  // let the time zone rules decide summer time
     std::time_t time = std::mktime(&parts);
     if (time == static_cast<std::time_t>(-1)) return std::nullopt;
-    return std::chrono::system_clock::from_time_t(time);
+    // The clock counts nanoseconds in 64 bits (years 1678 to 2261); a year beyond is no date.
+    using Clock = std::chrono::system_clock;
+    constexpr auto kLatest = std::chrono::floor<std::chrono::seconds>(Clock::duration::max());
+    constexpr auto kEarliest = std::chrono::ceil<std::chrono::seconds>(Clock::duration::min());
+    if (time > kLatest.count() || time < kEarliest.count()) return std::nullopt;
+    return Clock::from_time_t(time);
 }
 
 // One entry of the listing: name, type, size and date separated by TAB. The handset's text ends
@@ -277,6 +282,13 @@ void copyReply(AirHPhone& phone, const std::string& request, std::int32_t total,
             ::futimens(output.get(), times);  // a date that cannot be set leaves the copy's own
         }
         if (output.reset() == -1) throw AirHPhoneException(msg::kCannotWriteFile, errorText(errno));
+    } catch (const AirHPhoneException& failure) {
+        // A line that could not be read has nothing to drain: reading on would only wait out the
+        // time limit a second time.
+        if (std::strcmp(failure.what(), msg::kCannotReadPort) != 0)
+            discardReply(phone, buffer, unread);
+        output.reset();
+        throw;
     } catch (...) {
         discardReply(phone, buffer, unread);
         output.reset();

@@ -247,6 +247,21 @@ TEST_F(FileDownload, FailureInTheSecondOfThreeFilesKeepsTheFirstAndListsTheRest)
     EXPECT_EQ(progress.calls[progress.calls.size() - 2], "notify Couldn't write a file.");
 }
 
+TEST_F(FileDownload, HandsetFallingSilentMidDataIsAReadFailureAndKeepsThePartialCopy) {
+    phone.setReadTimeLimit(std::chrono::milliseconds(300));
+    sources = {record("a.bin", "other", 1138700700)};
+    destinations = {folder.path() / "a.bin"};
+    // The header announces 10000 data bytes; 100 come.
+    auto frame = reply("a.bin", "other", pattern(10000, 4));
+    frame.resize(12 + 12 + 100);
+    serveDownloads(handset, {frame});
+    auto outcome = copy();
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(*outcome.failure, "Couldn't read the serial port.");
+    EXPECT_EQ(destinations.size(), 1u);
+    EXPECT_TRUE(readFile(folder.path() / "a.bin") == pattern(10000, 4).substr(0, 100));
+}
+
 TEST(FileDownloadReply, ThatNamesAnotherFileMeansNotFoundAndIsReadAway) {
     struct Case {
         const char* name;

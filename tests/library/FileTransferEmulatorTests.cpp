@@ -170,6 +170,33 @@ TEST(EmulatedHandset, WrongNameReplyIsReadAwayAndTheHandsetServesTheNextTransact
     EXPECT_TRUE(EmulatorFixture::readFile(handset.fixture.scratch() / "a.jpg") == pattern(10000, 1));
 }
 
+TEST(EmulatedHandset, HandsetUnpluggedMidDownloadLeavesTheRestListed) {
+    Handset handset;
+    handset.fixture.putFile("a.bin", pattern(3000, 1));
+    handset.fixture.putFile("b.bin", pattern(50000, 2));
+    handset.fixture.putFile("c.bin", pattern(10, 3));
+    auto files = handset.list();
+    ASSERT_EQ(files.size(), 3u);
+
+    // Unplugged once 20000 more bytes have gone out: inside the second file's data.
+    emu::Faults faults;
+    faults.hangUpAfterBytesSent = handset.fixture.emulator().bytesSent() + 20000;
+    handset.fixture.emulator().setFaults(faults);
+    auto folder = handset.fixture.scratch();
+    std::vector<std::string> destinations = {folder / "a.bin", folder / "b.bin", folder / "c.bin"};
+    try {
+        handset.download(files, destinations);
+        FAIL() << "no failure";
+    } catch (const AirHPhoneException& e) {
+        EXPECT_STREQ(e.what(), "Couldn't read the serial port.");
+    }
+    EXPECT_TRUE(EmulatorFixture::readFile(folder / "a.bin") == pattern(3000, 1));
+    EXPECT_EQ(destinations, (std::vector<std::string>{folder / "b.bin", folder / "c.bin"}));
+    auto partial = EmulatorFixture::readFile(folder / "b.bin");
+    EXPECT_LT(partial.size(), 50000u);
+    EXPECT_TRUE(partial == pattern(50000, 2).substr(0, partial.size()));
+}
+
 TEST(EmulatedHandset, OversizedEntryKeepsItsFieldsAndTheListingGoesOn) {
     emu::Options options;
     options.faults.oversizedEntryLength = 6000;
