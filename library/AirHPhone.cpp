@@ -76,7 +76,9 @@ std::string AirHPhone::humanReadableDriverName() {
 
 void AirHPhone::open() {
     for (int attempt = 1;; ++attempt) {
-        fileDescriptor_ = ::open(devicePath_.c_str(), O_RDWR | O_NONBLOCK);
+        // O_NOCTTY: the handset's line must never become the program's controlling terminal,
+        // or unplugging the handset would end the program with SIGHUP.
+        fileDescriptor_ = ::open(devicePath_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
         if (fileDescriptor_ != -1) break;
         if (errno != ENOENT) throw AirHPhoneException(msg::kCannotOpenPort);
         if (attempt == kOpenAttempts) throw AirHPhoneException(msg::kNotConnected);

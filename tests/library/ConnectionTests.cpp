@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <pty.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
@@ -158,6 +159,30 @@ TEST(Connection, CloseIsHarmlessWhenClosedAndLogsOutOnce) {
         EXPECT_TRUE(pty.drain().empty()) << "no logout frame without a login";
     }
     EXPECT_TRUE(pty.drain().empty());
+}
+
+TEST(Connection, HandsetNeverBecomesTheControllingTerminal) {
+    // A program without a controlling terminal (started from a desktop, or by a service) would
+    // otherwise adopt the handset's line as one, and be killed by SIGHUP when it is unplugged.
+    PtyPair pty;
+    pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::setsid();
+        AirHPhone phone;
+        phone.setDevicePath(pty.slavePath());
+        try {
+            phone.open();
+        } catch (...) {
+            ::_exit(2);
+        }
+        int tty = ::open("/dev/tty", O_RDWR);
+        ::_exit(tty == -1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the device became the controlling terminal";
 }
 
 TEST(Connection, HangUpDuringAReadIsReportedPromptly) {
