@@ -16,6 +16,16 @@ namespace airh::test {
 
 inline constexpr char kHandsetPassword[] = "1234";
 
+// The names in a folder, sorted.
+inline std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class AirhAgainstHandset : public ::testing::Test {
 protected:
     // airh with the emulator's device and the password on standard input.
@@ -38,12 +48,7 @@ protected:
     }
 
     static std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+        return folderEntries(folder);
     }
 
     EmulatorFixture handset;
