@@ -1,0 +1,54 @@
+// The progress bar's line: what it says for a listing and for a transfer, and that it fits.
+#include <gtest/gtest.h>
+
+#include "TerminalProgress.h"
+
+using namespace airh::cli;
+
+namespace {
+
+TEST(ProgressBar, CountsBytesOfWholeFilesAndTheShareOfTheNext) {
+    const std::vector<std::int64_t> sizes = {1000, 3000, 0, 500};
+    struct Case {
+        double value;
+        std::int64_t bytes;
+    };
+    const Case cases[] = {{0, 0}, {0.5, 500}, {1, 1000}, {1.25, 1750}, {2, 4000},
+                          {3, 4000}, {3.5, 4250}, {4, 4500}, {9, 4500}, {-1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(bytesDone(sizes, c.value), c.bytes);
+    }
+}
+
+TEST(ProgressBar, ShowsMessageBarAndCountsAndFitsTheWidth) {
+    ProgressState listing{"Updating the file list...", 0.5, 1.0, {}, {}};
+    EXPECT_EQ(progressLine(listing, 80), "Updating the file list... [##########..........]  50%");
+
+    ProgressState transfer{"Communicating...", 1.5, 2.0, {2048, 2048},
+                           std::chrono::seconds(2)};
+    EXPECT_EQ(progressLine(transfer, 80),
+              "Communicating... [###############.....] 1/2 files  3.0 KiB  1.5 KiB/s");
+
+    ProgressState done{"Communicating...", 2.0, 2.0, {1, 1}, {}};
+    EXPECT_NE(progressLine(done, 80).find("[####################] 2/2 files  2 B"),
+              std::string::npos);
+
+    // Nothing to do (an empty bookmark list has the maximum 0): an empty bar, not a division.
+    ProgressState empty{"Communicating...", 0, 0, {}, {}};
+    EXPECT_NE(progressLine(empty, 80).find("[....................]   0%"), std::string::npos);
+
+    for (int width : {10, 30, 40, 200}) {
+        SCOPED_TRACE(width);
+        ProgressState longMessage{std::string(300, 'm'), 0.3, 1.0, {}, {}};
+        EXPECT_LE(static_cast<int>(progressLine(longMessage, width).size()), width - 1);
+        EXPECT_LE(static_cast<int>(progressLine(transfer, width).size()), width - 1);
+    }
+}
+
+TEST(ProgressBar, AMessageCannotDriveTheTerminal) {
+    ProgressState state{"evil\x1B[2Jmessage", 0, 1.0, {}, {}};
+    EXPECT_EQ(progressLine(state, 80).find('\x1B'), std::string::npos);
+}
+
+}  // namespace
