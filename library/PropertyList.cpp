@@ -27,13 +27,15 @@ Node readFile(const std::string& path, std::size_t maxBytes) {
 }
 
 namespace {
+// A string holding a zero byte is no text of ours; libplist's own getter even aborts on one, so
+// the value is taken by pointer and length.
 std::optional<std::string> stringValue(plist_t node) {
     if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
+    std::uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
     if (!value) return std::nullopt;
-    std::string result(value);
-    std::free(value);
+    std::string result(value, static_cast<std::size_t>(length));
+    if (result.find('\0') != std::string::npos) return std::nullopt;
     return result;
 }
 }  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// What the fuzz targets share: a pseudo-terminal whose slave side already holds the bytes a
+// handset would send, so the phone object reads a whole scripted reply stream without a second
+// thread, and a read time limit of zero that turns the end of the stream into a read failure at
+// once instead of a wait.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class AirHPhone;
+
+namespace airh::fuzz {
+
+// Everything a stream may hold: it must fit the terminal's input queue whole, which is where
+// the phone object finds it (the queue of a Linux terminal holds 4095 bytes in raw mode).
+inline constexpr std::size_t kMaxStream = 4000;
+
+class ScriptedLine {
+public:
+    ScriptedLine();  // aborts when no pseudo-terminal can be made: the target cannot run at all
+    ~ScriptedLine();
+    ScriptedLine(const ScriptedLine&) = delete;
+    ScriptedLine& operator=(const ScriptedLine&) = delete;
+
+    // Empties both directions, then queues stream for the phone object to read. Returns only
+    // once the whole stream waits in the slave's input queue. stream.size() <= kMaxStream.
+    void load(const std::uint8_t* data, std::size_t size);
+    // Points a phone object at the slave, with no patience for silence.
+    void configure(AirHPhone& phone) const;
+
+private:
+    int master_ = -1;
+    int slave_ = -1;  // keeps the slave alive and counts its queue; never reads
+    std::string slavePath_;
+};
+
+// The handset's answers to the top-screen check and to the password, as whole frames: prefixed
+// to the fuzzer's bytes by the targets that exercise what comes after the login.
+std::vector<std::uint8_t> loginReplies();
+
+// Makes the program's fixed waits (the login's retries) return at once.
+void disableSleeping();
+
+}  // namespace airh::fuzz

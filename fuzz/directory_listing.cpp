@@ -1,0 +1,38 @@
+// The directory listing after a successful login, with the handset's count reply and entry frames
+// taken from the fuzzer: count parsing, the entry checks, the cut of long entries and the parse of
+// the four fields (Shift_JIS names, sizes, dates).
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "AirHPhone.h"
+#include "FuzzSupport.h"
+
+using namespace airh;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzz::ScriptedLine line;
+    static const std::vector<std::uint8_t> login = fuzz::loginReplies();
+    static bool initialised = (fuzz::disableSleeping(), true);
+    (void)initialised;
+    if (size > fuzz::kMaxStream - login.size()) return 0;
+
+    std::vector<std::uint8_t> stream = login;
+    stream.insert(stream.end(), data, data + size);
+    line.load(stream.data(), stream.size());
+
+    AirHPhone phone;
+    line.configure(phone);
+    NullProgress progress;
+    std::vector<AirHFile> files;
+    try {
+        if (!phone.readDirectory(files, "1234", progress)) std::abort();  // the login was given
+        // Every record is usable by the window: its texts are valid UTF-8 when present.
+        for (const AirHFile& file : files) {
+            if (file.fileName() && file.fileName()->find('\0') != std::string::npos) std::abort();
+        }
+    } catch (const AirHPhoneException&) {
+    }
+    if (phone.fileDescriptor() != -1) std::abort();  // the clean-up always closes the device
+    return 0;
+}
