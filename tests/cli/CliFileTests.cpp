@@ -165,6 +165,7 @@ TEST_F(PutCommand, SendsFiles) {
     auto b = handset.makeLocalFile("B.JPG", std::string(9000, 'b'));
     RunResult run = airh({"put", a.string(), b.string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_TRUE(waitForTransactions(2));  // the listing, then the copy
     EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "a.txt"), "alpha");
     EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "B.JPG"), std::string(9000, 'b'));
 }
@@ -176,6 +177,7 @@ TEST_F(PutCommand, ANameTheHandsetHasIsRefusedUnlessReplacing) {
 
     RunResult refused = airh({"put", b.string(), a.string()});
     EXPECT_EQ(refused.exitStatus, 1);
+    ASSERT_TRUE(waitForTransactions(1));
     EXPECT_NE(refused.err.find("a.txt"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("--replace"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.err.find("b.txt"), std::string::npos) << refused.err;
@@ -185,6 +187,7 @@ TEST_F(PutCommand, ANameTheHandsetHasIsRefusedUnlessReplacing) {
 
     RunResult replaced = airh({"put", b.string(), a.string(), "--replace"});
     ASSERT_EQ(replaced.exitStatus, 0) << replaced.err;
+    ASSERT_TRUE(waitForTransactions(2));  // no listing this time: --replace needs none
     EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "a.txt"), "new");
     EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "b.txt"), "bee");
 }
@@ -194,7 +197,9 @@ TEST_F(PutCommand, ANameDifferingOnlyInLetterCaseIsNoClash) {
     auto a = handset.makeLocalFile("a.txt", "lower");
     RunResult run = airh({"put", a.string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_TRUE(waitForTransactions(2));
     EXPECT_EQ(requestsFor(wire::kCommandTransfer, wire::kSubFileWrite), 1u);
+    EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "A.TXT"), "upper");
 }
 
 TEST_F(PutCommand, RefusesBeforeSendingAnything) {

@@ -47,6 +47,26 @@ protected:
         }));
     }
 
+    // Waits until the handset has received count requests with this command and sub-command.
+    // The handset answers no upload, so the program may end before the handset has taken in all
+    // it sent; a request is recorded once the handset has dealt with it.
+    bool waitForRequests(std::uint16_t command, std::uint16_t subCommand, std::size_t count,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+        auto end = std::chrono::steady_clock::now() + deadline;
+        while (true) {
+            std::size_t seen = handset.emulator().receivedFrames().size();
+            if (requestsFor(command, subCommand) >= count) return true;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            handset.emulator().waitForFrames(seen + 1, left);
+        }
+    }
+    // Waits for the logouts of that many transactions: everything before them has been dealt with.
+    bool waitForTransactions(std::size_t count) {
+        return waitForRequests(wire::kCommandLogout, wire::kSubLogout, count);
+    }
+
     static std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
         return folderEntries(folder);
     }
