@@ -29,7 +29,7 @@ QList<T*> visibleDialogs() {
 template <typename T>
 T* waitForDialog() {
     T* dialog = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             const auto all = visibleDialogs<T>();
             dialog = all.size() == 1 ? all.front() : nullptr;

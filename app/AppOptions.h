@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+// Where the application finds the handset, its driver and the file-type table.
+struct AppOptions {
+    QString devicePath;
+    QString driverBundlePath;
+    QString fileTypeTablePath;
+    // How long a read waits for the handset; the library's own limit when absent.
+    std::optional<std::chrono::milliseconds> readTimeLimit;
+
+    // The defaults: the paths the handset's driver publishes, the installed file-type table.
+    static AppOptions defaults();
+    // --device PATH and --driver-bundle PATH (plus Qt's own options, already taken out by the
+    // application object). Prints usage or an error and exits on --help or a bad command line.
+    static AppOptions fromCommandLine(const QStringList& arguments);
+};

@@ -1,0 +1,112 @@
+#include "FileListModel.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <chrono>
+
+#include "LocalizeTransformer.h"
+
+namespace {
+
+QString text(const std::optional<std::string>& value) {
+    return value ? QString::fromStdString(*value) : QString();
+}
+
+QVariant dateValue(const std::optional<AirHFile::Date>& date) {
+    if (!date) return {};
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+QString typeText(const std::optional<std::string>& type) {
+    const std::optional<QString> value =
+        type ? std::optional<QString>(QString::fromStdString(*type)) : std::nullopt;
+    if (auto transformer =
+            ValueTransformer::valueTransformerForName(FileListModel::kTypeTransformerName)) {
+        return transformer->transformedValue(value).value_or(QString());
+    }
+    return value.value_or(QString());
+}
+
+}  // namespace
+
+FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void FileListModel::setContent(std::vector<AirHFile> files) {
+    beginResetModel();
+    files_ = std::move(files);
+    endResetModel();
+    emit contentChanged();
+}
+
+int FileListModel::columnWithIdentifier(const QString& identifier) const {
+    for (int column = 0; column < kColumnCount; ++column)
+        if (headerData(column, Qt::Horizontal, kColumnIdentifierRole).toString() == identifier)
+            return column;
+    return -1;
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(files_.size());
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(files_.size())) return {};
+    const AirHFile& file = files_[std::size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case kNameColumn: return text(file.fileName());
+        case kTypeColumn: return typeText(file.fileType());
+        case kSizeColumn: return QLocale().toString(file.fileSize());
+        // The date column's delegate formats the date; an absent date shows nothing.
+        case kDateColumn: return dateValue(file.fileDate());
+        }
+        break;
+    case kSortRole:
+        switch (index.column()) {
+        case kNameColumn: return text(file.fileName());
+        case kTypeColumn: return typeText(file.fileType());
+        case kSizeColumn: return file.fileSize();
+        // An absent date sorts as an invalid QDateTime, before every date; an empty QVariant
+        // would not compare with dates at all and leave the order undefined.
+        case kDateColumn: {
+            const QVariant date = dateValue(file.fileDate());
+            return date.isValid() ? date : QVariant(QDateTime());
+        }
+        }
+        break;
+    case Qt::TextAlignmentRole:
+        if (index.column() == kSizeColumn) return int(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    }
+    return {};
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    if (role == kColumnIdentifierRole) {
+        switch (section) {
+        case kNameColumn: return QStringLiteral("Name");
+        case kTypeColumn: return QStringLiteral("Type");
+        case kSizeColumn: return QStringLiteral("Size");
+        case kDateColumn: return QStringLiteral("Date");
+        }
+    }
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case kNameColumn: return tr("Name");
+        case kTypeColumn: return tr("Type");
+        case kSizeColumn: return tr("Size");
+        case kDateColumn: return tr("Date");
+        }
+    }
+    if (role == Qt::TextAlignmentRole && section == kSizeColumn)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}

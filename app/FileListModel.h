@@ -1,0 +1,39 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "AirHFile.h"
+
+// The records of the list (the content), one row each, in the order the handset sent them. The
+// list shows them through a sort proxy, whose order is the arranged order.
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { kNameColumn, kTypeColumn, kSizeColumn, kDateColumn, kColumnCount };
+    // headerData: the column's fixed identifier ("Name", "Type", "Size", "Date"), which finds a
+    // column whatever its title or position.
+    static constexpr int kColumnIdentifierRole = Qt::UserRole + 1;
+    // data: the raw value to sort by (text, size as a number, date as QDateTime).
+    static constexpr int kSortRole = Qt::UserRole + 2;
+    // The value transformer the type column is shown through.
+    static constexpr char kTypeTransformerName[] = "LocalizeTransformer";
+
+    explicit FileListModel(QObject* parent = nullptr);
+
+    void setContent(std::vector<AirHFile> files);
+    const std::vector<AirHFile>& content() const { return files_; }
+    // The column whose identifier is given, or -1.
+    int columnWithIdentifier(const QString& identifier) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+signals:
+    void contentChanged();
+
+private:
+    std::vector<AirHFile> files_;
+};

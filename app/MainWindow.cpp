@@ -1,0 +1,46 @@
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStyle>
+
+#include "DirectoryController.h"
+#include "FileListModel.h"
+#include "PasswordController.h"
+#include "ProgressController.h"
+#include "ui_MainWindow.h"
+
+MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
+    ui_->setupUi(this);
+
+    ui_->actionRefresh->setShortcut(QKeySequence::Refresh);
+    ui_->actionRefresh->setIcon(
+        QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
+    ui_->actionQuit->setShortcut(QKeySequence::Quit);
+    connect(ui_->actionQuit, &QAction::triggered, this, &QWidget::close);
+
+    fileCount_ = new QLabel(this);
+    statusBar()->addWidget(fileCount_);
+
+    progressController_ = new ProgressController(this);
+    passwordController_ = new PasswordController(secretStore, this);
+    directoryController_ =
+        new DirectoryController(this, ui_->tableView, *progressController_, *passwordController_,
+                                std::move(options), this);
+    connect(ui_->actionRefresh, &QAction::triggered, directoryController_,
+            &DirectoryController::updateDirectory);
+    connect(directoryController_->model(), &FileListModel::contentChanged, this,
+            &MainWindow::showFileCount);
+    showFileCount();
+}
+
+MainWindow::~MainWindow() = default;
+
+QTableView* MainWindow::tableView() const { return ui_->tableView; }
+QAction* MainWindow::refreshAction() const { return ui_->actionRefresh; }
+
+void MainWindow::showFileCount() {
+    const auto count = directoryController_->content().size();
+    fileCount_->setText(count == 1 ? tr("1 file") : tr("%1 files").arg(count));
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <QMainWindow>
+#include <memory>
+
+#include "AppOptions.h"
+
+namespace Ui {
+class MainWindow;
+}
+class DirectoryController;
+class PasswordController;
+class ProgressController;
+class QLabel;
+class QTableView;
+class SecretStore;
+
+// The one window: the list of the handset's files, a toolbar and menu with Refresh, and a status
+// line with the number of files. It makes the three controllers and wires them together.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(SecretStore& secretStore, AppOptions options, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    DirectoryController& directoryController() const { return *directoryController_; }
+    PasswordController& passwordController() const { return *passwordController_; }
+    ProgressController& progressController() const { return *progressController_; }
+    QTableView* tableView() const;
+    QAction* refreshAction() const;
+
+private:
+    void showFileCount();
+
+    std::unique_ptr<Ui::MainWindow> ui_;
+    QLabel* fileCount_;
+    ProgressController* progressController_;
+    PasswordController* passwordController_;
+    DirectoryController* directoryController_;
+};

@@ -1,0 +1,280 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>AirHPhone</name>
+    <message>
+        <source>The AIR-EDGE PHONE wasn&apos;t connected.</source>
+        <translation>AIR-EDGE PHONEが接続されていません。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t open a port for the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEのポートを開けませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t set the serial port options.</source>
+        <translation>シリアルポートの設定ができませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t write the serial port.</source>
+        <translation>シリアルポートに書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t read the serial port.</source>
+        <translation>シリアルポートから読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>An illiegal length data was received.</source>
+        <translation>不正な長さのデータを受信しました。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE wasn&apos;t the top screen.</source>
+        <translation>AIR-EDGE PHONEが待受画面になっていません。</translation>
+    </message>
+    <message>
+        <source>An illiegal format data was received.</source>
+        <translation>不正な形式のデータを受信しました。</translation>
+    </message>
+    <message>
+        <source>The specified file was not found.</source>
+        <translation>指定されたファイルが見つかりませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t create a file.</source>
+        <translation>ファイルを作成できませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t write a file.</source>
+        <translation>ファイルに書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t read a file.</source>
+        <translation>ファイルを読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>A character that cannot be used at the AIR-EDGE PHONE is included in the file name.</source>
+        <translation>ファイル名にAIR-EDGE PHONEで使用できない文字が含まれています。</translation>
+    </message>
+    <message>
+        <source>The file name is too long.</source>
+        <translation>ファイル名が長すぎます。</translation>
+    </message>
+    <message>
+        <source>Too many bookmarks exist. Up to 100 bookmarks can be registered.</source>
+        <translation>ブックマークが多すぎます。登録できるブックマークは100件までです。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE didn&apos;t return the success code.</source>
+        <translation>AIR-EDGE PHONEが成功コードを返しませんでした。</translation>
+    </message>
+    <message>
+        <source>An URL cannot have more than 256 characters.</source>
+        <translation>URLは256文字を超えることはできません。</translation>
+    </message>
+    <message>
+        <source>Updating the file list...</source>
+        <translation>ファイル一覧を更新しています...</translation>
+    </message>
+</context>
+<context>
+    <name>AppOptions</name>
+    <message>
+        <source>Files stored in the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEに保存されているファイル。</translation>
+    </message>
+    <message>
+        <source>The serial device of the handset (default %1).</source>
+        <translation>端末のシリアルデバイス (省略時 %1)。</translation>
+    </message>
+    <message>
+        <source>path</source>
+        <translation>パス</translation>
+    </message>
+    <message>
+        <source>The handset&apos;s driver bundle whose version is checked at launch (default %1).</source>
+        <translation>起動時にバージョンを確認する端末のドライババンドル (省略時 %1)。</translation>
+    </message>
+    <message>
+        <source>Unexpected argument: %1</source>
+        <translation>不明な引数です: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DirectoryController</name>
+    <message>
+        <source>Couldn&apos;t get the directory from the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEからファイル一覧を取得できませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t get the files from the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEからファイルを取得できませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t put the files into the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEにファイルを転送できませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t use this application because the %@ didn&apos;t exist.</source>
+        <translation>%@ がインストールされていないため、このアプリケーションを使用できません。</translation>
+    </message>
+    <message>
+        <source>You need to install the %@ or later. The application will be quited.</source>
+        <translation>%@ 以降をインストールする必要があります。アプリケーションを終了します。</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>An unexpected error occurred.</source>
+        <translation>予期しないエラーが発生しました。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>FileListModel</name>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>種類</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>サイズ</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>日付</translation>
+    </message>
+</context>
+<context>
+    <name>LocalizeTransformer</name>
+    <message>
+        <source>jpeg</source>
+        <translation>JPEG画像</translation>
+    </message>
+    <message>
+        <source>gif</source>
+        <translation>GIF画像</translation>
+    </message>
+    <message>
+        <source>png</source>
+        <translation>PNG画像</translation>
+    </message>
+    <message>
+        <source>bmp</source>
+        <translation>BMP画像</translation>
+    </message>
+    <message>
+        <source>midi</source>
+        <translation>MIDI</translation>
+    </message>
+    <message>
+        <source>melody</source>
+        <translation>メロディ</translation>
+    </message>
+    <message>
+        <source>wave</source>
+        <translation>WAVEサウンド</translation>
+    </message>
+    <message>
+        <source>amr</source>
+        <translation>AMRサウンド</translation>
+    </message>
+    <message>
+        <source>movie</source>
+        <translation>動画</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>vcard</source>
+        <translation>アドレス帳 (vCard)</translation>
+    </message>
+    <message>
+        <source>vcalendar</source>
+        <translation>スケジュール (vCalendar)</translation>
+    </message>
+    <message>
+        <source>html</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>other</source>
+        <translation>その他</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>ファイル(&amp;F)</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>ツールバー</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>更新(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Read the list of files from the AIR-EDGE PHONE again</source>
+        <translation>AIR-EDGE PHONEからファイル一覧を読み直します</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>終了(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 個のファイル</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 個のファイル</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordController</name>
+    <message>
+        <source>Password</source>
+        <translation>パスワード</translation>
+    </message>
+    <message>
+        <source>Enter the password of the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEのパスワードを入力してください。</translation>
+    </message>
+    <message>
+        <source>Save the password in the keychain</source>
+        <translation>パスワードをキーチェーンに保存する</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressController</name>
+    <message>
+        <source>Communicating...</source>
+        <translation>通信中...</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,89 @@
+#include "AppTestSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <fstream>
+
+#include "FileTypeTable.h"
+
+namespace airh::test {
+
+std::string makeDriverBundle(const std::filesystem::path& folder, const std::string& version) {
+    std::filesystem::create_directories(folder / "Contents");
+    std::ofstream plist(folder / "Contents" / "Info.plist");
+    plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+             "<plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key><string>"
+          << version << "</string></dict></plist>\n";
+    return folder.string();
+}
+
+AppTest::AppTest() {
+    QCoreApplication::setOrganizationName("airh-tests");
+    QCoreApplication::setApplicationName("AH-K3001V");
+    // Every test starts from no saved column layout.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(settingsDir.path().string()));
+    QSettings().clear();
+}
+
+AppTest::~AppTest() {
+    window.reset();
+    deliverQueued();
+}
+
+void AppTest::makeWindow(const std::string& devicePath, std::optional<std::string> driverBundle) {
+    AppOptions options = AppOptions::defaults();
+    options.devicePath = QString::fromStdString(devicePath);
+    options.driverBundlePath = QString::fromStdString(
+        driverBundle ? *driverBundle : makeDriverBundle(scratch.path() / "driver.kext", "1.2"));
+    options.fileTypeTablePath = AIRH_FILE_TYPE_TABLE;
+    // A silent handset fails a test in seconds, not after the program's own half minute.
+    options.readTimeLimit = std::chrono::seconds(5);
+    window = std::make_unique<MainWindow>(keychain, options);
+    window->resize(640, 400);
+    window->show();
+    deliverQueued();
+}
+
+void AppTest::answerPasswordSheet(const QString& password, bool save) {
+    ASSERT_TRUE(passwordSheetIsUp());
+    QDialog* sheet = passwords().passwordSheet();
+    QTest::keyClicks(passwords().passwordField(), password);
+    passwords().savePasswordButton()->setChecked(save);
+    QTest::mouseClick(sheet->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+}
+
+std::vector<std::string> AppTest::names() const {
+    std::vector<std::string> result;
+    for (const AirHFile& file : window->directoryController().arrangedObjects())
+        result.push_back(file.fileName().value_or("<none>"));
+    return result;
+}
+
+QMessageBox* AppTest::waitForAlert(const char* objectName) {
+    QMessageBox* alert = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            alert = window->findChild<QMessageBox*>(objectName);
+            return alert && alert->isVisible();
+        },
+        kGuiDeadlineMs);
+    return alert && alert->isVisible() ? alert : nullptr;
+}
+
+std::vector<std::string> passwordsTried(const emu::HandsetEmulator& emulator) {
+    std::vector<std::string> passwords;
+    for (const emu::Frame& frame : emulator.receivedFrames())
+        if (frame.command() == wire::kCommandPassword)
+        {
+            std::string password(frame.payload.begin(), frame.payload.end());
+            password.erase(password.find_last_not_of('\0') + 1);
+            passwords.push_back(password);
+        }
+    return passwords;
+}
+
+}  // namespace airh::test

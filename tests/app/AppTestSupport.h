@@ -1,0 +1,69 @@
+#pragma once
+// The application's window with its three controllers, over an in-memory keychain, with the
+// settings in a temporary folder and the program's fixed waits skipped.
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QSettings>
+#include <QTableView>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DirectoryController.h"
+#include "EmulatorFixture.h"
+#include "GuiTestSupport.h"
+#include "MainWindow.h"
+#include "MemorySecretStore.h"
+#include "PasswordController.h"
+#include "ProgressController.h"
+#include "TestSupport.h"
+#include "WireFormat.h"
+
+namespace airh::test {
+
+// A driver bundle folder whose Info.plist holds the given short version string.
+std::string makeDriverBundle(const std::filesystem::path& folder, const std::string& version);
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest();
+    ~AppTest() override;
+
+    // A window pointed at devicePath, with a driver bundle of version 1.2 unless told otherwise.
+    void makeWindow(const std::string& devicePath, std::optional<std::string> driverBundle = {});
+    // Runs the launch as the program does once its event loop runs.
+    void launch() { window->directoryController().applicationDidFinishLaunching(); }
+
+    void keychainHolds(const QByteArray& password) {
+        keychain.items[{PasswordController::kServiceName, PasswordController::kAccountName}] =
+            password;
+    }
+    DirectoryController& directory() { return window->directoryController(); }
+    PasswordController& passwords() { return window->passwordController(); }
+    bool passwordSheetIsUp() const {
+        return window->passwordController().passwordSheet() &&
+               window->passwordController().passwordSheet()->isVisible();
+    }
+    // Types into the password sheet and confirms it.
+    void answerPasswordSheet(const QString& password, bool save);
+    std::vector<std::string> names() const;  // the arranged records' names
+    // The visible failure alert, waited for (bounded); null when none came.
+    QMessageBox* waitForAlert(const char* objectName);
+
+    TempDir settingsDir;
+    TempDir scratch;
+    NoSleep noSleep;
+    MemorySecretStore keychain;
+    std::unique_ptr<MainWindow> window;
+};
+
+// The passwords the handset was sent, in order (the payloads of the password frames).
+std::vector<std::string> passwordsTried(const emu::HandsetEmulator& emulator);
+
+}  // namespace airh::test

@@ -1,0 +1,150 @@
+// The string table: the Japanese table covers every library message and is chosen by a Japanese
+// locale; the options the program takes from its command line.
+#include <QFile>
+#include <QTranslator>
+
+#include "AirHPhoneException.h"
+#include "AppOptions.h"
+#include "AppTestSupport.h"
+#include "FileTypeTable.h"
+#include "LibraryText.h"
+#include "Translations.h"
+
+namespace {
+
+using namespace airh;
+using namespace airh::test;
+
+TEST(StringTable, EveryLibraryMessageIsAKeyOfTheTable) {
+    const char* const messages[] = {
+        airh::msg::kNotConnected,     airh::msg::kCannotOpenPort,    airh::msg::kCannotSetOptions,
+        airh::msg::kCannotWritePort,  airh::msg::kCannotReadPort,    airh::msg::kIllegalLength,
+        airh::msg::kNotTopScreen,     airh::msg::kIllegalFormat,     airh::msg::kFileNotFound,
+        airh::msg::kCannotCreateFile, airh::msg::kCannotWriteFile,   airh::msg::kCannotReadFile,
+        airh::msg::kUnusableCharacter, airh::msg::kFileNameTooLong, airh::msg::kTooManyBookmarks,
+        airh::msg::kNoSuccessCode,    airh::msg::kURLTooLong,
+    };
+    const QStringList keys = libraryTextKeys();
+    for (const char* message : messages) EXPECT_TRUE(keys.contains(message)) << message;
+    EXPECT_TRUE(keys.contains("Updating the file list..."));
+}
+
+TEST(StringTable, TheJapaneseTableTranslatesEveryLibraryMessage) {
+    QTranslator japanese;
+    ASSERT_TRUE(japanese.load(QLocale(QLocale::Japanese, QLocale::Japan), "airh", "_", ":/i18n"));
+    for (const QString& key : libraryTextKeys()) {
+        const QString translated = japanese.translate("AirHPhone", key.toUtf8().constData());
+        EXPECT_FALSE(translated.isEmpty()) << key.toStdString();
+        EXPECT_NE(translated, key) << key.toStdString();
+    }
+}
+
+TEST(StringTable, TheJapaneseSourceTableHasNoUnfinishedEntries) {
+    QFile ts(AIRH_TEST_SOURCE_DIR "/app/translations/airh_ja.ts");
+    ASSERT_TRUE(ts.open(QIODevice::ReadOnly));
+    const QByteArray text = ts.readAll();
+    EXPECT_FALSE(text.contains("type=\"unfinished\""));
+    EXPECT_FALSE(text.contains("type=\"vanished\""));
+    EXPECT_FALSE(text.contains("type=\"obsolete\""));
+}
+
+TEST(StringTable, OnlyAJapaneseLocaleLoadsATable) {
+    struct Case {
+        QLocale locale;
+        bool loads;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::Japanese, QLocale::Japan), true},
+        {QLocale(QLocale::English, QLocale::UnitedStates), false},
+        {QLocale(QLocale::German, QLocale::Germany), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const auto before = QCoreApplication::translate("ProgressController", "Communicating...");
+        EXPECT_EQ(before, "Communicating...");
+        EXPECT_EQ(installTranslations(*QCoreApplication::instance(), c.locale), c.loads);
+        const auto after = QCoreApplication::translate("ProgressController", "Communicating...");
+        EXPECT_EQ(after != "Communicating...", c.loads);
+        // Take the table out again for the next case and the other tests.
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+}
+
+class JapaneseAppTest : public AppTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(installTranslations(*QCoreApplication::instance(),
+                                        QLocale(QLocale::Japanese, QLocale::Japan)));
+    }
+    void TearDown() override {
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+};
+
+TEST_F(JapaneseAppTest, TheAlertsShowTranslatedTextsWithTheDriverNameFilledIn) {
+    makeWindow("/nonexistent/device", (scratch.path() / "missing").string());
+    launch();
+    QMessageBox* driverAlert = waitForAlert("driverAlert");
+    ASSERT_NE(driverAlert, nullptr);
+    EXPECT_EQ(driverAlert->text(),
+              QString::fromUtf8("AH-K3001V USB Driver 1.2 がインストールされていないため、"
+                                "このアプリケーションを使用できません。"));
+    EXPECT_TRUE(driverAlert->informativeText().startsWith("AH-K3001V USB Driver 1.2 "));
+    EXPECT_EQ(driverAlert->buttons().front()->text(), QString::fromUtf8("終了"));
+    driverAlert->close();
+
+    directory().showAlertMessageText(DirectoryController::kUpdateDirectoryFailure,
+                                     AirHPhoneException(airh::msg::kCannotReadPort));
+    QMessageBox* failure = waitForAlert("failureAlert");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(),
+              QString::fromUtf8("AIR-EDGE PHONEからファイル一覧を取得できませんでした。"));
+    EXPECT_EQ(failure->informativeText(),
+              QString::fromUtf8("シリアルポートから読み込めませんでした。"));
+    failure->close();
+}
+
+TEST(Options, DefaultsAndTheTwoPathOptions) {
+    struct Case {
+        QStringList arguments;
+        QString device;
+        QString driverBundle;
+    };
+    const QString defaultDevice = "/dev/cu.ah-k3001v.data";
+    // Where the driver bundle is depends on the platform and the install prefix; its name does not.
+    const QString defaultBundle = AppOptions::defaults().driverBundlePath;
+    EXPECT_TRUE(defaultBundle.startsWith('/') && defaultBundle.endsWith("/AHK3001VDriver.kext"))
+        << defaultBundle.toStdString();
+    const Case cases[] = {
+        {{"ah-k3001v"}, defaultDevice, defaultBundle},
+        {{"ah-k3001v", "--device", "/tmp/dev"}, "/tmp/dev", defaultBundle},
+        {{"ah-k3001v", "--driver-bundle=/tmp/d.kext"}, defaultDevice, "/tmp/d.kext"},
+        {{"ah-k3001v", "--driver-bundle", "/b", "--device", "/dev/ttyACM0"}, "/dev/ttyACM0", "/b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const AppOptions options = AppOptions::fromCommandLine(c.arguments);
+        EXPECT_EQ(options.devicePath, c.device);
+        EXPECT_EQ(options.driverBundlePath, c.driverBundle);
+        EXPECT_EQ(options.fileTypeTablePath.toStdString(), airh::FileTypeTable::defaultPath());
+        EXPECT_FALSE(options.readTimeLimit.has_value());
+    }
+}
+
+TEST(Options, AnUnknownOptionOrArgumentEndsTheProgramWithAMessage) {
+    // The program has threads (Qt's own); a fresh process per check is the safe way to die.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const QStringList& arguments :
+         {QStringList{"ah-k3001v", "--verbose"}, QStringList{"ah-k3001v", "extra"}}) {
+        EXPECT_EXIT(AppOptions::fromCommandLine(arguments), ::testing::ExitedWithCode(1), ".+")
+            << arguments.join(' ').toStdString();
+    }
+}
+
+}  // namespace
