@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -80,7 +81,10 @@ void ScriptedLine::load(const std::uint8_t* data, std::size_t size) {
                          size);
             std::abort();
         }
-        ::sched_yield();
+        // Woken by the first arrival; the rest usually comes with it.
+        pollfd arrival{slave_, POLLIN, 0};
+        if (queued == 0) ::poll(&arrival, 1, 100);
+        else ::sched_yield();
     }
 }
 
