@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The desktop application against the handset emulator, with a few sample files in the handset.
+# With a display it opens the window (type the printed password into the sheet). Without one it
+# runs the application under Xvfb, answers the password sheet itself, waits for the list and
+# leaves a screenshot in BUILD/demo-screenshot.png.
+# Usage: scripts/demo.sh BUILD_DIR   (./run demo builds first and calls this)
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+APP=$BUILD/app/ah-k3001v
+EMULATOR=$BUILD/emulator/airh-emulator
+PASSWORD=${AIRH_DEMO_PASSWORD:-1234}
+DEMO=$BUILD/demo
+SCREENSHOT=$BUILD/demo-screenshot.png
+
+for program in "$APP" "$EMULATOR"; do
+  [ -x "$program" ] || { echo "demo: $program is missing; build first (./run demo does)" >&2; exit 1; }
+done
+
+children=()
+cleanup() {
+  local pid
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Polls a condition until it holds, up to a deadline: wait_for SECONDS WHAT COMMAND...
+wait_for() {
+  local seconds=$1 what=$2; shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "demo: gave up waiting for $what after ${seconds} s" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+make_sample_handset() {
+  local dir=$1
+  mkdir -p "$dir"
+  local font
+  font=$(fc-match -f '%{file}' sans 2>/dev/null || true)
+  if command -v convert >/dev/null &&
+     convert -size 320x240 gradient:'#87ceeb-#1e3a8a' ${font:+-font "$font"} -fill white \
+       -pointsize 28 -gravity center -annotate 0 'AH-K3001V' "$dir/写真0001.jpg" 2>/dev/null &&
+     convert -size 320x240 plasma:fractal -blur 0x2 "$dir/photo.jpg"; then
+    :
+  else
+    # The smallest JPEG shape: start of image, end of image.
+    printf '\377\330\377\340\000\020JFIF\000\001\001\000\000\001\000\001\000\000\377\331' \
+      > "$dir/写真0001.jpg"
+    cp "$dir/写真0001.jpg" "$dir/photo.jpg"
+  fi
+  # A one-track standard MIDI file: three notes.
+  local track='\000\220\074\100\140\200\074\000\000\220\100\100\140\200\100\000\000\220\103\100\201\100\200\103\000\000\377\057\000'
+  printf 'MThd\000\000\000\006\000\000\000\001\000\140MTrk\000\000\000\035'"$track" > "$dir/着信音.mid"
+  cp "$dir/着信音.mid" "$dir/ringtone.mid"
+  printf '買い物: 牛乳、卵、パン\n' > "$dir/メモ.txt"
+  printf 'Files in this handset come from the airh demo.\n' > "$dir/readme.txt"
+  touch -d '2006-01-31 18:45' "$dir/写真0001.jpg"
+  touch -d '2006-02-14 09:05' "$dir/着信音.mid"
+  touch -d '2006-03-03 21:30' "$dir/メモ.txt"
+  touch -d '2006-04-01 12:00' "$dir/photo.jpg"
+  touch -d '2006-05-05 07:15' "$dir/ringtone.mid"
+  touch -d '2006-06-30 23:59' "$dir/readme.txt"
+}
+
+# A driver bundle as the handset's driver installs it, in the version the check accepts.
+make_driver_bundle() {
+  mkdir -p "$1/Contents"
+  cat > "$1/Contents/Info.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>CFBundleIdentifier</key>
+	<string>jp.airh.demo.driver</string>
+	<key>CFBundleShortVersionString</key>
+	<string>1.2</string>
+</dict>
+</plist>
+PLIST
+}
+
+rm -rf "$DEMO"
+mkdir -p "$DEMO"
+make_sample_handset "$DEMO/handset"
+make_driver_bundle "$DEMO/driver.kext"
+
+"$EMULATOR" --storage "$DEMO/handset" --password "$PASSWORD" --link "$DEMO/device" \
+  --file-types "$ROOT/app/resources/AirHFileType.plist" > "$DEMO/emulator.log" 2>&1 &
+children+=($!)
+wait_for 10 "the emulated handset" test -e "$DEMO/device"
+echo "The emulated handset serves on $DEMO/device with these files:"
+ls -l "$DEMO/handset" | tail -n +2 | sed 's/^/  /'
+echo "Its password is: $PASSWORD"
+
+app_args=(--device "$DEMO/device" --driver-bundle "$DEMO/driver.kext")
+
+if [ -n "${DISPLAY:-}" ]; then
+  echo "Opening the window; type the password above into the sheet. Close the window to end."
+  env -u QT_QPA_PLATFORM "$APP" "${app_args[@]}"
+  exit 0
+fi
+
+# No display: a virtual one, and the password typed by xdotool.
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "demo: $tool is missing (./run demo installs it)" >&2; exit 1; }
+done
+Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp 3> "$DEMO/display" 2> "$DEMO/xvfb.log" &
+children+=($!)
+wait_for 10 "the virtual display" test -s "$DEMO/display"
+export DISPLAY=:$(head -1 "$DEMO/display")
+# A settings folder of its own, so that no saved column layout of the user's changes the picture.
+export XDG_CONFIG_HOME=$DEMO/config XDG_RUNTIME_DIR=$DEMO/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS "$APP" "${app_args[@]}" > "$DEMO/app.log" 2>&1 &
+app=$!
+children+=("$app")
+
+# The application's windows are told apart by their X window ids, not by their titles, which
+# follow the user's language.
+app_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null || true; }
+other_windows() { app_windows | grep -vx "$main" || true; }
+main_window() { xdotool search --all --onlyvisible --pid "$app" --name '^AH-K3001V$' 2>/dev/null | head -1; }
+has_main_window() { main=$(main_window); [ -n "$main" ]; }
+has_sheet() { [ -n "$(other_windows)" ]; }
+only_main_window() { ! has_sheet; }
+is_gone() { ! app_windows | grep -qx "$1"; }
+
+wait_for 30 "the window" has_main_window
+# No keyring in this session, so the first refresh asks for the password.
+wait_for 30 "the password sheet" has_sheet
+sheet=$(other_windows | head -1)
+xdotool windowfocus --sync "$sheet"
+xdotool type --delay 40 "$PASSWORD"
+xdotool key Return
+wait_for 10 "the password sheet to close" is_gone "$sheet"
+# The list is read behind the progress sheet, which stays at least half a second.
+wait_for 10 "the progress sheet" has_sheet || true
+wait_for 60 "the list of files" only_main_window
+
+import -window "$main" "$SCREENSHOT"
+echo "Screenshot of the window with the handset's files: $SCREENSHOT"
