@@ -161,8 +161,8 @@ bool AirHPhone::readDirectory(std::vector<AirHFile>& directoryList, const std::s
 
         sendCommand(kCommandCount, kSubDirectoryCount, "");
         std::int32_t total = receiveData(buffer, kBufferSize, true);
-        // Only the stored part of this reply counts: bytes further on in the buffer are left over
-        // from earlier frames.
+        // Only the stored part of this reply counts: whatever lies further on in the buffer is not
+        // part of it.
         auto stored = std::min<std::size_t>(static_cast<std::size_t>(total), kBufferSize);
         std::int32_t count = leadingNumber(std::string_view(
             reinterpret_cast<const char*>(buffer + kPayloadOffset), stored - kHeaderSize));
