@@ -170,6 +170,12 @@ TEST(FileDownloadDestination, FailuresAreReportedAndTheReplyIsReadAway) {
              return (f / "a.txt").string();
          },
          "Couldn't write a file.", std::strerror(EISDIR)},
+        {"dangling link, never followed to create its target",
+         [](const fs::path& f) {
+             fs::create_symlink(f / "target.txt", f / "a.txt");
+             return (f / "a.txt").string();
+         },
+         "Couldn't write a file.", std::strerror(ENOENT)},
         {"disk full", [](const fs::path&) { return std::string("/dev/full"); },
          "Couldn't write a file.", std::strerror(ENOSPC)},
     };
@@ -185,6 +191,7 @@ TEST(FileDownloadDestination, FailuresAreReportedAndTheReplyIsReadAway) {
         EXPECT_EQ(*outcome.failure, c.failure);
         EXPECT_EQ(outcome.detail, c.detail);
         EXPECT_EQ(download.destinations, before);
+        EXPECT_FALSE(fs::exists(download.folder.path() / "target.txt"));
         EXPECT_EQ(unreadBytesOnLine(download.pty), 0);
         EXPECT_EQ(download.progress.calls.back(), "close");
         EXPECT_EQ(download.progress.calls[download.progress.calls.size() - 2],
