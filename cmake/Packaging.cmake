@@ -69,12 +69,12 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ah-k3001v)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "files and bookmarks of the AH-K3001V AIR-EDGE PHONE")
-set(CPACK_PACKAGE_DESCRIPTION
-  "A desktop utility that lists the files stored in the AH-K3001V PHS handset and copies them in "
-  "and out by drag and drop, the command-line tool airh (files and browser bookmarks), the handset "
-  "emulator airh-emulator, and the udev rule that publishes the handset as "
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "A desktop utility that lists the files stored in the AH-K3001V PHS handset"
+  "(the AIR-EDGE PHONE) and copies them in and out by drag and drop; the"
+  "command-line tool airh for files and browser bookmarks; the handset emulator"
+  "airh-emulator; and the udev rule that publishes the handset as"
   "/dev/cu.ah-k3001v.data for the user at the seat.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_CONTACT
   "AH-K3001V for Linux maintainers <maintainers@users.noreply.c-seed-a38ab428.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
