@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<AirHFile> files;
     try {
         if (!phone.readDirectory(files, "1234", progress)) std::abort();  // the login was given
-        // Every record is usable by the window: its texts are valid UTF-8 when present.
+        // The entry text ends at its first zero byte, so no name can hold one.
         for (const AirHFile& file : files) {
             if (file.fileName() && file.fileName()->find('\0') != std::string::npos) std::abort();
         }

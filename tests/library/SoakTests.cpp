@@ -304,11 +304,12 @@ TEST(Soak, HangUpsAndStallsAtRandomPointsEndWithTheSerialPortMessage) {
         if (failure) {
             ++failed;
             // A dead line fails the next read or write; a silent one the next read.
-            if (fault.hangUp)
+            if (fault.hangUp) {
                 EXPECT_TRUE(*failure == msg::kCannotReadPort || *failure == msg::kCannotWritePort)
                     << where << ": " << *failure;
-            else
+            } else {
                 EXPECT_EQ(*failure, msg::kCannotReadPort) << where;
+            }
         } else {
             ++completed;
         }
