@@ -56,6 +56,9 @@ TEST_F(AirhOnTerminal, AsksAgainAfterARefusalAndGivesUpAfterThree) {
         ASSERT_TRUE(run->waitFor(kPrompt)) << run->transcript();
         run->type("9999\n");
         ASSERT_TRUE(run->waitFor(airh::cli::kPasswordRefused)) << run->transcript();
+        // Typed only once the second prompt shows: what is typed before it is discarded, as
+        // type-ahead must not become a password.
+        ASSERT_TRUE(run->waitFor(kPrompt, std::chrono::seconds(30), 2)) << run->transcript();
         run->type(std::string(kSecret) + "\n");
         declineSaving(*run);
         EXPECT_EQ(run->finish().exitStatus, 0) << run->transcript();
