@@ -135,7 +135,9 @@ private:
                 AirHPhone phone;
                 configure(phone);
                 pending = created;
-                CompletionTracker tracker(progress(sizes), onInterrupt);
+                // Called back by the library on this thread, between its own changes of pending.
+                CompletionTracker tracker(progress(sizes), onInterrupt,
+                                          [&] { return created.size() - pending.size(); });
                 return phone.readFileFrom(sources, pending, password, tracker);
             });
         } catch (...) {

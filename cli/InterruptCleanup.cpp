@@ -1,5 +1,6 @@
 #include "InterruptCleanup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -61,7 +62,9 @@ void InterruptCleanup::setCompleted(std::size_t count) {
 }
 
 void CompletionTracker::updateProgressDoubleValue(double value) {
-    if (value > 0) cleanup_.setCompleted(static_cast<std::size_t>(std::floor(value)));
+    std::size_t completed = completedFiles_ ? completedFiles_() : 0;
+    if (value > 0) completed = std::max(completed, static_cast<std::size_t>(std::floor(value)));
+    cleanup_.setCompleted(completed);
     inner_.updateProgressDoubleValue(value);
 }
 

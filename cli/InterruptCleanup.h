@@ -4,6 +4,7 @@
 // signals delete the files of the run that are not complete yet, then end the program as the
 // signal would have.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,14 @@ public:
 };
 
 // Passes every report on to another progress object, and tells the cleanup which files are
-// complete: a transfer's progress value counts whole files done plus the share of the next.
+// complete: a transfer's progress value counts whole files done plus the share of the next, and
+// the caller's own count (the files the library has taken off its list) also knows of files
+// without data, which report no progress.
 class CompletionTracker : public ProgressProtocol {
 public:
-    CompletionTracker(ProgressProtocol& inner, InterruptCleanup& cleanup)
-        : inner_(inner), cleanup_(cleanup) {}
+    CompletionTracker(ProgressProtocol& inner, InterruptCleanup& cleanup,
+                      std::function<std::size_t()> completedFiles)
+        : inner_(inner), cleanup_(cleanup), completedFiles_(std::move(completedFiles)) {}
     void openProgressForWindow(AirHWindow window, double maxValue,
                                const std::optional<std::string>& message) override {
         inner_.openProgressForWindow(window, maxValue, message);
@@ -42,6 +46,7 @@ public:
 private:
     ProgressProtocol& inner_;
     InterruptCleanup& cleanup_;
+    std::function<std::size_t()> completedFiles_;
 };
 
 }  // namespace airh::cli
