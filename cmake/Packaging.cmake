@@ -42,7 +42,16 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/app/resources/AirHFileType.plist
     DESTINATION ${AIRH_DATA_INSTALL_DIR})
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ah-k3001v)
+set(AIRH_PACKAGE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ah-k3001v)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${AIRH_PACKAGE_DOC_DIR})
+# Debian wants the changelog compressed, without a time stamp in the gzip header.
+set(AIRH_CHANGELOG ${AIRH_PACKAGING_DIR}/debian/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${AIRH_CHANGELOG})
+execute_process(COMMAND gzip -9 -n -c ${AIRH_CHANGELOG}
+  OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz RESULT_VARIABLE _airh_gzip_status)
+if(_airh_gzip_status EQUAL 0)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${AIRH_PACKAGE_DOC_DIR})
+endif()
 
 # Tests: the shipped driver bundle, and the installed tree (which needs a complete build).
 if(AIRH_BUILD_TESTS AND NOT APPLE)
