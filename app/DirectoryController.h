@@ -96,7 +96,9 @@ private:
     void showAlert(const char* messageText, const QString& reason);
     void showDriverAlert();
 
-    QPointer<QMainWindow> window_;
+    // Kept as a QWidget: events reach the filter while the window is being destroyed, when it is
+    // no longer a QMainWindow.
+    QPointer<QWidget> window_;
     QPointer<QTableView> tableView_;
     ProgressController& progressController_;
     PasswordController& passwordController_;
