@@ -87,3 +87,17 @@ std::vector<std::string> passwordsTried(const emu::HandsetEmulator& emulator) {
 }
 
 }  // namespace airh::test
+
+namespace airh::test {
+
+bool waitForLogout(const emu::HandsetEmulator& emulator) {
+    return QTest::qWaitFor(
+        [&] {
+            for (const emu::Frame& frame : emulator.receivedFrames())
+                if (frame.command() == wire::kCommandLogout) return true;
+            return false;
+        },
+        kGuiDeadlineMs);
+}
+
+}  // namespace airh::test

@@ -65,5 +65,8 @@ protected:
 
 // The passwords the handset was sent, in order (the payloads of the password frames).
 std::vector<std::string> passwordsTried(const emu::HandsetEmulator& emulator);
+// Waits (bounded) until the handset has received a logout frame: the transaction's last frame,
+// which the emulator records on its own thread after the library has already moved on.
+bool waitForLogout(const emu::HandsetEmulator& emulator);
 
 }  // namespace airh::test

@@ -117,6 +117,7 @@ TEST_F(RefreshTest, CancellingTheSheetRepeatsNothing) {
     showOldList();
     directory().updateDirectory();
     ASSERT_TRUE(passwordSheetIsUp());
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
     const std::size_t framesBefore = handset.emulator().receivedFrames().size();
 
     QTest::mouseClick(passwords().passwordSheet()->findChild<QPushButton*>("cancelButton"),
