@@ -80,7 +80,7 @@ void PasswordController::inputPasswordForWindow(QWidget* parentWindow, QObject* 
                                                 std::function<void()> action) {
     makeSheet(parentWindow);
     pendingRequest_ = PendingRequest{delegate, std::move(action)};
-    passwordField_->clear();
+    passwordField_->setText(QString());
     savePasswordButton_->setChecked(false);
     passwordSheet_->open();
     passwordField_->setFocus();
@@ -98,8 +98,9 @@ void PasswordController::sheetFinished(int returnCode) {
     passwordSheet_->hide();
     std::optional<PendingRequest> request = std::exchange(pendingRequest_, std::nullopt);
     const QString typed = passwordField_->text();
-    // The typed password does not stay in the widget once the sheet has gone.
-    passwordField_->clear();
+    // The typed password does not stay in the widget once the sheet has gone; setText, unlike
+    // clear(), also drops the field's undo history, which would hold it.
+    passwordField_->setText(QString());
 
     if (returnCode != kReturnOK) {
         emit passwordSheetDidEnd(false);
