@@ -47,6 +47,7 @@ void PasswordController::makeSheet(QWidget* parentWindow) {
     passwordField_ = new QLineEdit(sheet);
     passwordField_->setObjectName(QStringLiteral("passwordField"));
     passwordField_->setEchoMode(QLineEdit::Password);
+    prompt->setBuddy(passwordField_);
     savePasswordButton_ = new QCheckBox(tr("Save the password in the keychain"), sheet);
     savePasswordButton_->setObjectName(QStringLiteral("savePasswordButton"));
 
