@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -27,16 +28,18 @@ Node readFile(const std::string& path, std::size_t maxBytes) {
 }
 
 namespace {
-// A string holding a zero byte is no text of ours; libplist's own getter even aborts on one, so
-// the value is taken by pointer and length.
+// A string holding a zero byte is no text of ours. libplist's own getter aborts on one, and its
+// recorded length then runs past the stored copy, which ends at the zero byte: so the value is
+// taken by pointer, measured up to its first zero byte, and refused when that is short of the
+// recorded length.
 std::optional<std::string> stringValue(plist_t node) {
     if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
     std::uint64_t length = 0;
     const char* value = plist_get_string_ptr(node, &length);
     if (!value) return std::nullopt;
-    std::string result(value, static_cast<std::size_t>(length));
-    if (result.find('\0') != std::string::npos) return std::nullopt;
-    return result;
+    std::size_t stored = ::strnlen(value, static_cast<std::size_t>(length));
+    if (stored != length) return std::nullopt;
+    return std::string(value, stored);
 }
 }  // namespace
 
