@@ -97,6 +97,9 @@ TEST_F(BookmarkEmulator, ReadingCopesWithTheHandsetsOddFrames) {
     faults = {};
     faults.bookmarkBadFieldNumber = true;
     setFaults(faults);
+    // The two readings before (7 frames each) must be in whole, their last frames included,
+    // before the record is cleared.
+    EXPECT_TRUE(handset.emulator().waitForFrames(14, std::chrono::seconds(10)));
     handset.emulator().clearReceivedFrames();
     ASSERT_TRUE(phone.readBookmarks(read, "1234", progress));
     EXPECT_TRUE(read.empty());
