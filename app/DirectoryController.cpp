@@ -1,8 +1,18 @@
 #include "DirectoryController.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMainWindow>
@@ -11,16 +21,20 @@
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 
 #include "AirHPhone.h"
 #include "DateColumnDelegate.h"
 #include "FileListModel.h"
 #include "LibraryText.h"
+#include "LocalNames.h"
 #include "LocalizeTransformer.h"
 #include "PasswordController.h"
 #include "ProgressController.h"
+#include "PromisedFilesMimeData.h"
 #include "WindowHandle.h"
 
 namespace {
@@ -28,6 +42,9 @@ namespace {
 constexpr int kDriverMissingExitCode = 1;
 
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString fromLocalPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 }  // namespace
 
@@ -80,11 +97,19 @@ DirectoryController::DirectoryController(QMainWindow* window, QTableView* tableV
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             &DirectoryController::saveColumnLayout);
 
+    // Drags out start from our own filter on the viewport (see startDragOut); drag enabled keeps
+    // a press on a selected row from collapsing a multiple selection before the drag.
+    tableView_->setDragEnabled(true);
+    tableView_->setAcceptDrops(true);
+    tableView_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tableView_->viewport()->installEventFilter(this);
+
     setupDateFormatter();
     window_->installEventFilter(this);
 }
 
 DirectoryController::~DirectoryController() {
+    staging_.reset();  // the last drag's staged copies go with the run
     saveColumnLayout();
     settings_.sync();
 }
@@ -104,6 +129,62 @@ void DirectoryController::setupDateFormatter() {
 }
 
 bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
+    if (tableView_ && watched == tableView_->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            pressedRow_ = mouse->button() == Qt::LeftButton
+                              ? tableView_->indexAt(mouse->position().toPoint()).row()
+                              : -1;
+            pressPosition_ = mouse->position().toPoint();
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (pressedRow_ >= 0 && (mouse->buttons() & Qt::LeftButton) &&
+                (mouse->position().toPoint() - pressPosition_).manhattanLength() >=
+                    QApplication::startDragDistance()) {
+                const int row = pressedRow_;
+                pressedRow_ = -1;
+                if (tableViewWriteRows({row})) {
+                    startDragOut();
+                    return true;  // the view's own drag must not start too
+                }
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            pressedRow_ = -1;
+            break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (validateDrop(drag->mimeData(), drag->source())) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept(tableView_->viewport()->rect());
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::DragLeave:
+            setDropHighlighted(false);
+            return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (acceptDrop(drop->mimeData(), drop->source())) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (watched == window_) {
         switch (event->type()) {
         case QEvent::Close:
@@ -184,12 +265,12 @@ void DirectoryController::configurePhone(AirHPhone& phone) const {
     if (options_.readTimeLimit) phone.setReadTimeLimit(*options_.readTimeLimit);
 }
 
-void DirectoryController::runTransaction(const Transaction& transaction) {
+bool DirectoryController::runTransaction(const Transaction& transaction) {
     // A transaction pumps events through its progress sheet; a second one must not start inside.
-    if (transactionRunning_) return;
+    if (transactionRunning_) return false;
     transactionRunning_ = true;
+    bool done = false;
     try {
-        bool done = false;
         {
             // A new phone object per transaction, dropped at its end.
             AirHPhone phone(airhWindowFor(window_));
@@ -201,13 +282,16 @@ void DirectoryController::runTransaction(const Transaction& transaction) {
             passwordController_.inputPasswordForWindow(window_, this, transaction.repeat);
         if (transaction.finish) transaction.finish(done);
     } catch (const std::exception& exception) {
+        done = false;
         if (transaction.cleanUpOnFailure) transaction.cleanUpOnFailure();
         showAlertMessageText(transaction.failureMessage, exception);
     } catch (...) {
+        done = false;
         if (transaction.cleanUpOnFailure) transaction.cleanUpOnFailure();
         showAlert(transaction.failureMessage, tr("An unexpected error occurred."));
     }
     transactionRunning_ = false;
+    return done;
 }
 
 void DirectoryController::updateDirectory() {
@@ -248,4 +332,265 @@ void DirectoryController::showAlert(const char* messageText, const QString& reas
     alert->setEscapeButton(ok);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();  // window-modal; nothing waits for its answer
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transfers
+
+void DirectoryController::removeCreatedPaths(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        // Only what this program made: a path the user's file occupies is never touched.
+        if (createdPaths_.erase(path) == 0) continue;
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+}
+
+void DirectoryController::readFiles() { (void)copyOut(); }
+
+bool DirectoryController::copyOut() {
+    return runTransaction({
+        kReadFilesFailure,
+        [this](AirHPhone& phone, const std::string& password) {
+            const bool done =
+                phone.readFileFrom(sourceFiles_, destinationFiles_, password, progressController_);
+            if (done) createdPaths_.clear();  // complete copies are the user's files now
+            return done;
+        },
+        {},
+        [this] {
+            // The file that failed and the placeholders of those not begun; completed ones stay.
+            removeCreatedPaths(destinationFiles_);
+            destinationFiles_.clear();
+            // What completed before the failure is the user's now.
+            createdPaths_.clear();
+        },
+        [this] { readFiles(); },
+    });
+}
+
+bool DirectoryController::existFiles(const std::vector<std::string>& fileList) const {
+    const std::vector<AirHFile> arranged = arrangedObjects();
+    for (const std::string& path : fileList) {
+        const QString name = QFileInfo(fromLocalPath(path)).fileName();
+        for (const AirHFile& file : arranged)
+            if (file.fileName() && QString::fromStdString(*file.fileName()) == name) return true;
+    }
+    return false;
+}
+
+void DirectoryController::writeFilesSafety() {
+    if (!existFiles(sourcePaths_)) {
+        writeFiles();
+        return;
+    }
+    auto* alert = new QMessageBox(window_);
+    alert->setObjectName(QStringLiteral("replaceAlert"));
+    alert->setIcon(QMessageBox::Information);
+    alert->setWindowTitle(QStringLiteral("AH-K3001V"));
+    alert->setText(tr("The file that has same name exists in the AIR-EDGE PHONE. Are you sure you "
+                      "want to replace ?"));
+    alert->setInformativeText(
+        tr("If you select to replace then the file in the AIR-EDGE PHONE will be replaced."));
+    QPushButton* replace = alert->addButton(tr("Replace"), QMessageBox::AcceptRole);
+    QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    alert->setDefaultButton(replace);
+    alert->setEscapeButton(cancel);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QDialog::finished, this, [this, alert, replace] {
+        replaceDidEnd(alert, alert->clickedButton() == replace);
+    });
+    alert->open();
+}
+
+void DirectoryController::replaceDidEnd(QMessageBox* alert, bool replace) {
+    // The question goes before the copy's progress sheet comes.
+    alert->close();
+    if (replace) writeFiles();
+}
+
+void DirectoryController::writeFiles() {
+    const bool done = runTransaction({
+        kWriteFilesFailure,
+        [this](AirHPhone& phone, const std::string& password) {
+            return phone.writeFileFrom(sourcePaths_, password, progressController_);
+        },
+        {},
+        {},
+        [this] { writeFiles(); },  // no second question
+    });
+    if (done) updateDirectory();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drag out
+
+std::vector<AirHFile> DirectoryController::selectedRecords() const {
+    std::vector<AirHFile> selected;
+    if (!tableView_ || !tableView_->selectionModel()) return selected;
+    const std::vector<AirHFile> arranged = arrangedObjects();
+    for (int row = 0; row < int(arranged.size()); ++row)
+        if (tableView_->selectionModel()->isRowSelected(row, {}))
+            selected.push_back(arranged[std::size_t(row)]);
+    return selected;
+}
+
+bool DirectoryController::tableViewWriteRows(const QList<int>& rows) {
+    sourceFiles_.clear();
+    destinationFiles_.clear();
+    if (!tableView_ || !tableView_->selectionModel()) return false;
+    for (int row : rows)
+        if (row >= 0 && row < arranged_->rowCount() &&
+            tableView_->selectionModel()->isRowSelected(row, {}))
+            return true;
+    return false;
+}
+
+QStringList DirectoryController::namesOfPromisedFilesDroppedAtDestination(const QString& folder) {
+    sourceFiles_ = selectedRecords();
+    destinationFiles_.clear();
+    QStringList names;
+    const std::filesystem::path destination(localPath(folder));
+    try {
+        for (const AirHFile& file : sourceFiles_) {
+            // Free, safe, and made at once, so later records of the drop see it taken.
+            const std::filesystem::path path =
+                airh::createPlaceholder(destination, file.fileName().value_or(std::string()));
+            createdPaths_.insert(path.string());
+            destinationFiles_.push_back(path.string());
+            names << fromLocalPath(path.filename().string());
+        }
+    } catch (const std::exception& exception) {
+        // Without all its placeholders the drop cannot be kept: the ones made go, nothing runs.
+        removeCreatedPaths(destinationFiles_);
+        sourceFiles_.clear();
+        destinationFiles_.clear();
+        showAlertMessageText(kReadFilesFailure, exception);
+        return {};
+    }
+    return names;
+}
+
+void DirectoryController::draggedImageEnded() {
+    if (!sourceFiles_.empty() && !destinationFiles_.empty()) readFiles();
+}
+
+QString DirectoryController::stagingFolder() const {
+    return staging_ ? staging_->path() : QString();
+}
+
+QList<QUrl> DirectoryController::stageSelectionForDrop() {
+    // One drag's copies at a time: the previous ones have been taken by their target.
+    staging_.reset();
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    // QTemporaryDir makes the folder readable by its owner only.
+    staging_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/ah-k3001v-drag-XXXXXX"));
+    if (!staging_->isValid()) {
+        showAlert(kReadFilesFailure, tr("Couldn't make a folder for the files: %1")
+                                         .arg(staging_->errorString()));
+        staging_.reset();
+        return {};
+    }
+    if (namesOfPromisedFilesDroppedAtDestination(staging_->path()).isEmpty()) return {};
+    const std::vector<std::string> paths = destinationFiles_;
+    if (!copyOut()) {
+        // Not copied (password asked, or failed): the drop gets nothing, and the copy does not
+        // run again when the drag ends.
+        removeCreatedPaths(destinationFiles_);
+        sourceFiles_.clear();
+        destinationFiles_.clear();
+        return {};
+    }
+    QList<QUrl> urls;
+    for (const std::string& path : paths) urls << QUrl::fromLocalFile(fromLocalPath(path));
+    return urls;
+}
+
+QMimeData* DirectoryController::makeDragData(std::function<bool()> dropIsReal) {
+    auto* data = new PromisedFilesMimeData(std::move(dropIsReal),
+                                           [this] { return stageSelectionForDrop(); });
+    data->setData(QString::fromLatin1(kOwnDragFormat), QByteArray("1"));
+    return data;
+}
+
+void DirectoryController::startDragOut() {
+    staging_.reset();
+    auto* drag = new QDrag(tableView_->viewport());
+    // The target asks for the files after the button was released; before that it is hovering.
+    drag->setMimeData(
+        makeDragData([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    drag->deleteLater();
+    draggedImageEnded();
+}
+
+void DirectoryController::copyToFolder() {
+    if (selectedRecords().empty()) return;
+    auto* chooser = new QFileDialog(window_, tr("Copy to Folder"));
+    chooser->setObjectName(QStringLiteral("copyToFolderDialog"));
+    chooser->setFileMode(QFileDialog::Directory);
+    chooser->setOption(QFileDialog::ShowDirsOnly);
+    chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setWindowModality(Qt::WindowModal);
+    connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& folder) {
+        if (folder.isEmpty()) return;
+        // The same two steps as a drop: names and placeholders, then the copy.
+        tableViewWriteRows({});
+        if (!namesOfPromisedFilesDroppedAtDestination(folder).isEmpty()) draggedImageEnded();
+    });
+    chooser->open();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drop in
+
+bool DirectoryController::isOwnDrag(const QMimeData* data, const QObject* source) const {
+    if (tableView_ && (source == tableView_ || source == tableView_->viewport())) return true;
+    return data && data->hasFormat(QString::fromLatin1(kOwnDragFormat));
+}
+
+void DirectoryController::setDropHighlighted(bool highlighted) {
+    if (dropHighlighted_ == highlighted || !tableView_) return;
+    dropHighlighted_ = highlighted;
+    // The whole list is the target, whatever row is under the pointer.
+    tableView_->setStyleSheet(highlighted ? QStringLiteral("QTableView { border: 2px solid "
+                                                           "palette(highlight); }")
+                                          : QString());
+}
+
+bool DirectoryController::validateDrop(const QMimeData* data, const QObject* source) const {
+    bool accepted = data && !isOwnDrag(data, source) && data->hasUrls();
+    if (accepted)
+        for (const QUrl& url : data->urls())
+            if (!url.isLocalFile()) accepted = false;
+    const_cast<DirectoryController*>(this)->setDropHighlighted(accepted);
+    return accepted;
+}
+
+bool DirectoryController::acceptDrop(const QMimeData* data, const QObject* source) {
+    setDropHighlighted(false);
+    if (!data || isOwnDrag(data, source) || !data->hasUrls()) return false;
+    std::vector<std::string> paths;
+    QStringList folders;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return false;
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isDir()) folders << QFileInfo(path).fileName();
+        paths.push_back(localPath(path));
+    }
+    if (paths.empty()) return false;
+    if (!folders.isEmpty()) {
+        // The handset keeps files only; nothing of the drop is sent.
+        showAlert(kWriteFilesFailure,
+                  tr("Folders can't be put into the AIR-EDGE PHONE: %1").arg(folders.join(
+                      QStringLiteral(", "))));
+        return false;
+    }
+    sourcePaths_ = std::move(paths);
+    // From the event loop: the dragging program hears of the drop's end before the copy blocks.
+    QMetaObject::invokeMethod(this, &DirectoryController::writeFilesSafety, Qt::QueuedConnection);
+    return true;
 }

@@ -1,10 +1,15 @@
 #pragma once
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSettings>
+#include <QStringList>
+#include <QUrl>
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,8 +22,10 @@ class PasswordController;
 class ProgressController;
 class QMainWindow;
 class QMessageBox;
+class QMimeData;
 class QSortFilterProxyModel;
 class QTableView;
+class QTemporaryDir;
 
 // The main window's controller: it holds the list of the handset's files, checks the driver at
 // launch, and runs every exchange with the handset as one transaction (password, phone object,
@@ -35,6 +42,9 @@ public:
         QT_TRANSLATE_NOOP("DirectoryController", "Couldn't get the files from the AIR-EDGE PHONE.");
     static constexpr char kWriteFilesFailure[] =
         QT_TRANSLATE_NOOP("DirectoryController", "Couldn't put the files into the AIR-EDGE PHONE.");
+    // The drag of the list's rows carries this format too, so that a drop back on the list is
+    // known for ours whatever the platform reports as the drag's source.
+    static constexpr char kOwnDragFormat[] = "application/x-ah-k3001v-rows";
 
     // Sets up the list in tableView (model, sorting, column layout, date column) and watches the
     // window for its closing and for locale changes.
@@ -63,6 +73,42 @@ public:
     // system's reason on a line of its own when the failure carries one.
     void showAlertMessageText(const char* messageText, const std::exception& exception);
 
+    // Copy in: local paths (absolute, as dropped) to write into the handset.
+    const std::vector<std::string>& sourcePaths() const { return sourcePaths_; }
+    void setSourcePaths(std::vector<std::string> paths) { sourcePaths_ = std::move(paths); }
+    // Copy out: the records to read and, in the same order, the local path made for each. The
+    // library takes the paths from the front as it completes files.
+    const std::vector<AirHFile>& sourceFiles() const { return sourceFiles_; }
+    const std::vector<std::string>& destinationFiles() const { return destinationFiles_; }
+
+    // True when the last path component of any path equals a listed name exactly.
+    bool existFiles(const std::vector<std::string>& fileList) const;
+
+    // Drag out, whatever carries it. A drag starts only from a selected row (rows are arranged
+    // rows); it empties both lists. At the drop the whole selection is named free in the folder
+    // and empty placeholders are made there; the names are returned (empty, with an alert, when a
+    // placeholder could not be made). When the drag has ended the copy runs if names were asked.
+    bool tableViewWriteRows(const QList<int>& rows);
+    QStringList namesOfPromisedFilesDroppedAtDestination(const QString& folder);
+    void draggedImageEnded();
+    // The text/uri-list answer at a real drop: the selection copied into a private staging
+    // folder (replacing the previous drag's), and the copies' URLs; empty when the copy did not
+    // complete.
+    QList<QUrl> stageSelectionForDrop();
+    QString stagingFolder() const;
+    // The drag's data, offering the files lazily; dropIsReal tells a real drop from hovering.
+    QMimeData* makeDragData(std::function<bool()> dropIsReal);
+
+    // Drop in. A drag from the list itself is refused, hovering and at the drop; only local files
+    // are taken, and folders are refused with an alert naming them before anything is sent.
+    bool validateDrop(const QMimeData* data, const QObject* source) const;
+    bool acceptDrop(const QMimeData* data, const QObject* source);
+    // Whether the whole list is shown as the drop target.
+    bool dropHighlighted() const { return dropHighlighted_; }
+
+    // Paths this program made (placeholders, partial copies): the only ones it ever deletes.
+    const std::set<std::string>& createdPaths() const { return createdPaths_; }
+
     const AppOptions& options() const { return options_; }
     // How long each phone object waits for the handset to answer (tests shorten it).
     void setReadTimeLimit(std::chrono::milliseconds limit) { options_.readTimeLimit = limit; }
@@ -70,6 +116,13 @@ public:
 public slots:
     // Reads the handset's directory into the list.
     void updateDirectory();
+    // Copy out from sourceFiles to destinationFiles.
+    void readFiles();
+    // Copy in, asking first when a dropped name is already in the handset.
+    void writeFilesSafety();
+    void writeFiles();
+    // "Copy to Folder...": the selection into a folder the user chooses.
+    void copyToFolder();
 
 signals:
     // The run should end with this status: the window was closed (0), or the driver is missing.
@@ -91,7 +144,15 @@ private:
         // What the password sheet's confirmation runs again.
         std::function<void()> repeat;
     };
-    void runTransaction(const Transaction& transaction);
+    // True when the operation was done (not refused, not failed).
+    bool runTransaction(const Transaction& transaction);
+    bool copyOut();  // readFiles, telling whether the copy was done
+    void replaceDidEnd(QMessageBox* alert, bool replace);
+    void removeCreatedPaths(const std::vector<std::string>& paths);
+    void setDropHighlighted(bool highlighted);
+    void startDragOut();
+    bool isOwnDrag(const QMimeData* data, const QObject* source) const;
+    std::vector<AirHFile> selectedRecords() const;
     void configurePhone(AirHPhone& phone) const;
     void showAlert(const char* messageText, const QString& reason);
     void showDriverAlert();
@@ -107,4 +168,13 @@ private:
     FileListModel* model_;
     QSortFilterProxyModel* arranged_;
     bool transactionRunning_ = false;
+    std::vector<AirHFile> sourceFiles_;
+    std::vector<std::string> destinationFiles_;
+    std::vector<std::string> sourcePaths_;
+    std::set<std::string> createdPaths_;
+    std::unique_ptr<QTemporaryDir> staging_;
+    bool dropHighlighted_ = false;
+    // The viewport's press that may become a drag.
+    QPoint pressPosition_;
+    int pressedRow_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QStyle>
 
@@ -32,6 +33,19 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
             &DirectoryController::updateDirectory);
     connect(directoryController_->model(), &FileListModel::contentChanged, this,
             &MainWindow::showFileCount);
+
+    ui_->actionCopyToFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(ui_->actionCopyToFolder, &QAction::triggered, directoryController_,
+            &DirectoryController::copyToFolder);
+    ui_->tableView->addAction(ui_->actionCopyToFolder);  // the list's context menu
+    auto updateCopyToFolder = [this] {
+        ui_->actionCopyToFolder->setEnabled(ui_->tableView->selectionModel()->hasSelection());
+    };
+    connect(ui_->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            updateCopyToFolder);
+    connect(directoryController_->model(), &FileListModel::contentChanged, this,
+            updateCopyToFolder);
+    updateCopyToFolder();
     showFileCount();
 }
 
@@ -39,6 +53,7 @@ MainWindow::~MainWindow() = default;
 
 QTableView* MainWindow::tableView() const { return ui_->tableView; }
 QAction* MainWindow::refreshAction() const { return ui_->actionRefresh; }
+QAction* MainWindow::copyToFolderAction() const { return ui_->actionCopyToFolder; }
 
 void MainWindow::showFileCount() {
     const auto count = directoryController_->content().size();

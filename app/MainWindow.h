@@ -14,8 +14,9 @@ class QLabel;
 class QTableView;
 class SecretStore;
 
-// The one window: the list of the handset's files, a toolbar and menu with Refresh, and a status
-// line with the number of files. It makes the three controllers and wires them together.
+// The one window: the list of the handset's files, a toolbar and menus with Refresh and Copy to
+// Folder, and a status line with the number of files. It makes the three controllers and wires
+// them together.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ public:
     ProgressController& progressController() const { return *progressController_; }
     QTableView* tableView() const;
     QAction* refreshAction() const;
+    QAction* copyToFolderAction() const;
 
 private:
     void showFileCount();

@@ -133,6 +133,34 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>The file that has same name exists in the AIR-EDGE PHONE. Are you sure you want to replace ?</source>
+        <translation>同じ名前のファイルがAIR-EDGE PHONEにあります。置き換えてもよろしいですか？</translation>
+    </message>
+    <message>
+        <source>If you select to replace then the file in the AIR-EDGE PHONE will be replaced.</source>
+        <translation>置き換えを選ぶと、AIR-EDGE PHONEのファイルは置き換えられます。</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>置き換える</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t make a folder for the files: %1</source>
+        <translation>ファイル用のフォルダを作れませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Copy to Folder</source>
+        <translation>フォルダにコピー</translation>
+    </message>
+    <message>
+        <source>Folders can&apos;t be put into the AIR-EDGE PHONE: %1</source>
+        <translation>フォルダはAIR-EDGE PHONEに入れられません: %1</translation>
+    </message>
 </context>
 <context>
     <name>FileListModel</name>
@@ -245,6 +273,18 @@
     <message>
         <source>%1 files</source>
         <translation>%1 個のファイル</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>編集(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Copy to Folder...</source>
+        <translation>フォルダにコピー(&amp;C)...</translation>
+    </message>
+    <message>
+        <source>Copy the selected files from the AIR-EDGE PHONE into a folder</source>
+        <translation>選んだファイルをAIR-EDGE PHONEからフォルダにコピーします</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,34 @@
+#pragma once
+#include <QList>
+#include <QMimeData>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+// The data of a drag out of the list. Nothing exists locally when the drag starts: the files are
+// made only when a target really takes them. The one format every file manager accepts is
+// text/uri-list, so it is offered, but answered only at the drop itself: some targets ask while
+// the pointer merely passes over them, and a copy must not run for that.
+class PromisedFilesMimeData : public QMimeData {
+    Q_OBJECT
+public:
+    static constexpr char kUriListFormat[] = "text/uri-list";
+
+    // dropIsReal: whether the target's request comes at the drop (not while hovering).
+    // stage: copies the files somewhere local and gives their URLs (empty on failure); called at
+    // most once.
+    PromisedFilesMimeData(std::function<bool()> dropIsReal, std::function<QList<QUrl>()> stage);
+
+    QStringList formats() const override;
+    bool hasFormat(const QString& mimeType) const override;
+    // Whether the files have been staged (a real drop asked for them).
+    bool staged() const { return urls_.has_value(); }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    std::function<bool()> dropIsReal_;
+    std::function<QList<QUrl>()> stage_;
+    mutable std::optional<QList<QUrl>> urls_;
+};

@@ -1,0 +1,543 @@
+// Copies out of and into the handset as the list's drags, drops and "Copy to Folder..." start
+// them: free names and placeholders at the drop, the copy when the drag has ended, the clean-up
+// of what the program made after a failure, the replace question, and the lazy file list.
+#include <QFileDialog>
+#include <QMimeData>
+#include <QUrl>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "AirHPhoneException.h"
+#include "AppTestSupport.h"
+#include "FileListModel.h"
+#include "PromisedFilesMimeData.h"
+
+namespace {
+
+using namespace airh;
+using namespace airh::test;
+namespace fs = std::filesystem;
+
+class TransferTest : public AppTest {
+protected:
+    // Reads the handset's list into the window and selects the rows with the given names.
+    void listAndSelect(emu::HandsetEmulator& handset, const std::vector<std::string>& selected) {
+        directory().updateDirectory();
+        // The handset has seen the whole refresh before a test counts or clears its frames.
+        ASSERT_TRUE(waitForLogout(handset));
+        selectNames(selected);
+    }
+    void selectNames(const std::vector<std::string>& selected) {
+        QTableView* view = window->tableView();
+        view->clearSelection();
+        const std::vector<std::string> shown = names();
+        for (int row = 0; row < int(shown.size()); ++row)
+            if (std::find(selected.begin(), selected.end(), shown[std::size_t(row)]) !=
+                selected.end())
+                view->selectionModel()->select(view->model()->index(row, 0),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
+    }
+    int rowOf(const std::string& name) const {
+        const std::vector<std::string> shown = names();
+        return int(std::find(shown.begin(), shown.end(), name) - shown.begin());
+    }
+    // A whole drag onto a folder: started on the named row, names asked at the drop, then ended.
+    QStringList dragOnto(const std::string& row, const fs::path& folder) {
+        EXPECT_TRUE(directory().tableViewWriteRows({rowOf(row)}));
+        QStringList dropped =
+            directory().namesOfPromisedFilesDroppedAtDestination(QString::fromStdString(folder));
+        directory().draggedImageEnded();
+        return dropped;
+    }
+    static std::vector<std::string> folderContents(const fs::path& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    static void writeLocal(const fs::path& path, const std::string& contents) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << contents;
+    }
+    static std::unique_ptr<QMimeData> filesData(const std::vector<fs::path>& paths) {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const fs::path& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        data->setUrls(urls);
+        return data;
+    }
+    // Drops the files on the list as another program would, and lets the queued copy start.
+    bool dropFiles(const std::vector<fs::path>& paths) {
+        auto data = filesData(paths);
+        if (!directory().validateDrop(data.get(), nullptr)) return false;
+        const bool taken = directory().acceptDrop(data.get(), nullptr);
+        deliverQueued();
+        return taken;
+    }
+    static std::size_t framesOf(const emu::HandsetEmulator& emulator, std::uint16_t command) {
+        std::size_t count = 0;
+        for (const emu::Frame& frame : emulator.receivedFrames())
+            if (frame.command() == command) ++count;
+        return count;
+    }
+    QMessageBox* replaceQuestion() {
+        auto* alert = window->findChild<QMessageBox*>("replaceAlert");
+        return alert && alert->isVisible() ? alert : nullptr;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Copy out
+
+TEST_F(TransferTest, ACopyOutWritesTheWholeSelectionUnderFreeNamesAndLeavesTheListAsItWas) {
+    EmulatorFixture handset;
+    handset.putFile("photo.jpg", std::string(3000, 'p'));
+    handset.putFile("memo", "the memo");
+    handset.putFile("other.txt", "not selected");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    listAndSelect(handset.emulator(), {"photo.jpg", "memo"});
+    const fs::path folder = scratch.path() / "out";
+    writeLocal(folder / "photo.jpg", "mine");
+    writeLocal(folder / "photo-1.jpg", "mine too");
+    writeLocal(folder / "memo", "my memo");
+    handset.emulator().clearReceivedFrames();
+
+    // Dragged by one selected row, the drop takes the whole selection; placeholders are there,
+    // empty, as soon as the names are given, before anything is read.
+    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("memo")}));
+    const QStringList dropped =
+        directory().namesOfPromisedFilesDroppedAtDestination(QString::fromStdString(folder));
+    QStringList expected{"photo-2.jpg", "memo-1."};
+    if (rowOf("memo") < rowOf("photo.jpg")) std::swap(expected[0], expected[1]);
+    EXPECT_EQ(dropped, expected);
+    EXPECT_EQ(fs::file_size(folder / "photo-2.jpg"), 0u);
+    EXPECT_EQ(fs::file_size(folder / "memo-1."), 0u);
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+
+    directory().draggedImageEnded();
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "photo-2.jpg"), std::string(3000, 'p'));
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "memo-1."), "the memo");
+    // The user's own files are untouched.
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "photo.jpg"), "mine");
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "photo-1.jpg"), "mine too");
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "memo"), "my memo");
+    EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"memo", "memo-1.", "photo-1.jpg",
+                                                                "photo-2.jpg", "photo.jpg"}));
+    EXPECT_FALSE(handset.emulator().receivedFrames().empty());
+    EXPECT_EQ(names().size(), 3u);
+    EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
+    EXPECT_TRUE(directory().createdPaths().empty());
+}
+
+TEST_F(TransferTest, ADragFromAnUnselectedRowOrWithoutADropCopiesNothing) {
+    EmulatorFixture handset;
+    handset.putFile("a.txt", "a");
+    handset.putFile("b.txt", "b");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    listAndSelect(handset.emulator(), {"a.txt"});
+    handset.emulator().clearReceivedFrames();
+    const fs::path folder = scratch.path() / "out";
+    fs::create_directories(folder);
+
+    EXPECT_FALSE(directory().tableViewWriteRows({rowOf("b.txt")}));
+    EXPECT_FALSE(directory().tableViewWriteRows({}));
+    // Started, but dropped nowhere (refused, or cancelled with Escape).
+    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    directory().draggedImageEnded();
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+    EXPECT_TRUE(folderContents(folder).empty());
+
+    // A drag that ends without a drop after an earlier drop's names does not repeat that copy.
+    dragOnto("a.txt", folder);
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "a");
+    handset.emulator().clearReceivedFrames();
+    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    directory().draggedImageEnded();
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+    EXPECT_EQ(folderContents(folder), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(TransferTest, HandsetNamesBecomePlainFreeFilesInsideTheFolder) {
+    // No handset is reached: the names and placeholders come at the drop, before any copy.
+    makeWindow("/nonexistent/tty");
+    struct Case {
+        std::string handsetName;
+        std::vector<std::string> existing;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"photo.jpg", {"photo.jpg", "photo-1.jpg"}, "photo-2.jpg"},
+        {"photo.jpg", {"photo-1.jpg"}, "photo.jpg"},
+        {"memo", {"memo"}, "memo-1."},
+        {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar-1.gz"},
+        {"../x", {}, ".._x"},
+        {"a/b", {}, "a_b"},
+        {"..", {}, "_.."},
+        {"", {}, "unnamed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handsetName);
+        TempDir outer;
+        const fs::path folder = outer.path() / "in";
+        fs::create_directories(folder);
+        for (const std::string& name : c.existing) writeLocal(folder / name, "mine");
+        AirHFile record;
+        record.setFileName(c.handsetName);
+        directory().setContent({record});
+        window->tableView()->selectRow(0);
+
+        ASSERT_TRUE(directory().tableViewWriteRows({0}));
+        const QStringList dropped =
+            directory().namesOfPromisedFilesDroppedAtDestination(QString::fromStdString(folder));
+        EXPECT_EQ(dropped, QStringList{QString::fromStdString(c.expected)});
+        ASSERT_EQ(directory().destinationFiles().size(), 1u);
+        EXPECT_EQ(fs::path(directory().destinationFiles()[0]), folder / c.expected);
+        EXPECT_EQ(fs::file_size(folder / c.expected), 0u);
+        // Nothing was made outside the folder.
+        EXPECT_EQ(folderContents(outer.path()), std::vector<std::string>{"in"});
+        for (const std::string& name : c.existing)
+            EXPECT_EQ(EmulatorFixture::readFile(folder / name), "mine");
+    }
+}
+
+TEST_F(TransferTest, AFailedCopyOutKeepsCompletedFilesAndRemovesOnlyWhatItMade) {
+    // How many bytes the handset sends for a login and the first file alone, measured on a twin.
+    std::uint64_t firstFileBytes = 0;
+    {
+        EmulatorFixture twin;
+        twin.putFile("1-first.txt", "first file");
+        twin.putFile("2-second.bin", std::string(200000, 's'));
+        AirHPhone phone;
+        twin.configure(phone);
+        std::vector<AirHFile> listed;
+        RecordingProgress progress;
+        ASSERT_TRUE(phone.readDirectory(listed, "1234", progress));
+        const std::uint64_t afterListing = twin.emulator().bytesSent();
+        std::vector<AirHFile> first;
+        for (const AirHFile& file : listed)
+            if (file.fileName() == "1-first.txt") first.push_back(file);
+        std::vector<std::string> to{(twin.scratch() / "first").string()};
+        ASSERT_TRUE(phone.readFileFrom(first, to, "1234", progress));
+        firstFileBytes = twin.emulator().bytesSent() - afterListing;
+    }
+
+    EmulatorFixture handset;
+    handset.putFile("1-first.txt", "first file");
+    handset.putFile("2-second.bin", std::string(200000, 's'));
+    handset.putFile("3-third.txt", "third");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    listAndSelect(handset.emulator(), {"1-first.txt", "2-second.bin", "3-third.txt"});
+    window->tableView()->sortByColumn(FileListModel::kNameColumn, Qt::AscendingOrder);
+    const fs::path folder = scratch.path() / "out";
+    // The user already has a file of the third's name; the copy's own goes beside it.
+    writeLocal(folder / "3-third.txt", "mine");
+    emu::Faults faults;
+    faults.hangUpAfterBytesSent = handset.emulator().bytesSent() + firstFileBytes + 50000;
+    handset.emulator().setFaults(faults);
+
+    EXPECT_EQ(dragOnto("1-first.txt", folder),
+              (QStringList{"1-first.txt", "2-second.bin", "3-third-1.txt"}));
+
+    QMessageBox* alert = waitForAlert("failureAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Couldn't get the files from the AIR-EDGE PHONE.");
+    EXPECT_EQ(alert->informativeText().section('\n', 0, 0), msg::kCannotReadPort);
+    // The first stays complete; the partial second and the third's placeholder were removed
+    // before the alert; the user's file of the same name stays.
+    EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"1-first.txt", "3-third.txt"}));
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "1-first.txt"), "first file");
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "3-third.txt"), "mine");
+    EXPECT_TRUE(directory().createdPaths().empty());
+}
+
+TEST_F(TransferTest, ACancelledPasswordSheetLeavesTheEmptyPlaceholdersAndConfirmingCopies) {
+    EmulatorFixture handset;
+    handset.putFile("a.txt", "alpha");
+    handset.putFile("b.txt", "beta");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    listAndSelect(handset.emulator(), {"a.txt", "b.txt"});
+    keychain.items.clear();  // the keychain no longer holds it: the copy must ask
+    const fs::path folder = scratch.path() / "out";
+    fs::create_directories(folder);
+    handset.emulator().clearReceivedFrames();
+
+    dragOnto("a.txt", folder);
+    ASSERT_TRUE(passwordSheetIsUp());
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+    QTest::mouseClick(passwords().passwordSheet()->findChild<QPushButton*>("cancelButton"),
+                      Qt::LeftButton);
+    deliverQueued();
+    EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(fs::file_size(folder / "a.txt"), 0u);
+    EXPECT_EQ(fs::file_size(folder / "b.txt"), 0u);
+    EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
+
+    // The next drag's sheet, confirmed, copies into that drag's own placeholders.
+    dragOnto("a.txt", folder);
+    answerPasswordSheet("1234", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::file_size(folder / "b-1.txt") == 4; },
+                                kGuiDeadlineMs));
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "a-1.txt"), "alpha");
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "b-1.txt"), "beta");
+}
+
+TEST_F(TransferTest, CopyToFolderCopiesTheSelectionIntoTheChosenFolder) {
+    EmulatorFixture handset;
+    handset.putFile("a.txt", "alpha");
+    handset.putFile("b.txt", "beta");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    directory().updateDirectory();
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
+    EXPECT_FALSE(window->copyToFolderAction()->isEnabled());
+    selectNames({"b.txt"});
+    ASSERT_TRUE(window->copyToFolderAction()->isEnabled());
+    EXPECT_EQ(window->copyToFolderAction()->shortcut(), QKeySequence("Ctrl+Shift+C"));
+    EXPECT_TRUE(window->tableView()->actions().contains(window->copyToFolderAction()));
+    const fs::path folder = scratch.path() / "chosen";
+    writeLocal(folder / "b.txt", "mine");
+
+    window->copyToFolderAction()->trigger();
+    auto* chooser = window->findChild<QFileDialog*>("copyToFolderDialog");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(chooser->isVisible());
+    EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+    // Cancelling the chooser copies nothing.
+    chooser->reject();
+    deliverQueued();
+    EXPECT_EQ(folderContents(folder), std::vector<std::string>{"b.txt"});
+
+    window->copyToFolderAction()->trigger();
+    chooser = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* dialog : window->findChildren<QFileDialog*>("copyToFolderDialog"))
+                if (dialog->isVisible()) chooser = dialog;
+            return chooser != nullptr;
+        },
+        kGuiDeadlineMs));
+    emit chooser->fileSelected(QString::fromStdString(folder));
+    chooser->close();
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "b-1.txt"), "beta");
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "b.txt"), "mine");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The lazy file list of a drag out
+
+TEST_F(TransferTest, TheFileListAnswersNothingWhileHoveringAndTheStagedCopiesAtTheDrop) {
+    EmulatorFixture handset;
+    handset.putFile("a.txt", "alpha");
+    handset.putFile("b.txt", "beta");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    listAndSelect(handset.emulator(), {"a.txt", "b.txt"});
+    handset.emulator().clearReceivedFrames();
+
+    bool dropped = false;
+    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    std::unique_ptr<QMimeData> data(directory().makeDragData([&] { return dropped; }));
+    EXPECT_TRUE(data->hasFormat("text/uri-list"));
+    // Hovering: asked, both ways Qt asks, and nothing is read or made.
+    EXPECT_TRUE(data->data("text/uri-list").isEmpty());
+    EXPECT_TRUE(data->urls().isEmpty());
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+    EXPECT_TRUE(directory().stagingFolder().isEmpty());
+
+    dropped = true;
+    const QList<QUrl> urls = data->urls();
+    ASSERT_EQ(urls.size(), 2);
+    const fs::path staging = directory().stagingFolder().toStdString();
+    EXPECT_EQ(fs::status(staging).permissions() & fs::perms::all, fs::perms::owner_all);
+    std::map<std::string, std::string> staged;
+    for (const QUrl& url : urls) {
+        ASSERT_TRUE(url.isLocalFile());
+        const fs::path path = url.toLocalFile().toStdString();
+        EXPECT_EQ(path.parent_path(), staging);
+        staged[path.filename().string()] = EmulatorFixture::readFile(path);
+    }
+    EXPECT_EQ(staged, (std::map<std::string, std::string>{{"a.txt", "alpha"}, {"b.txt", "beta"}}));
+    // Asked again (as targets do, in bytes), the same files: one copy per drop.
+    const std::size_t transfers = framesOf(handset.emulator(), wire::kCommandTransfer);
+    EXPECT_TRUE(data->data("text/uri-list").contains("a.txt"));
+    EXPECT_EQ(framesOf(handset.emulator(), wire::kCommandTransfer), transfers);
+    // The drag's end copies nothing more.
+    directory().draggedImageEnded();
+    EXPECT_EQ(framesOf(handset.emulator(), wire::kCommandTransfer), transfers);
+
+    // The next drag's staging replaces this one.
+    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    std::unique_ptr<QMimeData> next(directory().makeDragData([] { return true; }));
+    EXPECT_EQ(next->urls().size(), 2);
+    EXPECT_FALSE(fs::exists(staging));
+}
+
+TEST_F(TransferTest, AFileListThatCouldNotBeCopiedIsEmptyAndLeavesNothing) {
+    EmulatorFixture handset;
+    handset.putFile("a.txt", "alpha");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    listAndSelect(handset.emulator(), {"a.txt"});
+    emu::Faults faults;
+    faults.hangUpAfterBytesSent = handset.emulator().bytesSent() + 10;
+    handset.emulator().setFaults(faults);
+
+    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    std::unique_ptr<QMimeData> data(directory().makeDragData([] { return true; }));
+    EXPECT_TRUE(data->urls().isEmpty());
+    ASSERT_NE(waitForAlert("failureAlert"), nullptr);
+    const fs::path staging = directory().stagingFolder().toStdString();
+    EXPECT_TRUE(fs::is_empty(staging));
+    directory().draggedImageEnded();  // no second try when the drag ends
+    EXPECT_TRUE(fs::is_empty(staging));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copy in
+
+TEST_F(TransferTest, TheReplaceQuestionComesOnceOnlyForAnExactNameAndCancelWritesNothing) {
+    EmulatorFixture handset;
+    handset.putFile("photo.jpg", "old photo");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    directory().updateDirectory();
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
+    const fs::path one = scratch.path() / "one" / "photo.jpg";
+    const fs::path two = scratch.path() / "two" / "photo.jpg";
+    const fs::path upper = scratch.path() / "Photo.JPG";
+    writeLocal(one, "new photo");
+    writeLocal(two, "newer photo");
+    writeLocal(upper, "upper");
+    handset.emulator().clearReceivedFrames();
+
+    // Two dropped files of the listed name: one question; Cancel sends nothing.
+    ASSERT_TRUE(dropFiles({one, two}));
+    QMessageBox* question = replaceQuestion();
+    ASSERT_NE(question, nullptr);
+    int questions = 0;
+    for (QMessageBox* box : window->findChildren<QMessageBox*>()) questions += box->isVisible();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(question->icon(), QMessageBox::Information);
+    EXPECT_EQ(question->text(), "The file that has same name exists in the AIR-EDGE PHONE. Are "
+                                "you sure you want to replace ?");
+    EXPECT_EQ(question->informativeText(),
+              "If you select to replace then the file in the AIR-EDGE PHONE will be replaced.");
+    ASSERT_EQ(question->buttons().size(), 2);
+    buttonWithText(question, "Cancel")->click();
+    deliverQueued();
+    EXPECT_EQ(replaceQuestion(), nullptr);
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+    EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "photo.jpg"), "old photo");
+
+    // A name differing in case only is another name: written at once, and the list read again.
+    ASSERT_TRUE(dropFiles({upper}));
+    EXPECT_EQ(replaceQuestion(), nullptr);
+    EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "Photo.JPG"), "upper");
+    EXPECT_EQ(names().size(), 2u);
+
+    // Replace writes the drop.
+    ASSERT_TRUE(dropFiles({one}));
+    question = replaceQuestion();
+    ASSERT_NE(question, nullptr);
+    buttonWithText(question, "Replace")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return EmulatorFixture::readFile(handset.storage() / "photo.jpg") == "new photo"; },
+        kGuiDeadlineMs));
+    EXPECT_EQ(replaceQuestion(), nullptr);
+}
+
+TEST_F(TransferTest, AfterARefusedPasswordTheCopyInRunsWithoutAskingAgain) {
+    EmulatorFixture handset;
+    handset.putFile("photo.jpg", "old photo");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    directory().updateDirectory();
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
+    const fs::path photo = scratch.path() / "photo.jpg";
+    writeLocal(photo, "new photo");
+    keychainHolds("9999");
+
+    ASSERT_TRUE(dropFiles({photo}));
+    ASSERT_NE(replaceQuestion(), nullptr);
+    buttonWithText(replaceQuestion(), "Replace")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passwordSheetIsUp(); }, kGuiDeadlineMs));
+    answerPasswordSheet("1234", false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return EmulatorFixture::readFile(handset.storage() / "photo.jpg") == "new photo"; },
+        kGuiDeadlineMs));
+    EXPECT_EQ(replaceQuestion(), nullptr);
+    EXPECT_EQ(passwordsTried(handset.emulator()),
+              (std::vector<std::string>{"1234", "9999", "1234", "1234"}));
+}
+
+TEST_F(TransferTest, AFailedCopyInShowsItsAlertAndDoesNotReadTheListAgain) {
+    EmulatorFixture handset;
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    AirHFile shown;
+    shown.setFileName("shown.txt");
+    directory().setContent({shown});
+    // Gone between the drop and the copy.
+    directory().setSourcePaths({(scratch.path() / "vanished.txt").string()});
+
+    directory().writeFiles();
+    QMessageBox* alert = waitForAlert("failureAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Couldn't put the files into the AIR-EDGE PHONE.");
+    EXPECT_EQ(alert->informativeText().section('\n', 0, 0), msg::kCannotReadFile);
+    EXPECT_EQ(names(), std::vector<std::string>{"shown.txt"});
+    EXPECT_EQ(framesOf(handset.emulator(), wire::kCommandCount), 0u);
+}
+
+TEST_F(TransferTest, DropsFromTheListItselfNonLocalUrlsAndFoldersAreRefused) {
+    EmulatorFixture handset;
+    handset.putFile("a.txt", "alpha");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    directory().updateDirectory();
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
+    handset.emulator().clearReceivedFrames();
+    const fs::path file = scratch.path() / "file.txt";
+    writeLocal(file, "file");
+    const fs::path folder = scratch.path() / "Pictures";
+    fs::create_directories(folder);
+
+    // Our own drag, recognised by its source or by its data.
+    auto own = filesData({file});
+    EXPECT_FALSE(directory().validateDrop(own.get(), window->tableView()->viewport()));
+    EXPECT_FALSE(directory().acceptDrop(own.get(), window->tableView()->viewport()));
+    std::unique_ptr<QMimeData> ours(directory().makeDragData([] { return false; }));
+    EXPECT_FALSE(directory().validateDrop(ours.get(), nullptr));
+    EXPECT_FALSE(directory().acceptDrop(ours.get(), nullptr));
+    EXPECT_FALSE(directory().dropHighlighted());
+
+    // Another program's local files: the whole list is the target while hovering.
+    auto other = filesData({file});
+    EXPECT_TRUE(directory().validateDrop(other.get(), nullptr));
+    EXPECT_TRUE(directory().dropHighlighted());
+
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.org/file.txt")});
+    EXPECT_FALSE(directory().validateDrop(&remote, nullptr));
+    EXPECT_FALSE(directory().dropHighlighted());
+    EXPECT_FALSE(directory().acceptDrop(&remote, nullptr));
+
+    auto withFolder = filesData({file, folder});
+    EXPECT_FALSE(directory().acceptDrop(withFolder.get(), nullptr));
+    deliverQueued();
+    QMessageBox* alert = waitForAlert("failureAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Couldn't put the files into the AIR-EDGE PHONE.");
+    EXPECT_TRUE(alert->informativeText().contains("Pictures"));
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+    EXPECT_FALSE(fs::exists(handset.storage() / "file.txt"));
+}
+
+}  // namespace
