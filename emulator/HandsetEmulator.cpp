@@ -169,9 +169,10 @@ void HandsetEmulator::State::readExact(std::uint8_t* buffer, std::size_t length)
 // Line output
 
 void HandsetEmulator::State::hangUp() {
+    // Marked before the line drops: whoever sees the hang-up may ask about it at once.
+    hungUp = true;
     closeIfOpen(master);
     closeIfOpen(slave);
-    hungUp = true;
     throw HungUp{};
 }
 
