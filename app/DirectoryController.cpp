@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMainWindow>
@@ -28,6 +29,8 @@
 
 #include "AirHPhone.h"
 #include "DateColumnDelegate.h"
+#include "DirectSave.h"
+#include "ExtractService.h"
 #include "FileListModel.h"
 #include "LibraryText.h"
 #include "LocalNames.h"
@@ -110,6 +113,8 @@ DirectoryController::DirectoryController(QMainWindow* window, QTableView* tableV
 
 DirectoryController::~DirectoryController() {
     staging_.reset();  // the last drag's staged copies go with the run
+    extractService_.reset();
+    if (directSaveWindow_) direct_save::withdraw(*directSaveWindow_);
     saveColumnLayout();
     settings_.sync();
 }
@@ -515,14 +520,60 @@ QMimeData* DirectoryController::makeDragData(std::function<bool()> dropIsReal) {
     return data;
 }
 
+bool DirectoryController::dropOnFolder(const QString& folder) {
+    if (!sourceFiles_.empty() || !destinationFiles_.empty()) return false;
+    QString local = folder;
+    if (folder.startsWith(QLatin1String("file:"))) local = QUrl(folder).toLocalFile();
+    if (local.isEmpty() || !QFileInfo(local).isDir()) return false;
+    if (namesOfPromisedFilesDroppedAtDestination(local).isEmpty()) return false;
+    // Some targets call after the drag has ended; the copy then comes once the target has its
+    // answer.
+    if (!dragActive_)
+        QTimer::singleShot(0, this, &DirectoryController::draggedImageEnded);
+    return true;
+}
+
 void DirectoryController::startDragOut() {
     staging_.reset();
-    auto* drag = new QDrag(tableView_->viewport());
+    extractService_.reset();
+    auto* drag = new QDrag(tableView_->viewport());  // Qt owns it once it has run
     // The target asks for the files after the button was released; before that it is hovering.
-    drag->setMimeData(
+    auto* data = static_cast<PromisedFilesMimeData*>(
         makeDragData([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+
+    auto service =
+        std::make_unique<ExtractService>([this](const QString& folder) { dropOnFolder(folder); });
+    if (service->registerOnSessionBus()) {
+        data->setData(QString::fromLatin1(ExtractService::kServiceFormat),
+                      service->serviceName().toUtf8());
+        data->setData(QString::fromLatin1(ExtractService::kPathFormat),
+                      service->objectPath().toUtf8());
+        extractService_ = std::move(service);
+    }
+
+    if (directSaveWindow_) direct_save::withdraw(*directSaveWindow_);
+    directSaveWindow_.reset();
+    const std::vector<AirHFile> selected = selectedRecords();
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !selected.empty()) {
+        data->setLazyFormat(QString::fromLatin1(direct_save::kFormat), [this] {
+            const QString folder =
+                directSaveWindow_ ? direct_save::chosenFolder(*directSaveWindow_) : QString();
+            return QByteArray(dropOnFolder(folder) ? direct_save::kSuccess
+                                                   : direct_save::kFailure);
+        });
+        // The drag window owns the selection only once the drag runs.
+        const QString firstName =
+            fromLocalPath(airh::safeFileName(selected.front().fileName().value_or("")));
+        QTimer::singleShot(0, this, [this, firstName] {
+            directSaveWindow_ = direct_save::dragSelectionOwner();
+            if (directSaveWindow_) direct_save::offerFileName(*directSaveWindow_, firstName);
+        });
+    }
+    drag->setMimeData(data);
+
+    dragActive_ = true;
     drag->exec(Qt::CopyAction, Qt::CopyAction);
-    drag->deleteLater();
+    dragActive_ = false;
     draggedImageEnded();
 }
 

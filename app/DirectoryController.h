@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -26,6 +28,7 @@ class QMimeData;
 class QSortFilterProxyModel;
 class QTableView;
 class QTemporaryDir;
+class ExtractService;
 
 // The main window's controller: it holds the list of the handset's files, checks the driver at
 // launch, and runs every exchange with the handset as one transaction (password, phone object,
@@ -98,6 +101,11 @@ public:
     QString stagingFolder() const;
     // The drag's data, offering the files lazily; dropIsReal tells a real drop from hovering.
     QMimeData* makeDragData(std::function<bool()> dropIsReal);
+    // A target that names the folder itself (KDE's extract call, the X direct save): names and
+    // placeholders there, and the copy once the drag is over. One folder per drag; false when
+    // the drag already has its destination or nothing could be made.
+    bool dropOnFolder(const QString& folder);
+    bool dragActive() const { return dragActive_; }
 
     // Drop in. A drag from the list itself is refused, hovering and at the drop; only local files
     // are taken, and folders are refused with an alert naming them before anything is sent.
@@ -173,6 +181,10 @@ private:
     std::vector<std::string> sourcePaths_;
     std::set<std::string> createdPaths_;
     std::unique_ptr<QTemporaryDir> staging_;
+    std::unique_ptr<ExtractService> extractService_;
+    bool dragActive_ = false;
+    // The drag window that offers the direct-save name (targets may answer after the drag).
+    std::optional<std::uint32_t> directSaveWindow_;
     bool dropHighlighted_ = false;
     // The viewport's press that may become a drag.
     QPoint pressPosition_;

@@ -5,8 +5,14 @@ PromisedFilesMimeData::PromisedFilesMimeData(std::function<bool()> dropIsReal,
                                              std::function<QList<QUrl>()> stage)
     : dropIsReal_(std::move(dropIsReal)), stage_(std::move(stage)) {}
 
+void PromisedFilesMimeData::setLazyFormat(const QString& format,
+                                          std::function<QByteArray()> produce) {
+    lazyFormats_.insert(format, std::move(produce));
+}
+
 QStringList PromisedFilesMimeData::formats() const {
-    QStringList all = QMimeData::formats();  // whatever was set eagerly (the list's own marker)
+    QStringList all = QMimeData::formats();  // whatever was set eagerly
+    all = lazyFormats_.keys() + all;
     all.prepend(QString::fromLatin1(kUriListFormat));
     return all;
 }
@@ -16,6 +22,10 @@ bool PromisedFilesMimeData::hasFormat(const QString& mimeType) const {
 }
 
 QVariant PromisedFilesMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
+    if (const auto lazy = lazyFormats_.constFind(mimeType); lazy != lazyFormats_.constEnd()) {
+        if (!produced_.contains(mimeType)) produced_.insert(mimeType, (*lazy)());
+        return produced_.value(mimeType);
+    }
     if (mimeType != QLatin1String(kUriListFormat)) return QMimeData::retrieveData(mimeType, type);
     if (!urls_) {
         // Hovering: nothing yet, and nothing remembered, so the real drop still stages.

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QMimeData>
+#include <QMap>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -19,6 +20,9 @@ public:
     // most once.
     PromisedFilesMimeData(std::function<bool()> dropIsReal, std::function<QList<QUrl>()> stage);
 
+    // A further format whose data is made when first asked for, and kept.
+    void setLazyFormat(const QString& format, std::function<QByteArray()> produce);
+
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
     // Whether the files have been staged (a real drop asked for them).
@@ -31,4 +35,6 @@ private:
     std::function<bool()> dropIsReal_;
     std::function<QList<QUrl>()> stage_;
     mutable std::optional<QList<QUrl>> urls_;
+    QMap<QString, std::function<QByteArray()>> lazyFormats_;
+    mutable QMap<QString, QByteArray> produced_;
 };

@@ -9,6 +9,7 @@
 
 #include "AirHPhoneException.h"
 #include "AppTestSupport.h"
+#include "DirectSave.h"
 #include "FileListModel.h"
 #include "PromisedFilesMimeData.h"
 
@@ -538,6 +539,65 @@ TEST_F(TransferTest, DropsFromTheListItselfNonLocalUrlsAndFoldersAreRefused) {
     EXPECT_TRUE(alert->informativeText().contains("Pictures"));
     EXPECT_TRUE(handset.emulator().receivedFrames().empty());
     EXPECT_FALSE(fs::exists(handset.storage() / "file.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace airh;
+using namespace airh::test;
+namespace fs = std::filesystem;
+
+TEST(DirectSaveUrl, TheFolderOfALocalFileUrlOnly) {
+    struct Case {
+        const char* url;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"file:///home/me/Desktop/photo.jpg", "/home/me/Desktop"},
+        {"file://thishost/home/me/photo.jpg", "/home/me"},
+        {"file://THISHOST/home/me/photo.jpg", "/home/me"},
+        {"file://localhost/tmp/a.txt", "/tmp"},
+        {"file:///home/me/My%20Files/a.txt", "/home/me/My Files"},
+        {"file:///home/me/Desktop/\r\n", "/home/me/Desktop/"},
+        {"file://otherhost/home/me/photo.jpg", ""},
+        {"smb://server/share/photo.jpg", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(direct_save::folderFromUrl(c.url, "thishost"), QString(c.folder));
+    }
+}
+
+class FolderTargetTest : public AppTest {};
+
+TEST_F(FolderTargetTest, ATargetNamingItsFolderGetsTheFilesOnceEvenWhenItCallsAfterTheDrag) {
+    EmulatorFixture handset;
+    handset.putFile("a.txt", "alpha");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    directory().updateDirectory();
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
+    window->tableView()->selectRow(0);
+    const fs::path first = scratch.path() / "first";
+    const fs::path second = scratch.path() / "second";
+    fs::create_directories(first);
+    fs::create_directories(second);
+
+    // The drag has ended (nothing dropped yet) when the target calls with its folder, as a file
+    // URL; a second call in the same drag, or a folder that is not one, makes nothing.
+    ASSERT_TRUE(directory().tableViewWriteRows({0}));
+    directory().draggedImageEnded();
+    EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString((scratch.path() / "none").string())));
+    EXPECT_TRUE(directory().dropOnFolder(
+        QUrl::fromLocalFile(QString::fromStdString(first.string())).toString()));
+    EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(second.string())));
+    EXPECT_EQ(fs::file_size(first / "a.txt"), 0u);  // the placeholder, before the copy
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return EmulatorFixture::readFile(first / "a.txt") == "alpha"; }, kGuiDeadlineMs));
+    EXPECT_TRUE(fs::is_empty(second));
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#include "ExtractService.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+ExtractService::ExtractService(std::function<void(const QString&)> extract, QObject* parent)
+    : QObject(parent), extract_(std::move(extract)) {}
+
+ExtractService::~ExtractService() {
+    if (!objectPath_.isEmpty()) QDBusConnection::sessionBus().unregisterObject(objectPath_);
+}
+
+bool ExtractService::registerOnSessionBus() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    // One path per drag, so that a late call from an earlier drag finds nothing.
+    static int serial = 0;
+    const QString path = QStringLiteral("/DndExtract/%1").arg(++serial);
+    if (!bus.registerObject(path, this, QDBusConnection::ExportAllSlots)) return false;
+    objectPath_ = path;
+    serviceName_ = bus.baseService();
+    return true;
+}
+
+void ExtractService::extractSelectedFilesTo(const QString& destination) {
+    if (used_ || destination.isEmpty()) return;
+    used_ = true;
+    extract_(destination);
+}
