@@ -243,13 +243,15 @@ void copyReply(AirHPhone& phone, const std::string& request, std::int32_t total,
         if (nameEnded)
             while (payloadLeft())
                 if (fieldEnds()) break;
-        std::int32_t restBytes = total - n - header;
 
         // The handset answers a request for a file it lacks with another file's name.
         std::size_t requestedNameLength = request.find(static_cast<char>(kFieldSeparator));
         if (!nameEnded || receivedNameLength != requestedNameLength ||
             std::memcmp(buffer, request.data(), requestedNameLength) != 0)
             throw AirHPhoneException(msg::kFileNotFound);
+        // Only now: a name was found within the announced length, so this cannot overflow (an
+        // absurd length field gives a negative total, which holds no name).
+        std::int32_t restBytes = total - n - header;
 
         // Created when missing, else opened without cutting: the placeholder made for this copy
         // is written from its first byte, and cut to length at the end.
