@@ -59,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile(scratch.table, data, size);
     auto table = FileTypeTable::load(scratch.table);
     for (const auto& [key, type] : table.entries()) {
-        // A key that is an extension's key finds its own type.
+        // A key that is an extension's key finds its own type. (An empty key is no extension's;
+        // a key that begins with a zero byte reads as one.)
         std::string name = "file" + key;
-        if (FileTypeTable::keyForPath(name) == key && table.typeForPath(name) != type) std::abort();
+        if (!key.empty() && FileTypeTable::keyForPath(name) == key && table.typeForPath(name) != type)
+            std::abort();
     }
 
     // The driver check reads the version string from the bundle's Info.plist.

@@ -1,5 +1,6 @@
 // Malformed input that once brought the program down, found by fuzzing: each case must now be a
-// value the program can hold (no date, no text) instead of undefined behaviour or an abort.
+// value the program can hold (no date, no text) or a clear failure, instead of undefined behaviour
+// or an abort. (The overflows show as failures in the sanitizer build.)
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,6 +47,26 @@ TEST_P(ListingDateBeyondTheClock, GivesARecordWithoutDate) {
 INSTANTIATE_TEST_SUITE_P(Years, ListingDateBeyondTheClock,
                          ::testing::Values("2346/01/31/18/45", "9999/12/31/23/59",
                                            "1600/01/01/00/00"));
+
+// A download reply whose length field is 0x80000000 announces a total beyond the signed 32-bit
+// range; the reader took the data's length from it before finding that no name came, an overflow.
+// The reply holds no name: the file is not found, and nothing is drained.
+TEST_F(PhoneOnPty, DownloadReplyWithAnAbsurdLengthIsNotTheFile) {
+    handset.onRequest = [&](const Request& request, ScriptedHandset& h) {
+        if (request.subCommand() == wire::kSubFileRead)
+            h.send(hex("E1 02 00 03 00 00 00 80 00 06 00 02"));
+    };
+    AirHFile file;
+    file.setFileName(std::string("memo.txt"));
+    file.setFileType(std::string("other"));
+    TempDir folder;
+    std::vector<std::string> destinations{(folder.path() / "memo.txt").string()};
+    auto outcome = run([&] { return phone.readFileFrom({file}, destinations, "1234", progress); });
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(*outcome.failure, msg::kFileNotFound);
+    EXPECT_EQ(destinations.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(destinations.front()));
+}
 
 std::string plistWithStrings(const std::string& firstValue) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
