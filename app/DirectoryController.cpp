@@ -49,6 +49,20 @@ QString fromLocalPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+// Notes the mouse button's release that ends a drag with its drop.
+class ButtonReleaseWatcher : public QObject {
+public:
+    ButtonReleaseWatcher(std::shared_ptr<bool> released, QObject* parent)
+        : QObject(parent), released_(std::move(released)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) *released_ = true;
+        return false;
+    }
+
+private:
+    std::shared_ptr<bool> released_;
+};
+
 }  // namespace
 
 DirectoryController::DirectoryController(QMainWindow* window, QTableView* tableView,
@@ -442,6 +456,7 @@ std::vector<AirHFile> DirectoryController::selectedRecords() const {
 }
 
 bool DirectoryController::tableViewWriteRows(const QList<int>& rows) {
+    discardStagingPlan();
     sourceFiles_.clear();
     destinationFiles_.clear();
     if (!tableView_ || !tableView_->selectionModel()) return false;
@@ -478,6 +493,8 @@ QStringList DirectoryController::namesOfPromisedFilesDroppedAtDestination(const 
 }
 
 void DirectoryController::draggedImageEnded() {
+    // A target looked at the staging plan but took the files some other way, or not at all.
+    discardStagingPlan();
     if (!sourceFiles_.empty() && !destinationFiles_.empty()) readFiles();
 }
 
@@ -485,21 +502,43 @@ QString DirectoryController::stagingFolder() const {
     return staging_ ? staging_->path() : QString();
 }
 
-QList<QUrl> DirectoryController::stageSelectionForDrop() {
-    // One drag's copies at a time: the previous ones have been taken by their target.
-    staging_.reset();
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    // QTemporaryDir makes the folder readable by its owner only.
-    staging_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/ah-k3001v-drag-XXXXXX"));
-    if (!staging_->isValid()) {
-        showAlert(kReadFilesFailure, tr("Couldn't make a folder for the files: %1")
-                                         .arg(staging_->errorString()));
+QList<QUrl> DirectoryController::planStaging() {
+    if (!stagingPlanned_) {
+        if (!sourceFiles_.empty() || !destinationFiles_.empty()) return {};  // gone elsewhere
+        // One drag's copies at a time: the previous ones have been taken by their target.
         staging_.reset();
-        return {};
+        QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (base.isEmpty()) base = QDir::tempPath();
+        // QTemporaryDir makes the folder readable by its owner only.
+        staging_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/ah-k3001v-drag-XXXXXX"));
+        if (!staging_->isValid()) {
+            showAlert(kReadFilesFailure, tr("Couldn't make a folder for the files: %1")
+                                             .arg(staging_->errorString()));
+            staging_.reset();
+            return {};
+        }
+        if (namesOfPromisedFilesDroppedAtDestination(staging_->path()).isEmpty()) return {};
+        stagedPaths_ = destinationFiles_;
+        stagingPlanned_ = true;
     }
-    if (namesOfPromisedFilesDroppedAtDestination(staging_->path()).isEmpty()) return {};
-    const std::vector<std::string> paths = destinationFiles_;
+    QList<QUrl> urls;
+    for (const std::string& path : stagedPaths_) urls << QUrl::fromLocalFile(fromLocalPath(path));
+    return urls;
+}
+
+void DirectoryController::discardStagingPlan() {
+    if (!stagingPlanned_) return;
+    stagingPlanned_ = false;
+    removeCreatedPaths(destinationFiles_);
+    sourceFiles_.clear();
+    destinationFiles_.clear();
+    stagedPaths_.clear();
+}
+
+QList<QUrl> DirectoryController::stageSelectionForDrop() {
+    const QList<QUrl> urls = planStaging();
+    if (urls.isEmpty()) return {};
+    stagingPlanned_ = false;
     if (!copyOut()) {
         // Not copied (password asked, or failed): the drop gets nothing, and the copy does not
         // run again when the drag ends.
@@ -508,19 +547,19 @@ QList<QUrl> DirectoryController::stageSelectionForDrop() {
         destinationFiles_.clear();
         return {};
     }
-    QList<QUrl> urls;
-    for (const std::string& path : paths) urls << QUrl::fromLocalFile(fromLocalPath(path));
     return urls;
 }
 
 QMimeData* DirectoryController::makeDragData(std::function<bool()> dropIsReal) {
-    auto* data = new PromisedFilesMimeData(std::move(dropIsReal),
-                                           [this] { return stageSelectionForDrop(); });
+    auto* data = new PromisedFilesMimeData(
+        std::move(dropIsReal), [this] { return planStaging(); },
+        [this] { return stageSelectionForDrop(); });
     data->setData(QString::fromLatin1(kOwnDragFormat), QByteArray("1"));
     return data;
 }
 
 bool DirectoryController::dropOnFolder(const QString& folder) {
+    discardStagingPlan();
     if (!sourceFiles_.empty() || !destinationFiles_.empty()) return false;
     QString local = folder;
     if (folder.startsWith(QLatin1String("file:"))) local = QUrl(folder).toLocalFile();
@@ -534,12 +573,16 @@ bool DirectoryController::dropOnFolder(const QString& folder) {
 }
 
 void DirectoryController::startDragOut() {
+    discardStagingPlan();
     staging_.reset();
     extractService_.reset();
     auto* drag = new QDrag(tableView_->viewport());  // Qt owns it once it has run
-    // The target asks for the files after the button was released; before that it is hovering.
-    auto* data = static_cast<PromisedFilesMimeData*>(
-        makeDragData([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+    // The target asks for the files at the drop, which the button's release makes; before that
+    // it is hovering. The release is seen by a filter installed once the drag runs, so that it
+    // comes before the drag's own, which takes the event.
+    auto released = std::make_shared<bool>(false);
+    auto* data = static_cast<PromisedFilesMimeData*>(makeDragData([released] { return *released; }));
+    auto* releaseWatcher = new ButtonReleaseWatcher(released, drag);
 
     auto service =
         std::make_unique<ExtractService>([this](const QString& folder) { dropOnFolder(folder); });
@@ -569,6 +612,7 @@ void DirectoryController::startDragOut() {
             if (directSaveWindow_) direct_save::offerFileName(*directSaveWindow_, firstName);
         });
     }
+    QTimer::singleShot(0, releaseWatcher, [releaseWatcher] { qApp->installEventFilter(releaseWatcher); });
     drag->setMimeData(data);
 
     dragActive_ = true;

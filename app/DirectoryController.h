@@ -94,9 +94,11 @@ public:
     bool tableViewWriteRows(const QList<int>& rows);
     QStringList namesOfPromisedFilesDroppedAtDestination(const QString& folder);
     void draggedImageEnded();
-    // The text/uri-list answer at a real drop: the selection copied into a private staging
-    // folder (replacing the previous drag's), and the copies' URLs; empty when the copy did not
-    // complete.
+    // The text/uri-list answers. While hovering: the selection named, with empty placeholders,
+    // in a private staging folder (replacing the previous drag's), and their URLs; nothing is
+    // read. At a real drop: the copy into them, and their URLs; empty when it did not complete.
+    // A drag that ends otherwise drops the plan and copies nothing into the staging folder.
+    QList<QUrl> planStaging();
     QList<QUrl> stageSelectionForDrop();
     QString stagingFolder() const;
     // The drag's data, offering the files lazily; dropIsReal tells a real drop from hovering.
@@ -180,7 +182,10 @@ private:
     std::vector<std::string> destinationFiles_;
     std::vector<std::string> sourcePaths_;
     std::set<std::string> createdPaths_;
+    void discardStagingPlan();
     std::unique_ptr<QTemporaryDir> staging_;
+    bool stagingPlanned_ = false;  // the lists name the staging folder, not yet copied
+    std::vector<std::string> stagedPaths_;
     std::unique_ptr<ExtractService> extractService_;
     bool dragActive_ = false;
     // The drag window that offers the direct-save name (targets may answer after the drag).

@@ -2,8 +2,9 @@
 
 
 PromisedFilesMimeData::PromisedFilesMimeData(std::function<bool()> dropIsReal,
+                                             std::function<QList<QUrl>()> plan,
                                              std::function<QList<QUrl>()> stage)
-    : dropIsReal_(std::move(dropIsReal)), stage_(std::move(stage)) {}
+    : dropIsReal_(std::move(dropIsReal)), plan_(std::move(plan)), stage_(std::move(stage)) {}
 
 void PromisedFilesMimeData::setLazyFormat(const QString& format,
                                           std::function<QByteArray()> produce) {
@@ -27,18 +28,23 @@ QVariant PromisedFilesMimeData::retrieveData(const QString& mimeType, QMetaType 
         return produced_.value(mimeType);
     }
     if (mimeType != QLatin1String(kUriListFormat)) return QMimeData::retrieveData(mimeType, type);
-    if (!urls_) {
-        // Hovering: nothing yet, and nothing remembered, so the real drop still stages.
-        if (!dropIsReal_()) return {};
+    QList<QUrl> urls;
+    if (urls_) {
+        urls = *urls_;
+    } else if (dropIsReal_()) {
         urls_ = stage_();
+        urls = *urls_;
+    } else {
+        // Hovering: where the files will be, and nothing remembered, so the drop still stages.
+        urls = plan_();
     }
-    if (urls_->isEmpty()) return {};
+    if (urls.isEmpty()) return {};
     if (type.id() == QMetaType::QByteArray) {
         QByteArray list;
-        for (const QUrl& url : *urls_) list += url.toEncoded() + "\r\n";
+        for (const QUrl& url : urls) list += url.toEncoded() + "\r\n";
         return list;
     }
     QVariantList list;
-    for (const QUrl& url : *urls_) list << url;
+    for (const QUrl& url : urls) list << url;
     return list;
 }

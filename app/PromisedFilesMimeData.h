@@ -9,16 +9,19 @@
 // The data of a drag out of the list. Nothing exists locally when the drag starts: the files are
 // made only when a target really takes them. The one format every file manager accepts is
 // text/uri-list, so it is offered, but answered only at the drop itself: some targets ask while
-// the pointer merely passes over them, and a copy must not run for that.
+// the pointer merely passes over them, and a copy must not run for that: they are shown where
+// the files will be, still empty, and get them when they ask at the drop.
 class PromisedFilesMimeData : public QMimeData {
     Q_OBJECT
 public:
     static constexpr char kUriListFormat[] = "text/uri-list";
 
     // dropIsReal: whether the target's request comes at the drop (not while hovering).
-    // stage: copies the files somewhere local and gives their URLs (empty on failure); called at
-    // most once.
-    PromisedFilesMimeData(std::function<bool()> dropIsReal, std::function<QList<QUrl>()> stage);
+    // plan: the URLs the files will have, for a target that asks while hovering (nothing is
+    // read for it). stage: copies the files there and gives their URLs (empty on failure); called
+    // at most once, at the drop.
+    PromisedFilesMimeData(std::function<bool()> dropIsReal, std::function<QList<QUrl>()> plan,
+                          std::function<QList<QUrl>()> stage);
 
     // A further format whose data is made when first asked for, and kept.
     void setLazyFormat(const QString& format, std::function<QByteArray()> produce);
@@ -33,6 +36,7 @@ protected:
 
 private:
     std::function<bool()> dropIsReal_;
+    std::function<QList<QUrl>()> plan_;
     std::function<QList<QUrl>()> stage_;
     mutable std::optional<QList<QUrl>> urls_;
     QMap<QString, std::function<QByteArray()>> lazyFormats_;

@@ -332,7 +332,7 @@ TEST_F(TransferTest, CopyToFolderCopiesTheSelectionIntoTheChosenFolder) {
 // ---------------------------------------------------------------------------------------------
 // The lazy file list of a drag out
 
-TEST_F(TransferTest, TheFileListAnswersNothingWhileHoveringAndTheStagedCopiesAtTheDrop) {
+TEST_F(TransferTest, TheFileListReadsNothingWhileHoveringAndGivesTheCopiesAtTheDrop) {
     EmulatorFixture handset;
     handset.putFile("a.txt", "alpha");
     handset.putFile("b.txt", "beta");
@@ -345,22 +345,28 @@ TEST_F(TransferTest, TheFileListAnswersNothingWhileHoveringAndTheStagedCopiesAtT
     ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
     std::unique_ptr<QMimeData> data(directory().makeDragData([&] { return dropped; }));
     EXPECT_TRUE(data->hasFormat("text/uri-list"));
-    // Hovering: asked, both ways Qt asks, and nothing is read or made.
-    EXPECT_TRUE(data->data("text/uri-list").isEmpty());
-    EXPECT_TRUE(data->urls().isEmpty());
-    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
-    EXPECT_TRUE(directory().stagingFolder().isEmpty());
-
-    dropped = true;
-    const QList<QUrl> urls = data->urls();
-    ASSERT_EQ(urls.size(), 2);
+    // Hovering, asked both ways Qt asks: where the files will be, empty, in a folder of the
+    // owner's only, and nothing read from the handset.
+    EXPECT_EQ(data->urls().size(), 2);
+    const QList<QUrl> planned = data->urls();
+    EXPECT_FALSE(data->data("text/uri-list").isEmpty());
     const fs::path staging = directory().stagingFolder().toStdString();
+    ASSERT_FALSE(staging.empty());
     EXPECT_EQ(fs::status(staging).permissions() & fs::perms::all, fs::perms::owner_all);
-    std::map<std::string, std::string> staged;
-    for (const QUrl& url : urls) {
+    for (const QUrl& url : planned) {
         ASSERT_TRUE(url.isLocalFile());
         const fs::path path = url.toLocalFile().toStdString();
         EXPECT_EQ(path.parent_path(), staging);
+        EXPECT_EQ(fs::file_size(path), 0u);
+    }
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+
+    dropped = true;
+    const QList<QUrl> urls = data->urls();
+    EXPECT_EQ(urls, planned);
+    std::map<std::string, std::string> staged;
+    for (const QUrl& url : urls) {
+        const fs::path path = url.toLocalFile().toStdString();
         staged[path.filename().string()] = EmulatorFixture::readFile(path);
     }
     EXPECT_EQ(staged, (std::map<std::string, std::string>{{"a.txt", "alpha"}, {"b.txt", "beta"}}));
@@ -377,6 +383,36 @@ TEST_F(TransferTest, TheFileListAnswersNothingWhileHoveringAndTheStagedCopiesAtT
     std::unique_ptr<QMimeData> next(directory().makeDragData([] { return true; }));
     EXPECT_EQ(next->urls().size(), 2);
     EXPECT_FALSE(fs::exists(staging));
+}
+
+TEST_F(TransferTest, AHoveredDragThatEndsElsewhereCopiesNothingIntoTheStagingFolder) {
+    EmulatorFixture handset;
+    handset.putFile("a.txt", "alpha");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    listAndSelect(handset.emulator(), {"a.txt"});
+    handset.emulator().clearReceivedFrames();
+    const fs::path folder = scratch.path() / "target";
+    fs::create_directories(folder);
+
+    // Hovered over a target that asks early, then dropped nowhere.
+    ASSERT_TRUE(directory().tableViewWriteRows({0}));
+    std::unique_ptr<QMimeData> data(directory().makeDragData([] { return false; }));
+    EXPECT_EQ(data->urls().size(), 1);
+    const fs::path staging = directory().stagingFolder().toStdString();
+    directory().draggedImageEnded();
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+    EXPECT_TRUE(fs::is_empty(staging));
+
+    // Hovered, then dropped on a target that names its own folder: the files go there only.
+    ASSERT_TRUE(directory().tableViewWriteRows({0}));
+    data.reset(directory().makeDragData([] { return false; }));
+    EXPECT_EQ(data->urls().size(), 1);
+    const fs::path staging2 = directory().stagingFolder().toStdString();
+    EXPECT_TRUE(directory().dropOnFolder(QString::fromStdString(folder.string())));
+    directory().draggedImageEnded();
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "alpha");
+    EXPECT_TRUE(fs::is_empty(staging2));
 }
 
 TEST_F(TransferTest, AFileListThatCouldNotBeCopiedIsEmptyAndLeavesNothing) {
