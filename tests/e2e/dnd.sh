@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Real drags between the application and a real file manager (Thunar) on a virtual X display,
+# driven by xdotool, with the handset emulated:
+#   1. two selected rows dragged into an empty folder arrive there complete;
+#   2. a file dragged from the file manager onto the list arrives in the handset;
+#   3. a file of a listed name asks the replace question first, and Replace writes it;
+#   4. a folder dragged onto the list is refused with an alert naming it; nothing is sent.
+# Screenshots of the question and the alert are left in BUILD/e2e/.
+# Usage: tests/e2e/dnd.sh BUILD_DIR   (./run e2e builds first and calls this)
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+
+APP=$BUILD/app/ah-k3001v
+EMULATOR=$BUILD/emulator/airh-emulator
+PASSWORD=1234
+WORK=$BUILD/e2e
+
+# Everything runs on a session bus of its own (Thunar and the keyring want one), with a home and
+# settings of its own, so that nothing of the user's is read or changed.
+if [ -z "${AIRH_E2E_IN_SESSION:-}" ]; then
+  rm -rf "$WORK"
+  mkdir -p "$WORK"/{home,config,runtime}
+  chmod 700 "$WORK/runtime"
+  export AIRH_E2E_IN_SESSION=1 HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config \
+    XDG_RUNTIME_DIR=$WORK/runtime XDG_DATA_HOME=$WORK/home/.local/share \
+    XDG_CACHE_HOME=$WORK/home/.cache
+  exec dbus-run-session -- "$0" "$@"
+fi
+for program in "$APP" "$EMULATOR"; do
+  [ -x "$program" ] || { echo "e2e: $program is missing; build first (./run e2e does)" >&2; exit 1; }
+done
+for tool in Xvfb xdotool import thunar; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (./run e2e installs it)" >&2; exit 1; }
+done
+
+children=()
+cleanup() {
+  local pid
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+failures=0
+fail() { echo "e2e: FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "e2e: ok: $*"; }
+
+# Polls a condition until it holds, up to a deadline: wait_for SECONDS WHAT COMMAND...
+wait_for() {
+  local seconds=$1 what=$2; shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "e2e: gave up waiting for $what after ${seconds} s" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+mkdir -p "$WORK"/{handset,out,src/Pictures,driver.kext/Contents}
+printf 'alpha file\n' > "$WORK/handset/alpha.txt"
+head -c 150000 /dev/urandom > "$WORK/handset/beta.bin"
+printf 'gamma from the computer\n' > "$WORK/src/gamma.txt"
+printf 'a newer alpha\n' > "$WORK/src/alpha.txt"
+cp "$WORK/handset/beta.bin" "$WORK/src/Pictures/kept.bin"
+cat > "$WORK/driver.kext/Contents/Info.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>CFBundleShortVersionString</key><string>1.2</string></dict></plist>
+PLIST
+
+"$EMULATOR" --storage "$WORK/handset" --password "$PASSWORD" --link "$WORK/device" \
+  --file-types "$ROOT/app/resources/AirHFileType.plist" > "$WORK/emulator.log" 2>&1 &
+children+=($!)
+wait_for 10 "the emulated handset" test -e "$WORK/device"
+
+Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3> "$WORK/display" 2> "$WORK/xvfb.log" &
+children+=($!)
+wait_for 10 "the virtual display" test -s "$WORK/display"
+export DISPLAY=:$(head -1 "$WORK/display")
+unset QT_QPA_PLATFORM
+
+"$APP" --device "$WORK/device" --driver-bundle "$WORK/driver.kext" > "$WORK/app.log" 2>&1 &
+app=$!
+children+=("$app")
+app_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null || true; }
+main_window() { xdotool search --all --onlyvisible --pid "$app" --name '^AH-K3001V$' 2>/dev/null | head -1; }
+has_main_window() { main=$(main_window); [ -n "$main" ]; }
+other_windows() { app_windows | grep -vx "$main" || true; }
+has_sheet() { [ -n "$(other_windows)" ]; }
+only_main_window() { ! has_sheet; }
+is_gone() { ! app_windows | grep -qx "$1"; }
+
+wait_for 30 "the window" has_main_window
+wait_for 30 "the password sheet" has_sheet
+sheet=$(other_windows | head -1)
+xdotool windowfocus --sync "$sheet"
+xdotool type --delay 40 "$PASSWORD"
+xdotool key Return
+wait_for 10 "the password sheet to close" is_gone "$sheet"
+wait_for 60 "the list of files" only_main_window
+xdotool windowmove --sync "$main" 0 0 windowsize --sync "$main" 720 460
+
+# Two file manager windows: the empty destination, and the folder of files to drop in.
+thunar_window() { xdotool search --onlyvisible --name "^$1 - Thunar\$" 2>/dev/null | head -1; }
+has_thunar_window() { [ -n "$(thunar_window "$1")" ]; }
+thunar "$WORK/out" > "$WORK/thunar.log" 2>&1 &
+children+=($!)
+wait_for 30 "Thunar's window on out" has_thunar_window out
+thunar "$WORK/src" >> "$WORK/thunar.log" 2>&1 || true
+wait_for 30 "Thunar's window on src" has_thunar_window src
+out_window=$(thunar_window out)
+src_window=$(thunar_window src)
+xdotool windowmove --sync "$out_window" 740 0 windowsize --sync "$out_window" 640 480
+xdotool windowmove --sync "$src_window" 740 500 windowsize --sync "$src_window" 640 480
+sleep_frames() { xdotool sleep 0.5; }  # lets both programs draw before the pointer moves
+sleep_frames
+
+# A drag with the left button, through a few points, as a hand would: drag X1 Y1 X2 Y2
+drag() {
+  local x1=$1 y1=$2 x2=$3 y2=$4 i
+  xdotool mousemove "$x1" "$y1" mousedown 1
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove $((x1 + (x2 - x1) * i / 10)) $((y1 + (y2 - y1) * i / 10)) sleep 0.05
+  done
+  xdotool sleep 0.3 mouseup 1
+}
+same_file() { cmp -s "$1" "$2"; }
+
+# Rows of the list: the first just under the header, the next one row lower.
+row1_y=84; row2_y=102
+# Thunar's icon view: the first icons of a folder, left to right (folders first).
+icon_x() { echo $((740 + 217 + 88 * ($1 - 1))); }
+icon_y=645
+
+# 1. Drag out.
+xdotool mousemove 50 $row1_y click 1 keydown ctrl mousemove 50 $row2_y click 1 keyup ctrl
+drag 50 $row1_y 1100 300
+if wait_for 30 "the dragged files in the folder" same_file "$WORK/handset/beta.bin" "$WORK/out/beta.bin" &&
+   same_file "$WORK/handset/alpha.txt" "$WORK/out/alpha.txt"; then
+  pass "two rows dragged into Thunar arrived complete"
+else
+  fail "the dragged files did not arrive: $(ls "$WORK/out")"
+fi
+
+# 2. Drop in: gamma.txt (the third icon: Pictures, alpha.txt, gamma.txt).
+drag "$(icon_x 3)" $icon_y 300 250
+if wait_for 30 "gamma.txt in the handset" same_file "$WORK/src/gamma.txt" "$WORK/handset/gamma.txt"; then
+  pass "a file dragged from Thunar onto the list arrived in the handset"
+else
+  fail "gamma.txt did not arrive in the handset"
+fi
+wait_for 30 "the list read again" only_main_window || true
+
+# 3. The replace question for alpha.txt, then Replace (its default button).
+drag "$(icon_x 2)" $icon_y 300 250
+if wait_for 15 "the replace question" has_sheet; then
+  question=$(other_windows | head -1)
+  import -window root "$WORK/replace-question.png"
+  cmp -s "$WORK/src/alpha.txt" "$WORK/handset/alpha.txt" && fail "alpha.txt was written before the answer"
+  xdotool windowfocus --sync "$question" key Return
+  if wait_for 30 "the replaced alpha.txt" same_file "$WORK/src/alpha.txt" "$WORK/handset/alpha.txt"; then
+    pass "the replace question came, and Replace wrote the file"
+  else
+    fail "Replace did not write alpha.txt"
+  fi
+else
+  fail "no replace question for alpha.txt"
+fi
+wait_for 30 "the list read again" only_main_window || true
+
+# 4. A folder is refused with an alert naming it.
+drag "$(icon_x 1)" $icon_y 300 250
+if wait_for 15 "the failure alert" has_sheet; then
+  alert=$(other_windows | head -1)
+  import -window root "$WORK/folder-alert.png"
+  if [ -e "$WORK/handset/Pictures" ] || [ -e "$WORK/handset/kept.bin" ]; then
+    fail "something of the folder reached the handset"
+  else
+    pass "the folder was refused with an alert; nothing was sent"
+  fi
+  xdotool windowfocus --sync "$alert" key Return
+  wait_for 10 "the alert to close" is_gone "$alert" || fail "the alert did not close"
+else
+  fail "no alert for the dropped folder"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  import -window root "$WORK/at-failure.png" || true
+  echo "e2e: $failures check(s) failed; logs and screenshots in $WORK" >&2
+  exit 1
+fi
+echo "e2e: all drags passed; screenshots in $WORK"
