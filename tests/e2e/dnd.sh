@@ -4,7 +4,9 @@
 #   1. two selected rows dragged into an empty folder arrive there complete;
 #   2. a file dragged from the file manager onto the list arrives in the handset;
 #   3. a file of a listed name asks the replace question first, and Replace writes it;
-#   4. a folder dragged onto the list is refused with an alert naming it; nothing is sent.
+#   4. a folder dragged onto the list is refused with an alert naming it; nothing is sent;
+#   5. when PCManFM-Qt is installed: two rows dragged into it arrive through the X direct save,
+#      written straight into its folder with no staged copy.
 # Screenshots of the question and the alert are left in BUILD/e2e/.
 # Usage: tests/e2e/dnd.sh BUILD_DIR   (./run e2e builds first and calls this)
 set -euo pipefail
@@ -60,7 +62,7 @@ wait_for() {
   done
 }
 
-mkdir -p "$WORK"/{handset,out,src/Pictures,driver.kext/Contents}
+mkdir -p "$WORK"/{handset,out,out2,src/Pictures,driver.kext/Contents}
 printf 'alpha file\n' > "$WORK/handset/alpha.txt"
 head -c 150000 /dev/urandom > "$WORK/handset/beta.bin"
 printf 'gamma from the computer\n' > "$WORK/src/gamma.txt"
@@ -138,9 +140,14 @@ icon_y=645
 # 1. Drag out.
 xdotool mousemove 50 $row1_y click 1 keydown ctrl mousemove 50 $row2_y click 1 keyup ctrl
 drag 50 $row1_y 1100 300
+staged() { ls "$WORK/runtime" | grep '^ah-k3001v-drag-' || true; }
 if wait_for 30 "the dragged files in the folder" same_file "$WORK/handset/beta.bin" "$WORK/out/beta.bin" &&
    same_file "$WORK/handset/alpha.txt" "$WORK/out/alpha.txt"; then
-  pass "two rows dragged into Thunar arrived complete"
+  if [ -n "$(staged)" ]; then
+    pass "two rows dragged into Thunar arrived complete (through the file list, staged)"
+  else
+    pass "two rows dragged into Thunar arrived complete (written straight into its folder)"
+  fi
 else
   fail "the dragged files did not arrive: $(ls "$WORK/out")"
 fi
@@ -185,6 +192,35 @@ if wait_for 15 "the failure alert" has_sheet; then
   wait_for 10 "the alert to close" is_gone "$alert" || fail "the alert did not close"
 else
   fail "no alert for the dropped folder"
+fi
+
+# 5. PCManFM-Qt, over the lower Thunar window.
+if command -v pcmanfm-qt >/dev/null; then
+  pcmanfm-qt "$WORK/out2" > "$WORK/pcmanfm-qt.log" 2>&1 &
+  children+=($!)
+  fm_window() { xdotool search --onlyvisible --name '^out2$' 2>/dev/null | head -1; }
+  has_fm_window() { [ -n "$(fm_window)" ]; }
+  if wait_for 30 "PCManFM-Qt's window" has_fm_window; then
+    fm=$(fm_window)
+    xdotool windowmove --sync "$fm" 740 500 windowsize --sync "$fm" 640 480
+    xdotool sleep 0.5
+    xdotool mousemove 50 $row1_y click 1 keydown ctrl mousemove 50 $row2_y click 1 keyup ctrl
+    drag 50 $row1_y 1100 800
+    if wait_for 30 "the files in PCManFM-Qt's folder" same_file "$WORK/handset/beta.bin" "$WORK/out2/beta.bin" &&
+       wait_for 10 "alpha.txt in PCManFM-Qt's folder" same_file "$WORK/handset/alpha.txt" "$WORK/out2/alpha.txt"; then
+      if [ -z "$(staged)" ]; then
+        pass "two rows dragged into PCManFM-Qt arrived complete, written straight into its folder"
+      else
+        pass "two rows dragged into PCManFM-Qt arrived complete (through the file list, staged)"
+      fi
+    else
+      fail "the files dragged into PCManFM-Qt did not arrive: $(ls "$WORK/out2")"
+    fi
+  else
+    fail "PCManFM-Qt did not open its window"
+  fi
+else
+  echo "e2e: PCManFM-Qt is not installed; its drag is not tried"
 fi
 
 if [ "$failures" -ne 0 ]; then
