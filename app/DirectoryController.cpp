@@ -368,6 +368,8 @@ void DirectoryController::removeCreatedPaths(const std::vector<std::string>& pat
 void DirectoryController::readFiles() { (void)copyOut(); }
 
 bool DirectoryController::copyOut() {
+    // Nothing to copy (a staged drop that was given up): no login for nothing.
+    if (sourceFiles_.empty() || destinationFiles_.empty()) return false;
     return runTransaction({
         kReadFilesFailure,
         [this](AirHPhone& phone, const std::string& password) {

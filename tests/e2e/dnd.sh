@@ -6,7 +6,9 @@
 #   3. a file of a listed name asks the replace question first, and Replace writes it;
 #   4. a folder dragged onto the list is refused with an alert naming it; nothing is sent;
 #   5. when PCManFM-Qt is installed: two rows dragged into it arrive through the X direct save,
-#      written straight into its folder with no staged copy.
+#      written straight into its folder with no staged copy;
+#   6. KDE's extract-to-folder call, made on the session bus during a drag as Dolphin makes it,
+#      gets the files written into the folder it names once the drag has ended.
 # Screenshots of the question and the alert are left in BUILD/e2e/.
 # Usage: tests/e2e/dnd.sh BUILD_DIR   (./run e2e builds first and calls this)
 set -euo pipefail
@@ -62,7 +64,7 @@ wait_for() {
   done
 }
 
-mkdir -p "$WORK"/{handset,out,out2,src/Pictures,driver.kext/Contents}
+mkdir -p "$WORK"/{handset,out,out2,out3,src/Pictures,driver.kext/Contents}
 printf 'alpha file\n' > "$WORK/handset/alpha.txt"
 head -c 150000 /dev/urandom > "$WORK/handset/beta.bin"
 printf 'gamma from the computer\n' > "$WORK/src/gamma.txt"
@@ -221,6 +223,45 @@ if command -v pcmanfm-qt >/dev/null; then
   fi
 else
   echo "e2e: PCManFM-Qt is not installed; its drag is not tried"
+fi
+
+# 6. The extract call, with the drag held over the bare screen, where no window takes it.
+bus_name_of() {  # the unique bus name of the process
+  local name
+  for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
+    if gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null |
+        grep -q "uint32 $1,"; then
+      echo "$name"; return 0
+    fi
+  done
+  return 1
+}
+extract_path() {  # the object the drag registered
+  gdbus introspect --session --dest "$1" --object-path /DndExtract 2>/dev/null |
+    grep -o 'node [0-9]*' | awk '{print $2}' | sort -n | tail -1
+}
+xdotool mousemove 50 $row1_y click 1 keydown ctrl mousemove 50 $row2_y click 1 keyup ctrl
+xdotool mousemove 50 $row1_y mousedown 1
+for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove $((50 + 25 * i)) $((row1_y + 70 * i)) sleep 0.05; done
+service=$(bus_name_of "$app" || true)
+node=""
+[ -n "$service" ] && node=$(extract_path "$service")
+if [ -n "$node" ]; then
+  gdbus call --session --dest "$service" --object-path "/DndExtract/$node" \
+    --method org.kde.ark.DndExtract.extractSelectedFilesTo "$WORK/out3" > /dev/null ||
+    fail "the extract call was refused"
+  xdotool sleep 0.2 key Escape mouseup 1
+  if wait_for 30 "the extracted files" same_file "$WORK/handset/beta.bin" "$WORK/out3/beta.bin" &&
+     wait_for 10 "the extracted alpha.txt" same_file "$WORK/handset/alpha.txt" "$WORK/out3/alpha.txt"; then
+    pass "the extract-to-folder call got the files written into its folder"
+  else
+    fail "the extract call's files did not arrive: $(ls "$WORK/out3")"
+  fi
+else
+  xdotool key Escape mouseup 1
+  fail "no extract service on the session bus during the drag"
 fi
 
 if [ "$failures" -ne 0 ]; then
