@@ -48,8 +48,14 @@ std::optional<std::string> stringForKey(plist_t dictionary, const char* key) {
     return stringValue(plist_dict_get_item(dictionary, key));
 }
 
-std::map<std::string, std::string> stringDictionary(plist_t dictionary) {
+std::map<std::string, std::string> stringDictionary(plist_t node) {
     std::map<std::string, std::string> result;
+    if (!node || plist_get_node_type(node) != PLIST_DICT) return result;
+    // A key with a zero byte inside, as a binary list can hold, makes libplist's key getter abort.
+    // Through its XML form the keys end at their first zero byte, consistently, so the copy is
+    // read instead.
+    Node copy = parse(toXML(node));
+    plist_t dictionary = copy.get();
     if (!dictionary || plist_get_node_type(dictionary) != PLIST_DICT) return result;
     plist_dict_iter iter = nullptr;
     plist_dict_new_iter(dictionary, &iter);
