@@ -111,4 +111,18 @@ TEST(PropertyListStringWithZeroByte, IsNoTextInEveryReader) {
     EXPECT_FALSE(AirHPhone::existsDriver((folder.path() / "Driver.kext").string()));
 }
 
+// A binary list can also hold a key with a zero byte inside, on which libplist's key getter
+// aborts when the table's entries are walked. The fuzzer's input is kept as a seed.
+TEST(PropertyListKeyWithZeroByte, LoadsAsATableWithoutAborting) {
+    auto path = std::string(AIRH_TEST_SOURCE_DIR) +
+                "/fuzz/corpus/property_lists/regression-key-with-zero-byte-binary";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    auto table = FileTypeTable::load(path);
+    for (const auto& [key, type] : table.entries()) {
+        EXPECT_EQ(key.find('\0'), std::string::npos);
+        EXPECT_EQ(type.find('\0'), std::string::npos);
+    }
+    EXPECT_EQ(table.typeForPath("a.txt"), "other");
+}
+
 }  // namespace
