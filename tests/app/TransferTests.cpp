@@ -1,6 +1,7 @@
 // Copies out of and into the handset as the list's drags, drops and "Copy to Folder..." start
 // them: free names and placeholders at the drop, the copy when the drag has ended, the clean-up
 // of what the program made after a failure, the replace question, and the lazy file list.
+#include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QUrl>
@@ -575,6 +576,44 @@ TEST_F(TransferTest, DropsFromTheListItselfNonLocalUrlsAndFoldersAreRefused) {
     EXPECT_TRUE(alert->informativeText().contains("Pictures"));
     EXPECT_TRUE(handset.emulator().receivedFrames().empty());
     EXPECT_FALSE(fs::exists(handset.storage() / "file.txt"));
+}
+
+TEST_F(TransferTest, TheListTakesAnotherProgramsDropWhereverItComesAndCopiesTheFilesIn) {
+    EmulatorFixture handset;
+    handset.putFile("a.txt", "alpha");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    directory().updateDirectory();
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
+    const fs::path file = scratch.path() / "new.txt";
+    writeLocal(file, "new");
+    auto data = filesData({file});
+    QWidget* viewport = window->tableView()->viewport();
+
+    // Over the first row: the whole list is the target, for a copy.
+    const QPoint overRow = window->tableView()->visualRect(window->tableView()->model()->index(0, 0)).center();
+    QDragEnterEvent enter(overRow, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(enter.answerRect(), viewport->rect());
+    EXPECT_TRUE(directory().dropHighlighted());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport, &leave);
+    EXPECT_FALSE(directory().dropHighlighted());
+
+    QDragEnterEvent again(overRow, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &again);
+    QDropEvent drop(QPointF(overRow), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::NoButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names().size() == 2u; }, kGuiDeadlineMs));
+    EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "new.txt"), "new");
+    EXPECT_TRUE(fs::exists(file));  // a copy: the dropped file stays
 }
 
 }  // namespace
