@@ -324,8 +324,10 @@ TEST_F(TransferTest, CopyToFolderCopiesTheSelectionIntoTheChosenFolder) {
             return chooser != nullptr;
         },
         kGuiDeadlineMs));
-    emit chooser->fileSelected(QString::fromStdString(folder));
-    chooser->close();
+    // Chosen in the dialog itself, as a person would: the folder, then its Choose button.
+    chooser->setDirectory(QString::fromStdString(folder.parent_path().string()));
+    chooser->selectFile(QString::fromStdString(folder.string()));
+    static_cast<QDialog*>(chooser)->accept();
     EXPECT_EQ(EmulatorFixture::readFile(folder / "b-1.txt"), "beta");
     EXPECT_EQ(EmulatorFixture::readFile(folder / "b.txt"), "mine");
 }
