@@ -582,8 +582,13 @@ void DirectoryController::startDragOut() {
     // The target asks for the files at the drop, which the button's release makes; before that
     // it is hovering. The release is seen by a filter installed once the drag runs, so that it
     // comes before the drag's own, which takes the event.
+    // Elsewhere (Wayland) the compositor keeps the pointer during the drag and nothing tells the
+    // release: a request there is taken for the drop, as those targets ask at the drop; a copy
+    // made for a mere look stays in the private staging folder.
     auto released = std::make_shared<bool>(false);
-    auto* data = static_cast<PromisedFilesMimeData*>(makeDragData([released] { return *released; }));
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    auto* data = static_cast<PromisedFilesMimeData*>(
+        makeDragData([released, x11] { return !x11 || *released; }));
     auto* releaseWatcher = new ButtonReleaseWatcher(released, drag);
 
     auto service =
