@@ -32,7 +32,9 @@ class ExtractService;
 
 // The main window's controller: it holds the list of the handset's files, checks the driver at
 // launch, and runs every exchange with the handset as one transaction (password, phone object,
-// library operation, then the new list, the password sheet or the failure alert).
+// library operation, then the new list, the password sheet or the failure alert). It is also the
+// list's drag source and drop target: rows dragged out are copied into the folder the target
+// names, and local files dropped on the list are copied into the handset.
 class DirectoryController : public QObject {
     Q_OBJECT
 public:
