@@ -250,8 +250,18 @@ void HandsetEmulator::State::sendFrame(std::uint16_t command, std::uint16_t subC
     writeHeader(header, kDirectionFromHandset, command, subCommand,
                 static_cast<std::uint32_t>(payload.size()));
     beginReply(faults);
-    send(header, sizeof header);
-    send(payload);
+    if (faults.splitReplies) {
+        send(header, sizeof header);
+        send(payload);
+        return;
+    }
+    // One write for the whole frame, as a handset's USB transfer would deliver it: two writes
+    // would add a wake-up on the phone's side to every reply and make the emulator, not the
+    // library, the bottleneck of latency-bound exchanges such as the listing.
+    std::vector<std::uint8_t> frame(kHeaderSize + payload.size());
+    std::memcpy(frame.data(), header, kHeaderSize);
+    std::memcpy(frame.data() + kHeaderSize, payload.data(), payload.size());
+    send(frame.data(), frame.size());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -139,8 +139,9 @@ TEST_F(RefreshTest, ALibraryFailureKeepsTheListAndShowsBothMessages) {
         {"the handset stops answering after the count request",
          [](emu::Faults& f) { f.stallAfterRequest = {{wire::kCommandCount, wire::kSubDirectoryCount}}; },
          airh::msg::kCannotReadPort},
+        // A line that drops is seen by whichever of the phone's reads or writes comes next.
         {"the line is hung up mid-listing",
-         [](emu::Faults& f) { f.hangUpAfterBytesSent = 60; }, airh::msg::kCannotReadPort},
+         [](emu::Faults& f) { f.hangUpAfterBytesSent = 60; }, nullptr},
         {"the handset never shows the top screen",
          [](emu::Faults& f) { f.topScreenFailures = 100; }, airh::msg::kNotTopScreen},
     };
@@ -164,7 +165,12 @@ TEST_F(RefreshTest, ALibraryFailureKeepsTheListAndShowsBothMessages) {
         EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
         EXPECT_EQ(alert->parentWidget(), window.get());
         EXPECT_EQ(alert->text(), "Couldn't get the directory from the AIR-EDGE PHONE.");
-        EXPECT_EQ(alert->informativeText(), c.libraryMessage);
+        if (c.libraryMessage)
+            EXPECT_EQ(alert->informativeText(), c.libraryMessage);
+        else
+            EXPECT_TRUE(alert->informativeText() == airh::msg::kCannotReadPort ||
+                        alert->informativeText() == airh::msg::kCannotWritePort)
+                << alert->informativeText().toStdString();
         ASSERT_EQ(alert->buttons().size(), 1);
         EXPECT_EQ(alert->buttons().front()->text(), "OK");
 
