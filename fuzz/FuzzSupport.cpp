@@ -100,6 +100,17 @@ std::vector<std::uint8_t> loginReplies() {
     return bytes;
 }
 
+bool ScriptedLine::loadAfterLogin(const std::uint8_t* data, std::size_t size) {
+    static const std::vector<std::uint8_t> login = loginReplies();
+    static const bool sleepingDisabled = (disableSleeping(), true);
+    (void)sleepingDisabled;
+    if (size > kMaxStream - login.size()) return false;
+    std::vector<std::uint8_t> stream = login;
+    stream.insert(stream.end(), data, data + size);
+    load(stream.data(), stream.size());
+    return true;
+}
+
 void disableSleeping() {
     setSleepFunction([](std::chrono::milliseconds) {});
 }

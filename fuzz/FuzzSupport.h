@@ -26,6 +26,10 @@ public:
     // Empties both directions, then queues stream for the phone object to read. Returns only
     // once the whole stream waits in the slave's input queue. stream.size() <= kMaxStream.
     void load(const std::uint8_t* data, std::size_t size);
+    // Queues the handset's answers to a successful login followed by data, for the targets that
+    // exercise what comes after the login. False when the whole would not fit the queue: the
+    // input is then skipped.
+    bool loadAfterLogin(const std::uint8_t* data, std::size_t size);
     // Points a phone object at the slave, with no patience for silence.
     void configure(AirHPhone& phone) const;
 

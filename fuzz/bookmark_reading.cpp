@@ -12,14 +12,7 @@ using namespace airh;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::ScriptedLine line;
-    static const std::vector<std::uint8_t> login = fuzz::loginReplies();
-    static bool initialised = (fuzz::disableSleeping(), true);
-    (void)initialised;
-    if (size > fuzz::kMaxStream - login.size()) return 0;
-
-    std::vector<std::uint8_t> stream = login;
-    stream.insert(stream.end(), data, data + size);
-    line.load(stream.data(), stream.size());
+    if (!line.loadAfterLogin(data, size)) return 0;
 
     AirHPhone phone;
     line.configure(phone);

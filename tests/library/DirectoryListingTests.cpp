@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 
+#include "EmulatorFixture.h"
 #include "FileTransferScriptedHandset.h"
 
 using namespace airh;
@@ -20,17 +21,6 @@ const Bytes kEntriesRequest = hex("E1 01 00 03 04 00 00 00 00 06 00 07");
 const Bytes kAcknowledgement = hex("E1 01 00 10 05 00 00 00 00 09 00 10 30");
 
 Bytes entry(const std::string& payload) { return handsetFrame(3, 0x0607, payload); }
-
-AirHFile::Date localTime(int year, int month, int day, int hour, int minute) {
-    std::tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&parts));
-}
 
 // Answers the count request with countReply (plus any bytes that follow it on the line), the
 // entries request with the first entry, and each acknowledgement with the next entry.
