@@ -17,27 +17,8 @@ for program in "$APP" "$EMULATOR"; do
   [ -x "$program" ] || { echo "demo: $program is missing; build first (./run demo does)" >&2; exit 1; }
 done
 
-children=()
-cleanup() {
-  local pid
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# Polls a condition until it holds, up to a deadline: wait_for SECONDS WHAT COMMAND...
-wait_for() {
-  local seconds=$1 what=$2; shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "demo: gave up waiting for $what after ${seconds} s" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
-}
+LOG_PREFIX=demo
+source "$ROOT/scripts/app-session.sh"
 
 make_sample_handset() {
   local dir=$1
@@ -69,27 +50,9 @@ make_sample_handset() {
   touch -d '2006-06-30 23:59' "$dir/readme.txt"
 }
 
-# A driver bundle as the handset's driver installs it, in the version the check accepts.
-make_driver_bundle() {
-  mkdir -p "$1/Contents"
-  cat > "$1/Contents/Info.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>CFBundleIdentifier</key>
-	<string>jp.airh.demo.driver</string>
-	<key>CFBundleShortVersionString</key>
-	<string>1.2</string>
-</dict>
-</plist>
-PLIST
-}
-
 rm -rf "$DEMO"
 mkdir -p "$DEMO"
 make_sample_handset "$DEMO/handset"
-make_driver_bundle "$DEMO/driver.kext"
 
 "$EMULATOR" --storage "$DEMO/handset" --password "$PASSWORD" --link "$DEMO/device" \
   --file-types "$ROOT/app/resources/AirHFileType.plist" > "$DEMO/emulator.log" 2>&1 &
@@ -99,7 +62,8 @@ echo "The emulated handset serves on $DEMO/device with these files:"
 ls -l "$DEMO/handset" | tail -n +2 | sed 's/^/  /'
 echo "Its password is: $PASSWORD"
 
-app_args=(--device "$DEMO/device" --driver-bundle "$DEMO/driver.kext")
+# The driver bundle the package installs, in the version the check accepts.
+app_args=(--device "$DEMO/device" --driver-bundle "$ROOT/packaging/AHK3001VDriver.kext")
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "Opening the window; type the password above into the sheet. Close the window to end."
@@ -123,27 +87,8 @@ env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS "$APP" "${app_args[@]}" > "$D
 app=$!
 children+=("$app")
 
-# The application's windows are told apart by their X window ids, not by their titles, which
-# follow the user's language.
-app_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null || true; }
-other_windows() { app_windows | grep -vx "$main" || true; }
-main_window() { xdotool search --all --onlyvisible --pid "$app" --name '^AH-K3001V$' 2>/dev/null | head -1; }
-has_main_window() { main=$(main_window); [ -n "$main" ]; }
-has_sheet() { [ -n "$(other_windows)" ]; }
-only_main_window() { ! has_sheet; }
-is_gone() { ! app_windows | grep -qx "$1"; }
-
-wait_for 30 "the window" has_main_window
 # No keyring in this session, so the first refresh asks for the password.
-wait_for 30 "the password sheet" has_sheet
-sheet=$(other_windows | head -1)
-xdotool windowfocus --sync "$sheet"
-xdotool type --delay 40 "$PASSWORD"
-xdotool key Return
-wait_for 10 "the password sheet to close" is_gone "$sheet"
-# The list is read behind the progress sheet, which stays at least half a second.
-wait_for 10 "the progress sheet" has_sheet || true
-wait_for 60 "the list of files" only_main_window
+answer_password_sheet "$PASSWORD"
 
 import -window "$main" "$SCREENSHOT"
 echo "Screenshot of the window with the handset's files: $SCREENSHOT"

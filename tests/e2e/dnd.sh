@@ -38,42 +38,19 @@ for tool in Xvfb xdotool import thunar; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (./run e2e installs it)" >&2; exit 1; }
 done
 
-children=()
-cleanup() {
-  local pid
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+LOG_PREFIX=e2e
+source "$ROOT/scripts/app-session.sh"
 
 failures=0
 fail() { echo "e2e: FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "e2e: ok: $*"; }
 
-# Polls a condition until it holds, up to a deadline: wait_for SECONDS WHAT COMMAND...
-wait_for() {
-  local seconds=$1 what=$2; shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "e2e: gave up waiting for $what after ${seconds} s" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
-}
-
-mkdir -p "$WORK"/{handset,out,out2,out3,src/Pictures,driver.kext/Contents}
+mkdir -p "$WORK"/{handset,out,out2,out3,src/Pictures}
 printf 'alpha file\n' > "$WORK/handset/alpha.txt"
 head -c 150000 /dev/urandom > "$WORK/handset/beta.bin"
 printf 'gamma from the computer\n' > "$WORK/src/gamma.txt"
 printf 'a newer alpha\n' > "$WORK/src/alpha.txt"
 cp "$WORK/handset/beta.bin" "$WORK/src/Pictures/kept.bin"
-cat > "$WORK/driver.kext/Contents/Info.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>CFBundleShortVersionString</key><string>1.2</string></dict></plist>
-PLIST
 
 "$EMULATOR" --storage "$WORK/handset" --password "$PASSWORD" --link "$WORK/device" \
   --file-types "$ROOT/app/resources/AirHFileType.plist" > "$WORK/emulator.log" 2>&1 &
@@ -86,25 +63,11 @@ wait_for 10 "the virtual display" test -s "$WORK/display"
 export DISPLAY=:$(head -1 "$WORK/display")
 unset QT_QPA_PLATFORM
 
-"$APP" --device "$WORK/device" --driver-bundle "$WORK/driver.kext" > "$WORK/app.log" 2>&1 &
+"$APP" --device "$WORK/device" --driver-bundle "$ROOT/packaging/AHK3001VDriver.kext" > "$WORK/app.log" 2>&1 &
 app=$!
 children+=("$app")
-app_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null || true; }
-main_window() { xdotool search --all --onlyvisible --pid "$app" --name '^AH-K3001V$' 2>/dev/null | head -1; }
-has_main_window() { main=$(main_window); [ -n "$main" ]; }
-other_windows() { app_windows | grep -vx "$main" || true; }
-has_sheet() { [ -n "$(other_windows)" ]; }
-only_main_window() { ! has_sheet; }
-is_gone() { ! app_windows | grep -qx "$1"; }
 
-wait_for 30 "the window" has_main_window
-wait_for 30 "the password sheet" has_sheet
-sheet=$(other_windows | head -1)
-xdotool windowfocus --sync "$sheet"
-xdotool type --delay 40 "$PASSWORD"
-xdotool key Return
-wait_for 10 "the password sheet to close" is_gone "$sheet"
-wait_for 60 "the list of files" only_main_window
+answer_password_sheet "$PASSWORD"
 xdotool windowmove --sync "$main" 0 0 windowsize --sync "$main" 720 460
 
 # Two file manager windows: the empty destination, and the folder of files to drop in.
