@@ -73,17 +73,9 @@ void writePattern(const fs::path& path, std::size_t size) {
 
 // The settings the phone object gives its line.
 void applyPhoneSettings(int fd) {
-    termios options{};
-    if (::tcgetattr(fd, &options) != 0) die("tcgetattr");
-    speed_t speed = ::cfgetospeed(&options);
-    options.c_iflag = IGNBRK | IGNPAR;
-    options.c_oflag = 0;
-    options.c_cflag = CS8 | CREAD | HUPCL | CLOCAL | CRTSCTS;
-    options.c_lflag = 0;
-    std::memset(options.c_cc, 0, sizeof options.c_cc);
-    options.c_cc[VMIN] = 1;
-    options.c_cc[VTIME] = 0;
-    ::cfsetspeed(&options, speed);
+    termios found{};
+    if (::tcgetattr(fd, &found) != 0) die("tcgetattr");
+    termios options = AirHPhone::lineSettings(found);
     if (::tcsetattr(fd, TCSANOW, &options) != 0) die("tcsetattr");
 }
 

@@ -74,6 +74,21 @@ std::string AirHPhone::humanReadableDriverName() {
 // ---------------------------------------------------------------------------------------------
 // Serial connection
 
+termios AirHPhone::lineSettings(const termios& found) {
+    termios options = found;
+    options.c_iflag = IGNBRK | IGNPAR;
+    options.c_oflag = 0;
+    options.c_cflag = CS8 | CREAD | HUPCL | CLOCAL | CRTSCTS;
+    options.c_lflag = 0;
+    std::memset(options.c_cc, 0, sizeof options.c_cc);
+    options.c_cc[VMIN] = 1;
+    options.c_cc[VTIME] = 0;
+    // The speeds stay as found: on Linux they live in c_cflag's CBAUD bits (and the separate
+    // speed fields), so copy them back over the new control modes.
+    options.c_cflag |= found.c_cflag & (CBAUD | CBAUDEX | CIBAUD);
+    return options;
+}
+
 void AirHPhone::open() {
     for (int attempt = 1;; ++attempt) {
         // O_NOCTTY: the handset's line must never become the program's controlling terminal,
@@ -97,17 +112,7 @@ void AirHPhone::open() {
                       ::fcntl(fileDescriptor_, F_SETFL, 0) != -1 &&
                       ::tcgetattr(fileDescriptor_, &originalTTYAttrs_) != -1;
     if (configured) {
-        termios options = originalTTYAttrs_;
-        options.c_iflag = IGNBRK | IGNPAR;
-        options.c_oflag = 0;
-        options.c_cflag = CS8 | CREAD | HUPCL | CLOCAL | CRTSCTS;
-        options.c_lflag = 0;
-        std::memset(options.c_cc, 0, sizeof options.c_cc);
-        options.c_cc[VMIN] = 1;
-        options.c_cc[VTIME] = 0;
-        // The speeds stay as found: on Linux they live in c_cflag's CBAUD bits (and the separate
-        // speed fields), so copy them back over the new control modes.
-        options.c_cflag |= originalTTYAttrs_.c_cflag & (CBAUD | CBAUDEX | CIBAUD);
+        termios options = lineSettings(originalTTYAttrs_);
         configured = ::tcsetattr(fileDescriptor_, TCSANOW, &options) != -1;
     }
     if (!configured) {

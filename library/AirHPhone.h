@@ -56,6 +56,10 @@ public:
     bool loggedin() const { return loggedin_; }
     AirHWindow parentWindow() const { return parentWindow_; }
 
+    // The terminal settings open() gives the line, made from those it found there: raw 8-bit
+    // bytes, RTS/CTS flow control, reads that wait for at least one byte; the speeds unchanged.
+    static termios lineSettings(const termios& found);
+
     // Serial connection.
     void open();
     void close();
