@@ -1,6 +1,7 @@
 #pragma once
 // Bookmark payloads written by hand, entry by entry, independently of the library's builder, and a
 // scripted handset that answers the phone over a real pseudo-terminal.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,14 +35,12 @@ inline Bytes operator+(Bytes a, const Bytes& b) {
 // One field entry: 1E, field number, attribute, 4-byte little-endian length, data.
 inline Bytes entry(std::uint8_t field, const std::string& data, std::uint8_t attribute = 0x02) {
     auto n = static_cast<std::uint32_t>(data.size());
-    Bytes out{0x1E,
-              field,
-              attribute,
-              std::uint8_t(n),
-              std::uint8_t(n >> 8),
-              std::uint8_t(n >> 16),
-              std::uint8_t(n >> 24)};
-    out.insert(out.end(), data.begin(), data.end());
+    Bytes out(7 + data.size());
+    out[0] = 0x1E;
+    out[1] = field;
+    out[2] = attribute;
+    for (int i = 0; i < 4; ++i) out[3 + i] = std::uint8_t(n >> (8 * i));
+    std::copy(data.begin(), data.end(), out.begin() + 7);
     return out;
 }
 // An entry whose length bytes are given as they stand.

@@ -178,7 +178,9 @@ TEST(DataFileName, IsNameTabTypeTabZeroWithinTheHandsetsLimit) {
             }
         } else {
             std::string name = AirHPhone::dataFileName(c.fileName, c.fileType);
-            if (c.result) EXPECT_EQ(name, *c.result);
+            if (c.result) {
+                EXPECT_EQ(name, *c.result);
+            }
             EXPECT_EQ(name.size(), (c.result ? c.result->size() : 4095u));
         }
     }
