@@ -3,20 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "BookmarkFormats.h"
+#include "TestSupport.h"
 
 using namespace airh::cli;
+using airh::test::bookmark;
 
 namespace {
-
-AirHBookmark bookmark(std::optional<std::string> name, std::optional<std::string> location,
-                      int number, int folder) {
-    AirHBookmark b;
-    b.setBookmarkName(std::move(name));
-    b.setLocation(std::move(location));
-    b.setNumber(number);
-    b.setFolder(folder);
-    return b;
-}
 
 std::string describe(const std::vector<AirHBookmark>& list) {
     std::string out;

@@ -10,16 +10,6 @@ using namespace airh::test;
 
 namespace {
 
-AirHBookmark bookmark(std::optional<std::string> name, std::optional<std::string> location,
-                      std::int32_t number, std::int32_t folder) {
-    AirHBookmark b;
-    b.setBookmarkName(std::move(name));
-    b.setLocation(std::move(location));
-    b.setNumber(number);
-    b.setFolder(folder);
-    return b;
-}
-
 std::string failureOf(const std::function<void()>& operation) {
     try {
         operation();

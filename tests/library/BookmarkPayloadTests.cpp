@@ -25,26 +25,6 @@ std::optional<AirHBookmark> parse(const Bytes& payload, std::int32_t previousFol
     return parseBookmarkPayload(payload, previousFolder);
 }
 
-AirHBookmark bookmark(std::optional<std::string> name, std::optional<std::string> location,
-                      std::int32_t number, std::int32_t folder) {
-    AirHBookmark b;
-    b.setBookmarkName(std::move(name));
-    b.setLocation(std::move(location));
-    b.setNumber(number);
-    b.setFolder(folder);
-    return b;
-}
-
-template <typename F>
-void expectFailure(F&& f, const char* message) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception; expected: " << message;
-    } catch (const AirHPhoneException& e) {
-        EXPECT_STREQ(e.what(), message);
-    }
-}
-
 TEST(BookmarkPayloadParser, MakesBookmarksFromTheEntriesItFinds) {
     const std::string nihon = "\x93\xFA\x96\x7B";  // 日本 in Shift_JIS
     struct Case {

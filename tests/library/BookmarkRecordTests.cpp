@@ -15,30 +15,10 @@ using namespace airh::test;
 
 namespace {
 
-AirHBookmark bookmark(std::optional<std::string> name, std::optional<std::string> location,
-                      std::int32_t number, std::int32_t folder) {
-    AirHBookmark b;
-    b.setBookmarkName(std::move(name));
-    b.setLocation(std::move(location));
-    b.setNumber(number);
-    b.setFolder(folder);
-    return b;
-}
-
 std::string repeat(const std::string& piece, std::size_t times) {
     std::string out;
     for (std::size_t i = 0; i < times; ++i) out += piece;
     return out;
-}
-
-template <typename F>
-void expectFailure(F&& f, const char* message) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception; expected: " << message;
-    } catch (const AirHPhoneException& e) {
-        EXPECT_STREQ(e.what(), message);
-    }
 }
 
 std::string slurp(const std::filesystem::path& path) {

@@ -85,16 +85,6 @@ const Request& first(const std::vector<Request>& requests, const std::string& na
     return none;
 }
 
-AirHBookmark bookmark(std::optional<std::string> name, std::optional<std::string> location,
-                      std::int32_t number, std::int32_t folder) {
-    AirHBookmark b;
-    b.setBookmarkName(std::move(name));
-    b.setLocation(std::move(location));
-    b.setNumber(number);
-    b.setFolder(folder);
-    return b;
-}
-
 const Names kReadOpening{"top", "password", "count", "list"};
 
 Names repeated(Names head, const std::string& name, std::size_t times, const Names& tail) {
