@@ -16,15 +16,7 @@ namespace {
 using namespace airh;
 using namespace airh::test;
 
-AirHFile record(std::optional<std::string> name, std::optional<std::string> type,
-                std::int32_t size, std::optional<AirHFile::Date> date) {
-    AirHFile file;
-    file.setFileName(std::move(name));
-    file.setFileType(std::move(type));
-    file.setFileSize(size);
-    file.setFileDate(date);
-    return file;
-}
+constexpr auto& record = airh::test::fileRecord;
 
 // A string table with a single entry, installed for the lifetime of the object.
 class OneEntryTranslator : public QTranslator {

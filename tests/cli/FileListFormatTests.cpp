@@ -1,6 +1,7 @@
 // The listing as the tool prints it, for records the handset gave only in part.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "FileListFormat.h"
 #include "EmulatorFixture.h"
 
@@ -8,15 +9,7 @@ using namespace airh::cli;
 
 namespace {
 
-AirHFile file(std::optional<std::string> name, std::optional<std::string> type, std::int32_t size,
-              std::optional<AirHFile::Date> date) {
-    AirHFile f;
-    f.setFileName(std::move(name));
-    f.setFileType(std::move(type));
-    f.setFileSize(size);
-    f.setFileDate(date);
-    return f;
-}
+constexpr auto& file = airh::test::fileRecord;
 
 TEST(FileListFormat, AbsentValuesAreNullInJsonAndAQuestionMarkInTheTable) {
     auto date = airh::test::localTime(2006, 1, 31, 18, 45);

@@ -24,14 +24,6 @@ protected:
         change(faults);
         handset.emulator().setFaults(faults);
     }
-    std::string failureOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const AirHPhoneException& failure) {
-            return failure.what();
-        }
-        return "no failure";
-    }
 };
 
 TEST_F(EmulatorFaults, NoiseComesBeforeEveryReplyAndTheLibraryPassesOverIt) {

@@ -10,16 +10,6 @@ using namespace airh::test;
 
 namespace {
 
-std::string failureOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const AirHPhoneException& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "the operation did not fail";
-    return {};
-}
-
 class BookmarkEmulator : public ::testing::Test {
 protected:
     void SetUp() override { handset.configure(phone); }

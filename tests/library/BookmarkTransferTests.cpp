@@ -109,16 +109,6 @@ protected:
         return handset.requests();
     }
 
-    // The failure message of an operation that must fail.
-    std::string failureOf(const std::function<void()>& operation) {
-        try {
-            operation();
-        } catch (const AirHPhoneException& e) {
-            return e.what();
-        }
-        ADD_FAILURE() << "the operation did not fail";
-        return {};
-    }
 
     PtyPair pty;
     NoSleep noSleep;

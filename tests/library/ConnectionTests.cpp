@@ -20,15 +20,6 @@ using namespace airh::test;
 
 namespace {
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AirHPhoneException& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
-
 termios attributesOf(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     termios t{};
@@ -49,7 +40,7 @@ TEST(Connection, MissingDeviceIsRetriedNineTimesThenReported) {
     TempDir dir;
     AirHPhone phone;
     phone.setDevicePath((dir.path() / "no-such-device").string());
-    EXPECT_EQ(messageOf([&] { phone.open(); }), "The AIR-EDGE PHONE wasn't connected.");
+    EXPECT_EQ(failureOf([&] { phone.open(); }), "The AIR-EDGE PHONE wasn't connected.");
     EXPECT_EQ(noSleep.waits.size(), 8u);
     EXPECT_EQ(noSleep.total(), std::chrono::milliseconds(2000));
     EXPECT_EQ(phone.fileDescriptor(), -1);
@@ -78,7 +69,7 @@ TEST(Connection, NodeThatCannotBeOpenedIsReportedAtOnce) {
     // A folder exists but is no terminal: open(O_RDWR) fails with EISDIR, not ENOENT.
     AirHPhone phone;
     phone.setDevicePath(dir.path().string());
-    EXPECT_EQ(messageOf([&] { phone.open(); }), "Couldn't open a port for the AIR-EDGE PHONE.");
+    EXPECT_EQ(failureOf([&] { phone.open(); }), "Couldn't open a port for the AIR-EDGE PHONE.");
     EXPECT_TRUE(noSleep.waits.empty());
 }
 
@@ -88,7 +79,7 @@ TEST(Connection, FileThatIsNoTerminalCannotBeConfigured) {
     std::ofstream(path) << "x";
     AirHPhone phone;
     phone.setDevicePath(path.string());
-    EXPECT_EQ(messageOf([&] { phone.open(); }), "Couldn't set the serial port options.");
+    EXPECT_EQ(failureOf([&] { phone.open(); }), "Couldn't set the serial port options.");
     EXPECT_EQ(phone.fileDescriptor(), -1);
 }
 
@@ -98,7 +89,7 @@ TEST(Connection, SecondOpenOfTheSameDeviceIsRefused) {
     first.setDevicePath(pty.slavePath());
     second.setDevicePath(pty.slavePath());
     first.open();
-    EXPECT_EQ(messageOf([&] { second.open(); }), "Couldn't open a port for the AIR-EDGE PHONE.");
+    EXPECT_EQ(failureOf([&] { second.open(); }), "Couldn't open a port for the AIR-EDGE PHONE.");
     EXPECT_EQ(second.fileDescriptor(), -1);
     // Once the first connection is closed the device is free again.
     first.close();
@@ -196,7 +187,7 @@ TEST(Connection, HangUpDuringAReadIsReportedPromptly) {
     });
     std::uint8_t buffer[wire::kBufferSize];
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(messageOf([&] { phone.receiveData(buffer, wire::kBufferSize, true); }),
+    EXPECT_EQ(failureOf([&] { phone.receiveData(buffer, wire::kBufferSize, true); }),
               "Couldn't read the serial port.");
     handset.join();
     // The hang-up is seen at once, not after the silence limit.
@@ -210,7 +201,7 @@ TEST(Connection, SilenceEndsAReadAtTheTimeLimit) {
     phone.setReadTimeLimit(std::chrono::milliseconds(100));
     phone.open();
     std::uint8_t byte;
-    EXPECT_EQ(messageOf([&] { phone.receiveRawData(&byte, 1); }), "Couldn't read the serial port.");
+    EXPECT_EQ(failureOf([&] { phone.receiveRawData(&byte, 1); }), "Couldn't read the serial port.");
     // The connection stays open after a read failure; close() still works.
     EXPECT_NE(phone.fileDescriptor(), -1);
     phone.close();
@@ -222,7 +213,7 @@ TEST(Connection, WriteToAVanishedDeviceIsReported) {
     phone.setDevicePath(pty.slavePath());
     phone.open();
     pty.closeMaster();
-    EXPECT_EQ(messageOf([&] { phone.sendCommand(0, 0x0101, "1"); }),
+    EXPECT_EQ(failureOf([&] { phone.sendCommand(0, 0x0101, "1"); }),
               "Couldn't write the serial port.");
 }
 
