@@ -27,6 +27,11 @@ def bookmark_payload(name, location, number, folder):
     return bytes(out)
 
 
+def without_doctype(plist):
+    """The XML form without its document type line, which no reader here needs."""
+    return b"".join(line for line in plist.splitlines(keepends=True) if not line.startswith(b"<!DOCTYPE"))
+
+
 def write(target, name, data):
     folder = CORPUS / target
     folder.mkdir(parents=True, exist_ok=True)
@@ -59,7 +64,7 @@ write("download_reply", "other-name", frame(0x03, 0x0602, b"another-file\tother\
 write("download_reply", "no-payload", frame(0x03, 0x0602))
 
 BOOKMARKS = [bookmark_payload(b"Example", b"http://example.com/", 1, 0),
-             bookmark_payload("検索".encode("cp932"), b"http://www.google.co.jp/", 7, 12)]
+             bookmark_payload("検索".encode("cp932"), b"http://www.example.jp/", 7, 12)]
 write("bookmark_reading", "two", frame(0x02, 0x0801, b"2") + b"".join(frame(0x03, 0x0802, p) for p in BOOKMARKS))
 write("bookmark_reading", "wrong-frame", frame(0x02, 0x0801, b"1") + frame(0x03, 0x0801, BOOKMARKS[0]))
 nameless = bytearray([0x1C])
@@ -77,9 +82,9 @@ write("bookmark_payload", "length-in-attribute",
 table = (HERE.parent / "app" / "resources" / "AirHFileType.plist").read_bytes()
 write("property_lists", "file-type-table", table)
 info = {"CFBundleIdentifier": "jp.airh.driver", "CFBundleShortVersionString": "1.2.7"}
-write("property_lists", "driver-info-xml", plistlib.dumps(info))
+write("property_lists", "driver-info-xml", without_doctype(plistlib.dumps(info)))
 write("property_lists", "driver-info-binary", plistlib.dumps(info, fmt=plistlib.FMT_BINARY))
 marks = [{"name": "Example", "location": "http://example.com/", "number": 1, "folder": 0},
-         {"name": "検索", "location": "http://www.google.co.jp/", "number": 7, "folder": 12}]
-write("property_lists", "bookmarks-xml", plistlib.dumps(marks))
+         {"name": "検索", "location": "http://www.example.jp/", "number": 7, "folder": 12}]
+write("property_lists", "bookmarks-xml", without_doctype(plistlib.dumps(marks)))
 write("property_lists", "bookmarks-binary", plistlib.dumps(marks, fmt=plistlib.FMT_BINARY))

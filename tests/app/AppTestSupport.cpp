@@ -13,8 +13,6 @@ std::string makeDriverBundle(const std::filesystem::path& folder, const std::str
     std::filesystem::create_directories(folder / "Contents");
     std::ofstream plist(folder / "Contents" / "Info.plist");
     plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
              "<plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key><string>"
           << version << "</string></dict></plist>\n";
     return folder.string();

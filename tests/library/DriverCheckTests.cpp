@@ -15,8 +15,6 @@ void writeBundle(const std::filesystem::path& bundle, const std::string& infoBod
     std::filesystem::create_directories(bundle / "Contents");
     std::ofstream(bundle / "Contents" / "Info.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\"><dict>"
         << infoBody << "</dict></plist>\n";
 }
