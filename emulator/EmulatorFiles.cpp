@@ -34,7 +34,7 @@ constexpr char kEntryFiller = 'x';
 constexpr std::uint64_t kMaxReplyPayload = 0xFFFFFFFFull - kLengthFieldOverhead;
 
 struct ListedFile {
-    std::string name;      // UTF-8, as on disk
+    std::string name;      // as on disk
     std::string wireName;  // Shift_JIS
     std::string wireType;  // Shift_JIS
     std::uint64_t size = 0;
@@ -51,6 +51,16 @@ std::string dateText(time_t modified) {
 }
 
 }  // namespace
+
+std::optional<std::string> wireNameOf(const std::string& diskName) {
+    if (auto encoded = ShiftJISCodec::encode(diskName)) return encoded;
+    if (ShiftJISCodec::decode(diskName)) return diskName;
+    return std::nullopt;
+}
+
+std::string diskNameOf(const std::string& wireName, const std::string& decoded) {
+    return ShiftJISCodec::encode(decoded) == wireName ? decoded : wireName;
+}
 
 std::string plainFileName(std::string name) {
     for (char& c : name)
@@ -78,7 +88,7 @@ std::vector<ListedFile> listStorage(const Options& options, const FileTypeTable&
         struct stat info {};
         // Symbolic links are not the handset's files: they could lead out of the folder.
         if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        auto wireName = ShiftJISCodec::encode(name);
+        auto wireName = wireNameOf(name);
         auto wireType = ShiftJISCodec::encode(types.typeForPath(name));
         if (!wireName || !wireType || name.find(kSeparator) != std::string::npos ||
             static_cast<std::uint64_t>(info.st_size) > kMaxReplyPayload) {
@@ -225,8 +235,15 @@ void HandsetEmulator::State::receiveUpload(Frame& frame, std::uint64_t payloadLe
         note("an upload whose name is not Shift_JIS was dropped");
         return;
     }
-    std::string name = plainFileName(*decoded);
-    if (name != *decoded) note("an upload name was made plain: " + name);
+    std::string onDisk = diskNameOf(wireName, *decoded);
+    std::string name = plainFileName(onDisk);
+    if (name != onDisk) note("an upload name was made plain: " + name);
+    // Raw bytes that would read as UTF-8 would be listed under other bytes.
+    if (onDisk != *decoded && wireNameOf(name) != name) {
+        discardRest();
+        note("an upload whose name cannot be kept as its bytes was dropped");
+        return;
+    }
     if (storage.empty()) {
         discardRest();
         note("an upload was dropped: there is no storage folder");

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -113,6 +114,16 @@ struct HandsetEmulator::State {
 std::string bookmarkPayload(const StoredBookmark& bookmark, const Faults& faults);
 // Parses one bookmark request payload; false when its entries end before the four fields.
 bool parseBookmarkPayload(std::string_view payload, StoredBookmark& bookmark);
+// Names in the storage folder are UTF-8, except where a handset name's Shift_JIS bytes decode to
+// a character that encodes back to other bytes (87 90 decodes to ≒, which encodes to 81 E0): such
+// a name is kept on disk as its raw bytes, which are not valid UTF-8, so that the handset lists it
+// and finds it under the bytes it was given.
+// The wire name of a storage file: its UTF-8 name in Shift_JIS, or the name itself when it is not
+// UTF-8 but valid Shift_JIS. No value when the handset cannot name it.
+std::optional<std::string> wireNameOf(const std::string& diskName);
+// The storage name for an upload's wire name and its decoding: the decoding when it encodes back
+// to the same bytes, else the wire bytes themselves.
+std::string diskNameOf(const std::string& wireName, const std::string& decoded);
 // A file name from the wire made safe to create inside the storage folder: "/" and NUL become
 // "_", and a name that would point at the folder itself or its parent ("", ".", "..") is spelt
 // with "_" instead of its dots.

@@ -69,6 +69,10 @@ struct Options {
     std::string password = "1234";
     // The folder whose regular files are the handset's files (names in UTF-8 on disk, Shift_JIS on
     // the wire; date from the modification time). Uploads are stored here. Empty: no files.
+    // A name whose Shift_JIS bytes do not come back from UTF-8 unchanged (87 90 decodes to ≒,
+    // which encodes to 81 E0) is kept on disk as those raw bytes: a file whose disk name is not
+    // UTF-8 but valid Shift_JIS is listed under exactly that name, and an upload under such a
+    // name is stored so.
     std::filesystem::path storage;
     // The file-type table that types the listed files; empty: every file is "other".
     std::string fileTypeTablePath;

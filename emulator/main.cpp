@@ -19,7 +19,10 @@ constexpr char kProgram[] = "airh-emulator";
 
 void printUsage(std::ostream& out) {
     out << "Usage: " << kProgram << " [options]\n"
-        << "Plays the handset on a pseudo-terminal until interrupted.\n\n"
+        << "Plays the handset on a pseudo-terminal until interrupted.\n"
+        << "Files of the storage folder have UTF-8 names; a name that is not UTF-8 but valid\n"
+        << "Shift_JIS is listed as those very bytes, and an upload whose name would not come\n"
+        << "back from UTF-8 as the same bytes (such as 87 90) is stored under its raw bytes.\n\n"
         << "  --storage DIR              the handset's files (uploads are stored here)\n"
         << "  --password PW              the handset's password (default 1234)\n"
         << "  --link PATH                also publish the device under PATH (a symbolic link)\n"

@@ -228,6 +228,39 @@ TEST_F(EmulatorFiles, UploadWithANameThatIsNotShiftJISIsDroppedAndTheLineStaysIn
     EXPECT_NE(problems[0].find("not Shift_JIS"), std::string::npos);
 }
 
+TEST_F(EmulatorFiles, NamesWhoseBytesDoNotComeBackFromUTF8AreKeptAsThoseBytes) {
+    // 87 90 decodes to ≒, which encodes to 81 E0: the handset holds both as two files.
+    const std::string rowThirteen = "\x87\x90.txt";
+    const std::string rowTwo = "\x81\xE0.txt";
+    // Does not round-trip either, but its raw bytes read as the UTF-8 "ぁ⇒", which the listing
+    // would send as other bytes: it cannot be kept.
+    const std::string alsoUTF8 = "\xE3\x81\x81\xE2\x87\x92";
+    openAndLogIn(phone);
+    upload(rowThirteen, "text", "row 13");
+    upload(rowTwo, "text", "row 2");
+    upload(alsoUTF8, "other", "lost");
+    sync();
+
+    EXPECT_EQ(storageContents(), (std::vector<fs::path>{rowThirteen, "≒.txt"}));
+    EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / rowThirteen), "row 13");
+    auto problems = handset.emulator().problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("cannot be kept as its bytes"), std::string::npos) << problems[0];
+
+    EXPECT_EQ(exchange(phone, kCommandCount, kSubDirectoryCount).payload(), "2");
+    phone.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
+    for (const std::string& name : {rowThirteen, rowTwo}) {
+        EXPECT_EQ(receive(phone, kEntryMaxLength).payload().substr(0, name.size() + 6),
+                  name + "\ttext\t");
+        acknowledge(phone);
+    }
+    EXPECT_EQ(download(rowThirteen, "text"),
+              frameText(kCommandTransfer, kSubFileRead, rowThirteen + "\ttext\trow 13"));
+    EXPECT_EQ(download(rowTwo, "text"),
+              frameText(kCommandTransfer, kSubFileRead, rowTwo + "\ttext\trow 2"));
+    sync();
+}
+
 TEST_F(EmulatorFiles, TheLibraryRoundTripsAFileThroughTheHandset) {
     // The phone library's own operations against the emulator: upload, listing, download.
     std::string contents(9000, 'q');
