@@ -89,6 +89,8 @@ public:
     // name TAB type TAB NUL in Shift_JIS.
     static std::string dataFileName(const std::optional<std::string>& name,
                                     const std::optional<std::string>& type);
+    // The same for a record: from the listing's bytes where it has them, else from its texts.
+    static std::string dataFileName(const AirHFile& file);
 
     // Bookmarks.
     bool readBookmarks(std::vector<AirHBookmark>& bookmarkList, const std::string& password,

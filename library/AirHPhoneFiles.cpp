@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "FileTypeTable.h"
+#include "HandsetNames.h"
 #include "ShiftJISCodec.h"
 #include "WireFormat.h"
 
@@ -104,20 +105,11 @@ AirHFile parseEntry(std::string_view text) {
         text = tab == std::string_view::npos ? std::string_view() : text.substr(tab + 1);
     }
     AirHFile file;
-    file.setFileName(ShiftJISCodec::decode(fields[0]));
-    file.setFileType(ShiftJISCodec::decode(fields[1]));
+    file.setListedName(std::string(fields[0]));
+    file.setListedType(std::string(fields[1]));
     file.setFileSize(leadingNumber(fields[2]));
     file.setFileDate(parseListingDate(fields[3]));
     return file;
-}
-
-// The last component of a path, trailing slashes aside ("/a/b/" gives "b").
-std::string lastPathComponent(const std::string& path) {
-    auto end = path.find_last_not_of('/');
-    if (end == std::string::npos) return path.empty() ? path : "/";
-    auto slash = path.find_last_of('/', end);
-    auto start = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(start, end + 1 - start);
 }
 
 void writeWhole(int fd, const std::uint8_t* data, std::size_t count) {
@@ -192,10 +184,11 @@ bool AirHPhone::readDirectory(std::vector<AirHFile>& directoryList, const std::s
 // ---------------------------------------------------------------------------------------------
 // The data file name
 
-std::string AirHPhone::dataFileName(const std::optional<std::string>& name,
-                                    const std::optional<std::string>& type) {
-    std::optional<std::string> nameBytes = name ? ShiftJISCodec::encode(*name) : std::nullopt;
-    std::optional<std::string> typeBytes = type ? ShiftJISCodec::encode(*type) : std::nullopt;
+namespace {
+
+// name TAB type TAB NUL from the fields' bytes; no value stands for a text without Shift_JIS form.
+std::string joinDataFileName(std::optional<std::string> nameBytes,
+                             const std::optional<std::string>& typeBytes) {
     if (!nameBytes || !typeBytes) throw AirHPhoneException(msg::kUnusableCharacter);
     if (nameBytes->size() + typeBytes->size() + kDataFileNameOverhead > kDataFileNameMax)
         throw AirHPhoneException(msg::kFileNameTooLong);
@@ -205,6 +198,18 @@ std::string AirHPhone::dataFileName(const std::optional<std::string>& name,
     result += static_cast<char>(kFieldSeparator);
     result += '\0';
     return result;
+}
+
+}  // namespace
+
+std::string AirHPhone::dataFileName(const std::optional<std::string>& name,
+                                    const std::optional<std::string>& type) {
+    return joinDataFileName(name ? ShiftJISCodec::encode(*name) : std::nullopt,
+                            type ? ShiftJISCodec::encode(*type) : std::nullopt);
+}
+
+std::string AirHPhone::dataFileName(const AirHFile& file) {
+    return joinDataFileName(handsetNameBytes(file), handsetTypeBytes(file));
 }
 
 
@@ -312,7 +317,8 @@ bool AirHPhone::readFileFrom(const std::vector<AirHFile>& sourcesList,
         std::uint8_t buffer[kBufferSize];
         for (std::size_t number = 0; number < sourcesList.size(); ++number) {
             const AirHFile& source = sourcesList[number];
-            std::string request = dataFileName(source.fileName(), source.fileType());
+            // The listing's bytes, not a re-encoding of the shown text, which may be other bytes.
+            std::string request = dataFileName(source);
             sendCommand(kCommandTransfer, kSubFileRead, request.data(),
                         static_cast<std::int32_t>(request.size()));
             std::int32_t total = receiveData(buffer, kEntryMaxLength, false);
@@ -366,7 +372,7 @@ bool AirHPhone::writeFileFrom(const std::vector<std::string>& sourcesList,
         std::uint8_t buffer[kBlockSize];
         for (std::size_t number = 0; number < sourcesList.size(); ++number) {
             const std::string& path = sourcesList[number];
-            std::string fields = dataFileName(lastPathComponent(path), table.typeForPath(path));
+            std::string fields = dataFileName(uploadName(path), table.typeForPath(path));
             fields.pop_back();  // the writing request carries no closing zero byte
 
             OpenedSource source;

@@ -47,6 +47,16 @@ struct Listing : PhoneSession {
 
 class DirectoryListing : public ::testing::Test, public Listing {};
 
+// The record a listing of this one entry gives.
+AirHFile listedEntry(const std::string& payload) {
+    Listing listing;
+    serveListing(listing.handset, "1", {entry(payload)});
+    auto outcome = listing.read();
+    EXPECT_FALSE(outcome.failure) << *outcome.failure;
+    if (listing.list.size() != 1u) ADD_FAILURE() << listing.list.size() << " records";
+    return listing.list.empty() ? AirHFile() : listing.list[0];
+}
+
 TEST_F(DirectoryListing, ReadsEveryEntryWithExactRequestsAndProgress) {
     serveListing(handset, "3",
                  {entry("\x95\x5C\x83\x5C.txt\ttext\t20480\t2006/01/31/18/45"),
@@ -139,16 +149,32 @@ TEST(DirectoryEntry, FieldsAreTakenApartAsTheHandsetSendsThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Listing listing;
-        serveListing(listing.handset, "1", {entry(c.payload)});
-        auto outcome = listing.read();
-        ASSERT_FALSE(outcome.failure) << *outcome.failure;
-        ASSERT_EQ(listing.list.size(), 1u);
-        const AirHFile& file = listing.list[0];
+        const AirHFile file = listedEntry(c.payload);
         EXPECT_EQ(file.fileName(), c.fileName);
         EXPECT_EQ(file.fileType(), c.fileType);
         EXPECT_EQ(file.fileSize(), c.size);
         EXPECT_EQ(file.fileDate(), c.fileDate);
+    }
+}
+
+TEST(DirectoryEntry, NameAndTypeKeepTheBytesTheHandsetSent) {
+    struct Case {
+        const char* name;
+        std::string payload;
+        std::string nameBytes;
+        std::string typeBytes;
+    } cases[] = {
+        // Shown as ≒.txt, whose text would encode to 81 E0.
+        {"name that does not round-trip", "\x87\x90.txt\ttext\t1\t", "\x87\x90.txt", "text"},
+        {"name not Shift_JIS", "\x81\tb\t1\t", "\x81", "b"},
+        {"type not Shift_JIS", "a\t\x85\x40\t1\t", "a", "\x85\x40"},
+        {"text ends at a zero byte", std::string("ab\0c\tb\t1\t", 9), "ab", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AirHFile file = listedEntry(c.payload);
+        EXPECT_EQ(file.fileNameBytes(), c.nameBytes);
+        EXPECT_EQ(file.fileTypeBytes(), c.typeBytes);
     }
 }
 
