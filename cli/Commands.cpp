@@ -17,6 +17,7 @@
 #include "CliFailure.h"
 #include "FileListFormat.h"
 #include "FileTypeTable.h"
+#include "HandsetNames.h"
 #include "InterruptCleanup.h"
 #include "LocalNames.h"
 #include "TextUtil.h"
@@ -95,16 +96,19 @@ private:
         }
 
         std::vector<AirHFile> files = readDirectory();
+        // A name finds every file shown under it: two handset names can look alike (87 90 and
+        // 81 E0 are both ≒), and then both are copied, each under its own free local name. A file
+        // that several of the names find is copied once.
         std::vector<AirHFile> sources;
+        std::vector<bool> chosen(files.size(), false);
         std::string missing;
         for (const std::string& name : inv().operands) {
-            auto found = std::find_if(files.begin(), files.end(), [&](const AirHFile& file) {
-                return file.fileName() && *file.fileName() == name;
-            });
-            if (found == files.end()) {
-                missing += (missing.empty() ? "" : ", ") + printableText(name);
-            } else {
-                sources.push_back(*found);
+            std::vector<std::size_t> found = filesShownAs(files, name);
+            if (found.empty()) missing += (missing.empty() ? "" : ", ") + printableText(name);
+            for (std::size_t i : found) {
+                if (chosen[i]) continue;
+                chosen[i] = true;
+                sources.push_back(files[i]);
             }
         }
         if (!missing.empty()) {
@@ -186,7 +190,7 @@ private:
                 throw CliFailure(kExitFailure, path + ": " + std::strerror(errno));
             }
             ::close(fd);
-            std::string name = fs::path(path).filename().string();
+            std::string name = uploadName(path);
             try {
                 AirHPhone::dataFileName(name, types.typeForPath(path));
             } catch (const AirHPhoneException& refused) {
@@ -200,19 +204,21 @@ private:
         if (!inv().replace) {
             std::vector<AirHFile> files = readDirectory();
             std::vector<std::string> clashes;
-            for (const std::string& name : names) {
-                bool taken = std::any_of(files.begin(), files.end(), [&](const AirHFile& file) {
-                    return file.fileName() && *file.fileName() == name;
-                });
-                if (taken && std::find(clashes.begin(), clashes.end(), name) == clashes.end()) {
-                    clashes.push_back(name);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                std::optional<std::size_t> held = fileReplacedByUpload(files, inv().operands[i]);
+                if (!held) continue;
+                // A name that shares its bytes with another is shown as the handset lists it too.
+                std::string clash = printableText(names[i]);
+                const std::optional<std::string>& listed = files[*held].fileName();
+                if (listed && *listed != names[i])
+                    clash += " (listed as " + printableText(*listed) + ")";
+                if (std::find(clashes.begin(), clashes.end(), clash) == clashes.end()) {
+                    clashes.push_back(clash);
                 }
             }
             if (!clashes.empty()) {
                 std::string list;
-                for (const std::string& name : clashes) {
-                    list += (list.empty() ? "" : ", ") + printableText(name);
-                }
+                for (const std::string& clash : clashes) list += (list.empty() ? "" : ", ") + clash;
                 throw CliFailure(kExitFailure,
                                  "The AIR-EDGE PHONE already has a file named " + list +
                                      ". Nothing was sent; use --replace to replace it.");
