@@ -32,6 +32,7 @@
 #include "DirectSave.h"
 #include "ExtractService.h"
 #include "FileListModel.h"
+#include "HandsetNames.h"
 #include "LibraryText.h"
 #include "LocalNames.h"
 #include "LocalizeTransformer.h"
@@ -391,12 +392,11 @@ bool DirectoryController::copyOut() {
 }
 
 bool DirectoryController::existFiles(const std::vector<std::string>& fileList) const {
+    // By the bytes the upload would be stored under, as the handset tells its files apart: a
+    // dropped "メモ〜.txt" replaces the listed "メモ～.txt".
     const std::vector<AirHFile> arranged = arrangedObjects();
-    for (const std::string& path : fileList) {
-        const QString name = QFileInfo(fromLocalPath(path)).fileName();
-        for (const AirHFile& file : arranged)
-            if (file.fileName() && QString::fromStdString(*file.fileName()) == name) return true;
-    }
+    for (const std::string& path : fileList)
+        if (airh::fileReplacedByUpload(arranged, path)) return true;
     return false;
 }
 

@@ -86,7 +86,8 @@ public:
     const std::vector<AirHFile>& sourceFiles() const { return sourceFiles_; }
     const std::vector<std::string>& destinationFiles() const { return destinationFiles_; }
 
-    // True when the last path component of any path equals a listed name exactly.
+    // True when the handset already holds a file under the Shift_JIS bytes of the last path
+    // component of any path (letter case counts).
     bool existFiles(const std::vector<std::string>& fileList) const;
 
     // Drag out, whatever carries it. A drag starts only from a selected row (rows are arranged

@@ -493,6 +493,38 @@ TEST_F(TransferTest, TheReplaceQuestionComesOnceOnlyForAnExactNameAndCancelWrite
     EXPECT_EQ(replaceQuestion(), nullptr);
 }
 
+TEST_F(TransferTest, TheReplaceQuestionComparesTheBytesTheNamesAreStoredUnder) {
+    EmulatorFixture handset;
+    handset.putFile("メモ～.txt", "old memo");    // 81 60, the bytes of 〜 as well
+    handset.putFile("\x87\x90.txt", "row 13");  // shown as ≒.txt, but ≒ is stored as 81 E0
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    directory().updateDirectory();
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
+    ASSERT_EQ(names(), (std::vector<std::string>{"≒.txt", "メモ～.txt"}));
+    const fs::path waveDash = scratch.path() / "メモ〜.txt";  // what an input method types
+    const fs::path sign = scratch.path() / "≒.txt";
+    writeLocal(waveDash, "new memo");
+    writeLocal(sign, "row 2");
+
+    // Another character, the same bytes: the listed file would be replaced, so the question comes.
+    ASSERT_TRUE(dropFiles({waveDash}));
+    QMessageBox* question = replaceQuestion();
+    ASSERT_NE(question, nullptr);
+    buttonWithText(question, "Replace")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return EmulatorFixture::readFile(handset.storage() / "メモ～.txt") == "new memo"; },
+        kGuiDeadlineMs));
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
+
+    // The same character, other bytes: a new file beside the listed one, without a question.
+    ASSERT_TRUE(dropFiles({sign}));
+    EXPECT_EQ(replaceQuestion(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names().size() == 3; }, kGuiDeadlineMs));
+    EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "\x87\x90.txt"), "row 13");
+    EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "≒.txt"), "row 2");
+}
+
 TEST_F(TransferTest, AfterARefusedPasswordTheCopyInRunsWithoutAskingAgain) {
     EmulatorFixture handset;
     handset.putFile("photo.jpg", "old photo");
