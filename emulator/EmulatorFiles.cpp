@@ -50,10 +50,33 @@ std::string dateText(time_t modified) {
     return text;
 }
 
+// Whether text is built like UTF-8: each lead byte followed by its continuation bytes.
+bool looksLikeUTF8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead < 0xE0)
+            length = 2;
+        else if (lead >= 0xE0 && lead < 0xF0)
+            length = 3;
+        else if (lead >= 0xF0 && lead < 0xF5)
+            length = 4;
+        if (length == 0 || text.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> wireNameOf(const std::string& diskName) {
-    if (auto encoded = ShiftJISCodec::encode(diskName)) return encoded;
+    // A UTF-8 name without a Shift_JIS form (such as €) is not the handset's, even where its bytes
+    // happen to decode as Shift_JIS.
+    if (looksLikeUTF8(diskName)) return ShiftJISCodec::encode(diskName);
     if (ShiftJISCodec::decode(diskName)) return diskName;
     return std::nullopt;
 }

@@ -109,6 +109,7 @@ TEST_F(EmulatorFiles, ListingIsSentByteForByteSortedAndOneEntryPerAcknowledgemen
 TEST_F(EmulatorFiles, ListsOnlyRegularFilesItCanName) {
     handset.putFile("plain.txt", "x");
     handset.putFile("smile\xF0\x9F\x98\x80.txt", "x");  // no Shift_JIS form
+    handset.putFile("euro\xE2\x82\xAC.txt", "x");  // neither, though its bytes read as Shift_JIS
     handset.putFile("tab\there.txt", "x");              // would break the entry's fields
     fs::create_directory(handset.storage() / "folder");
     fs::create_symlink(handset.storage() / "plain.txt", handset.storage() / "link.txt");
