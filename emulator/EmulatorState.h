@@ -3,6 +3,7 @@
 // serving thread touches the line and the session fields; the fields under `mutex` are also read
 // and written by the test thread through HandsetEmulator's public operations.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -63,12 +64,19 @@ struct HandsetEmulator::State {
     std::vector<std::string> pendingEntries;
     std::size_t nextEntry = 0;
     std::uint16_t pendingEntrySubCommand = 0;
+    // When each direction of a paced line is free again (Faults::bytesPerSecond).
+    std::chrono::steady_clock::time_point sendingUntil;
+    std::chrono::steady_clock::time_point receivingUntil;
     // Where the current reply stands in its pieces (Faults::splitReplies).
     std::size_t splitPiece = 0;
     std::size_t splitPieceLeft = 0;
 
     // Line input.
     void fillInput();  // waits for at least one byte; throws StopRequested
+    // Waits until a line of perSecond bytes a second (0: unpaced) has carried `length` more bytes
+    // in the direction that is free again at `until`; throws StopRequested.
+    void pace(std::chrono::steady_clock::time_point& until, std::size_t length,
+              std::uint64_t perSecond);
     std::uint8_t readByte();
     std::size_t readSome(std::uint8_t* buffer, std::size_t maxLength);
     void readExact(std::uint8_t* buffer, std::size_t length);

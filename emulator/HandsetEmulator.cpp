@@ -40,8 +40,18 @@ constexpr int kArrivalWaitMs = 50;
 constexpr auto kConsumeWait = std::chrono::milliseconds(250);
 // A reply that makes no progress for this long has lost its reader (it gave up or closed).
 constexpr int kStalledWriteLimitMs = 2000;
+// A paced line moves its bytes in this many pieces a second: smooth enough for a progress bar,
+// few enough wake-ups to keep the pace exact.
+constexpr std::uint64_t kPacedPiecesPerSecond = 50;
 // Requests other than uploads are small; anything beyond this is read and dropped.
 constexpr std::size_t kMaxKeptPayload = 64 * 1024;
+
+// How many bytes a line of perSecond bytes a second moves at once (everything when unpaced).
+std::size_t pacedPiece(std::size_t length, std::uint64_t perSecond) {
+    if (perSecond == 0) return length;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(
+        length, std::max<std::uint64_t>(1, perSecond / kPacedPiecesPerSecond)));
+}
 
 void closeIfOpen(int& fd) {
     if (fd != -1) ::close(fd);
@@ -117,8 +127,27 @@ HandsetEmulator::State::~State() {
 // ---------------------------------------------------------------------------------------------
 // Line input
 
+void HandsetEmulator::State::pace(std::chrono::steady_clock::time_point& until,
+                                  std::size_t length, std::uint64_t perSecond) {
+    if (perSecond == 0 || length == 0) return;
+    // An idle line saves up no time: the pace counts from whichever is later.
+    until = std::max(until, std::chrono::steady_clock::now()) +
+            std::chrono::nanoseconds(std::uint64_t(length) * 1000000000 / perSecond);
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        pollfd stop{stopPipe[0], POLLIN, 0};
+        const int ready = ::poll(&stop, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR)
+            throw LineFailure{std::string("poll: ") + std::strerror(errno)};
+        if (ready > 0) throw StopRequested{};
+    }
+}
+
 void HandsetEmulator::State::fillInput() {
     inputStart = inputEnd = 0;
+    const std::uint64_t perSecond = currentFaults().bytesPerSecond.value_or(0);
     while (true) {
         pollfd fds[2] = {{master, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
         int ready = ::poll(fds, 2, -1);
@@ -128,9 +157,10 @@ void HandsetEmulator::State::fillInput() {
         }
         if (fds[1].revents) throw StopRequested{};
         if (!fds[0].revents) continue;
-        ssize_t n = ::read(master, input, sizeof input);
+        ssize_t n = ::read(master, input, pacedPiece(sizeof input, perSecond));
         if (n > 0) {
             inputEnd = static_cast<std::size_t>(n);
+            pace(receivingUntil, inputEnd, perSecond);
             return;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -177,7 +207,9 @@ void HandsetEmulator::State::hangUp() {
 }
 
 void HandsetEmulator::State::writeRaw(const std::uint8_t* data, std::size_t length) {
-    auto limit = currentFaults().hangUpAfterBytesSent;
+    const Faults faults = currentFaults();
+    const std::uint64_t perSecond = faults.bytesPerSecond.value_or(0);
+    auto limit = faults.hangUpAfterBytesSent;
     bool hangUpAfter = false;
     if (limit) {
         std::uint64_t room = *limit > bytesSent ? *limit - bytesSent : 0;
@@ -186,11 +218,17 @@ void HandsetEmulator::State::writeRaw(const std::uint8_t* data, std::size_t leng
             hangUpAfter = true;
         }
     }
+    std::size_t carried = 0;  // bytes the line has had the time to carry, not yet written
     while (length > 0) {
-        ssize_t n = ::write(master, data, length);
+        if (carried == 0) {
+            carried = pacedPiece(length, perSecond);
+            pace(sendingUntil, carried, perSecond);
+        }
+        ssize_t n = ::write(master, data, carried);
         if (n > 0) {
             data += n;
             length -= static_cast<std::size_t>(n);
+            carried -= static_cast<std::size_t>(n);
             bytesSent += static_cast<std::uint64_t>(n);
             continue;
         }

@@ -44,6 +44,10 @@ struct Faults {
     // Close the master once this many bytes have been sent in all (counted from start(); see
     // HandsetEmulator::bytesSent()). The line is then dead for good, as with an unplugged handset.
     std::optional<std::uint64_t> hangUpAfterBytesSent;
+    // The line carries at most this many bytes a second each way, as a real handset's does (about
+    // 20000): replies trickle out in small pieces and requests are taken as slowly. None or 0: as
+    // fast as the pseudo-terminal goes.
+    std::optional<std::uint64_t> bytesPerSecond;
     // Files.
     bool downloadReplyWithOtherName = false;  // the download reply names another file
     // The first entry frame of every listing has this total length: its date field is followed by

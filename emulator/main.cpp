@@ -30,6 +30,8 @@ void printUsage(std::ostream& out) {
         << "  --file-types PLIST         the file-type table (default: the installed one)\n"
         << "  --help                     show this help\n\n"
         << "Faults:\n"
+        << "  --bytes-per-second N       carry N bytes a second each way, as a real line\n"
+        << "                             (a handset's is about 20000)\n"
         << "  --noise                    send noise bytes before every reply\n"
         << "  --split                    send replies in small pieces\n"
         << "  --top-screen-failures N    refuse the first N top-screen checks\n"
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
             if (colon == std::string::npos) usageError(arg + " needs CMD:SUB, not '" + text + "'");
             faults.stallAfterRequest = std::make_pair(parseHex16(arg, text.substr(0, colon)),
                                                       parseHex16(arg, text.substr(colon + 1)));
+        } else if (arg == "--bytes-per-second") {
+            faults.bytesPerSecond = parseCount(arg, value());
         } else if (arg == "--hang-up-after") {
             faults.hangUpAfterBytesSent = parseCount(arg, value());
         } else if (arg == "--download-other-name") {

@@ -128,6 +128,30 @@ TEST_F(EmulatorFaults, HangUpMidDownloadIsAReadFailureOfTheLibrary) {
     EXPECT_EQ(handset.emulator().bytesSent(), sent + 28 + 12 + 20000);
 }
 
+TEST_F(EmulatorFaults, APacedLineHandsADownloadOverInManySmallPieces) {
+    const std::string contents(16000, 'p');
+    handset.putFile("slow.bin", contents);
+    std::vector<AirHFile> files;
+    ASSERT_TRUE(phone.readDirectory(files, "1234", progress));
+    auto copy = [&](RecordingProgress& copyProgress) {
+        std::vector<std::string> destinations{(handset.scratch() / "slow.bin").string()};
+        std::filesystem::remove(destinations[0]);
+        EXPECT_TRUE(phone.readFileFrom(files, destinations, "1234", copyProgress));
+        EXPECT_EQ(EmulatorFixture::readFile(handset.scratch() / "slow.bin"), contents);
+    };
+    RecordingProgress unpaced;
+    copy(unpaced);
+
+    // At 40000 bytes a second the data comes in pieces of 800 bytes, each read on its own, where
+    // an unpaced line hands over whole terminal buffers.
+    setFaults([](emu::Faults& f) { f.bytesPerSecond = 40000; });
+    RecordingProgress paced;
+    copy(paced);
+    EXPECT_GE(paced.updates.size(), 10u);
+    EXPECT_LT(unpaced.updates.size(), paced.updates.size());
+    EXPECT_EQ(paced.updates.back(), 1.0);
+}
+
 TEST_F(EmulatorFaults, DownloadReplyWithAnotherNameIsAMissingFile) {
     handset.putFile("wanted.txt", "data");
     std::vector<AirHFile> files;

@@ -145,6 +145,7 @@ TEST(EmulatorProgram, RefusesBadOptionsWithAMessage) {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--storage"}, "--storage needs a value"},
         {{"--hang-up-after", "ten"}, "--hang-up-after needs a number"},
+        {{"--bytes-per-second", "-5"}, "--bytes-per-second needs a number"},
         {{"--stall-after", "3"}, "--stall-after needs CMD:SUB"},
         {{"--storage", "/nonexistent/airh-storage"}, "does not exist"},
     };
@@ -161,7 +162,8 @@ TEST(EmulatorProgram, HelpListsTheFaultOptions) {
     Program program({"--help"});
     EXPECT_EQ(program.waitForExit(), 0);
     for (const char* option : {"--storage", "--noise", "--split", "--top-screen-failures",
-                               "--stall-after", "--hang-up-after", "--bookmark-reply-code"})
+                               "--stall-after", "--hang-up-after", "--bookmark-reply-code",
+                               "--bytes-per-second"})
         EXPECT_NE(program.output().find(option), std::string::npos) << option;
 }
 
