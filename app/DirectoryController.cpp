@@ -625,7 +625,9 @@ void DirectoryController::startDragOut() {
     dragActive_ = true;
     drag->exec(Qt::CopyAction, Qt::CopyAction);
     dragActive_ = false;
-    draggedImageEnded();
+    // The copy blocks the window: it starts from the event loop, once the drag has ended for the
+    // target too and the drag's own window has gone.
+    QTimer::singleShot(0, this, &DirectoryController::draggedImageEnded);
 }
 
 void DirectoryController::copyToFolder() {
@@ -639,9 +641,17 @@ void DirectoryController::copyToFolder() {
     chooser->setWindowModality(Qt::WindowModal);
     connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& folder) {
         if (folder.isEmpty()) return;
-        // The same two steps as a drop: names and placeholders, then the copy.
-        tableViewWriteRows({});
-        if (!namesOfPromisedFilesDroppedAtDestination(folder).isEmpty()) draggedImageEnded();
+        // The chooser tells its choice while it is still on screen; the copy blocks the window,
+        // so it starts from the event loop once the chooser has gone.
+        QMetaObject::invokeMethod(
+            this,
+            [this, folder] {
+                // The same two steps as a drop: names and placeholders, then the copy.
+                tableViewWriteRows({});
+                if (!namesOfPromisedFilesDroppedAtDestination(folder).isEmpty())
+                    draggedImageEnded();
+            },
+            Qt::QueuedConnection);
     });
     chooser->open();
 }

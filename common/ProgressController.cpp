@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -18,6 +21,9 @@ namespace {
 
 // The full bar stays in view this long before the sheet goes.
 constexpr std::chrono::milliseconds kFullBarPause{500};
+// How long an opening waits for the window system to show the sheet (a sheet over a minimised
+// window may never be shown).
+constexpr std::chrono::milliseconds kShowDeadline{1000};
 // Fractions of the maximum (progress reports such as 1/3 of 1.0) need finer steps than ints.
 constexpr double kBarSteps = 1000.0;
 
@@ -80,6 +86,21 @@ double ProgressController::value() const {
 
 void ProgressController::pump() { QCoreApplication::processEvents(); }
 
+void ProgressController::pumpUntilShown() {
+    // Under X11 a new window is mapped and exposed by the server some time after show(), and only
+    // then drawn: one round of events often comes too early. The caller's blocking work must not
+    // begin before the sheet is on screen, or it stays blank (and whatever it covers unpainted)
+    // until the first progress report.
+    QWindow* handle = progressSheet_->windowHandle();
+    const QDeadlineTimer deadline(kShowDeadline);
+    QTimer wakeUp;  // ends the last wait for events at the deadline
+    wakeUp.setSingleShot(true);
+    wakeUp.start(kShowDeadline);
+    while (handle && !handle->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    pump();  // the drawing that the exposure asked for
+}
+
 void ProgressController::openProgressForWindow(AirHWindow parentWindow, double maxValue,
                                                const std::optional<std::string>& message) {
     QWidget* window = widgetForAirHWindow(parentWindow);
@@ -95,7 +116,7 @@ void ProgressController::openProgressForWindow(AirHWindow parentWindow, double m
 
     progressSheet_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     progressSheet_->show();
-    pump();  // drawn before the caller goes on with its blocking work
+    pumpUntilShown();  // drawn before the caller goes on with its blocking work
 
     isOpened_ = true;
     exceptionIsRaised_ = false;

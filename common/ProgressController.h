@@ -10,8 +10,8 @@ class QProgressBar;
 class QWidget;
 
 // The progress sheet shown over the main window while a library operation runs. The operation
-// blocks the main thread; this sheet is the only place where events are processed meanwhile: once
-// when it opens and once at every update. Being window-modal, it keeps the window from taking
+// blocks the main thread; this sheet is the only place where events are processed meanwhile: when
+// it opens, until the window system has shown it, and once at every update. Being window-modal, it keeps the window from taking
 // input while it is up.
 class ProgressController : public QObject, public ProgressProtocol {
     Q_OBJECT
@@ -40,6 +40,7 @@ private:
     void makeSheet(QWidget* parentWindow);
     int toBar(double value) const;
     void pump();
+    void pumpUntilShown();
 
     QPointer<QDialog> progressSheet_;
     QPointer<QProgressBar> progressBar_;

@@ -4,6 +4,9 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+#include <set>
 #include <QUrl>
 #include <fstream>
 #include <sys/stat.h>
@@ -328,7 +331,9 @@ TEST_F(TransferTest, CopyToFolderCopiesTheSelectionIntoTheChosenFolder) {
     chooser->setDirectory(QString::fromStdString(folder.parent_path().string()));
     chooser->selectFile(QString::fromStdString(folder.string()));
     static_cast<QDialog*>(chooser)->accept();
-    EXPECT_EQ(EmulatorFixture::readFile(folder / "b-1.txt"), "beta");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(folder / "b-1.txt") &&
+                                             EmulatorFixture::readFile(folder / "b-1.txt") == "beta"; },
+                                kGuiDeadlineMs));
     EXPECT_EQ(EmulatorFixture::readFile(folder / "b.txt"), "mine");
 }
 
@@ -436,6 +441,136 @@ TEST_F(TransferTest, AFileListThatCouldNotBeCopiedIsEmptyAndLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(staging));
     directory().draggedImageEnded();  // no second try when the drag ends
     EXPECT_TRUE(fs::is_empty(staging));
+}
+
+// ---------------------------------------------------------------------------------------------
+// On a line as slow as a handset's
+
+// What the window shows at every round of events while a copy runs: whether the progress sheet
+// is up and its bar, and whether the window that started the copy (a chooser, a question) is
+// still on screen.
+class ProgressWatch {
+public:
+    struct Sample {
+        bool sheetVisible;
+        double value;
+        bool starterVisible;
+    };
+    ProgressWatch(const ProgressController& progress, std::function<bool()> starterVisible)
+        : progress_(progress), starterVisible_(std::move(starterVisible)) {
+        // A timer of no interval fires at every round of events, also at the sheet's own pumps.
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const QDialog* sheet = progress_.progressSheet();
+            samples.push_back({sheet && sheet->isVisible(), progress_.value(),
+                               starterVisible_ && starterVisible_()});
+        });
+        timer_.start();
+    }
+    // The sheet was up from before the first byte, its bar moved, and nothing else was on screen
+    // meanwhile.
+    void expectProgressShownAlone() const {
+        std::vector<Sample> shown;
+        for (const Sample& sample : samples)
+            if (sample.sheetVisible) shown.push_back(sample);
+        ASSERT_FALSE(shown.empty()) << "the progress sheet never showed";
+        EXPECT_EQ(shown.front().value, 0.0);
+        std::set<double> values;
+        for (const Sample& sample : shown) {
+            EXPECT_FALSE(sample.starterVisible) << "still on screen during the copy";
+            if (sample.starterVisible) break;
+            values.insert(sample.value);
+        }
+        EXPECT_GE(values.size(), 3u) << "the bar did not move";
+    }
+    std::vector<Sample> samples;
+
+private:
+    const ProgressController& progress_;
+    std::function<bool()> starterVisible_;
+    QTimer timer_;
+};
+
+class SlowLineTest : public TransferTest {
+protected:
+    static constexpr std::uint64_t kLinePace = 50000;  // bytes a second
+    // A handset whose file big.bin takes most of a second to come, listed and selected.
+    void setUpSlowHandset(EmulatorFixture& handset) {
+        handset.putFile("big.bin", kContents);
+        keychainHolds("1234");
+        makeWindow(handset.devicePath());
+        listAndSelect(handset.emulator(), {"big.bin"});
+        emu::Faults faults;
+        faults.bytesPerSecond = kLinePace;
+        handset.emulator().setFaults(faults);
+    }
+    bool arrived(const fs::path& path) const {
+        return fs::exists(path) && EmulatorFixture::readFile(path) == kContents;
+    }
+    const std::string kContents = std::string(40000, 'b');
+};
+
+TEST_F(SlowLineTest, CopyToFolderClosesTheChooserBeforeTheCopyShowsItsProgress) {
+    EmulatorFixture handset;
+    setUpSlowHandset(handset);
+    const fs::path folder = scratch.path() / "chosen";
+    fs::create_directories(folder);
+
+    window->copyToFolderAction()->trigger();
+    QPointer<QFileDialog> chooser = window->findChild<QFileDialog*>("copyToFolderDialog");
+    ASSERT_NE(chooser, nullptr);
+    ProgressWatch watch(window->progressController(),
+                        [&] { return chooser && chooser->isVisible(); });
+    chooser->setDirectory(QString::fromStdString(folder.parent_path().string()));
+    chooser->selectFile(QString::fromStdString(folder.string()));
+    static_cast<QDialog*>(chooser)->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived(folder / "big.bin"); }, kGuiDeadlineMs));
+    watch.expectProgressShownAlone();
+}
+
+TEST_F(SlowLineTest, DragsOutAndDropsInShowTheirProgressFromTheStart) {
+    EmulatorFixture handset;
+    setUpSlowHandset(handset);
+    const fs::path folder = scratch.path() / "target";
+    fs::create_directories(folder);
+    const fs::path dropped = scratch.path() / "dropped" / "big.bin";
+    writeLocal(dropped, std::string(40000, 'n'));
+
+    {
+        SCOPED_TRACE("a target that names its folder when the drag is over");
+        ProgressWatch watch(window->progressController(), {});
+        ASSERT_TRUE(directory().tableViewWriteRows({rowOf("big.bin")}));
+        directory().draggedImageEnded();
+        ASSERT_TRUE(directory().dropOnFolder(QString::fromStdString(folder.string())));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived(folder / "big.bin"); }, kGuiDeadlineMs));
+        watch.expectProgressShownAlone();
+    }
+    {
+        SCOPED_TRACE("the file list a target asks for at the drop");
+        ProgressWatch watch(window->progressController(), {});
+        ASSERT_TRUE(directory().tableViewWriteRows({rowOf("big.bin")}));
+        std::unique_ptr<QMimeData> data(directory().makeDragData([] { return true; }));
+        const QList<QUrl> urls = data->urls();
+        ASSERT_EQ(urls.size(), 1);
+        EXPECT_TRUE(arrived(urls.front().toLocalFile().toStdString()));
+        watch.expectProgressShownAlone();
+        directory().draggedImageEnded();
+    }
+    {
+        SCOPED_TRACE("a drop in, after the replace question, and the refresh after it");
+        ProgressWatch watch(window->progressController(), [&] { return replaceQuestion(); });
+        ASSERT_TRUE(dropFiles({dropped}));
+        ASSERT_NE(replaceQuestion(), nullptr);
+        buttonWithText(replaceQuestion(), "Replace")->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return EmulatorFixture::readFile(handset.storage() / "big.bin") ==
+                           std::string(40000, 'n') &&
+                       !window->progressController().isOpened();
+            },
+            kGuiDeadlineMs));
+        watch.expectProgressShownAlone();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -66,6 +67,9 @@ TEST_F(ProgressControllerTest, OpeningShowsAWindowModalSheetWithItsMessageAndAnE
         ASSERT_NE(progress.progressSheet(), nullptr);
         EXPECT_TRUE(progress.isOpened());
         EXPECT_TRUE(progress.progressSheet()->isVisible());
+        // On screen before the caller's blocking work begins.
+        ASSERT_NE(progress.progressSheet()->windowHandle(), nullptr);
+        EXPECT_TRUE(progress.progressSheet()->windowHandle()->isExposed());
         EXPECT_EQ(progress.progressSheet()->parentWidget(), &window);
         EXPECT_EQ(progress.progressSheet()->windowModality(), Qt::WindowModal);
         EXPECT_EQ(progress.progressMessage()->text(), c.shown);
