@@ -3,15 +3,32 @@
 # With a display it opens the window (type the printed password into the sheet). Without one it
 # runs the application under Xvfb, answers the password sheet itself, waits for the list and
 # leaves a screenshot in BUILD/demo-screenshot.png.
-# Usage: scripts/demo.sh BUILD_DIR   (./run demo builds first and calls this)
+# With --bytes-per-second N (or AIRH_DEMO_BYTES_PER_SECOND=N) the emulated handset's line carries
+# N bytes a second, as a real one does (about 20000). Without a display the demo then also copies
+# every file out with Copy to Folder and checks, on a screenshot taken during the copy
+# (BUILD/demo-copy-screenshot.png), that the folder chooser has gone and the progress sheet is up
+# and drawn.
+# Usage: scripts/demo.sh BUILD_DIR [--bytes-per-second N]   (./run demo builds first and calls this)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+BUILD=$(cd "${1:?usage: $0 BUILD_DIR [--bytes-per-second N]}" && pwd)
+shift
+PACE=${AIRH_DEMO_BYTES_PER_SECOND:-}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --bytes-per-second) PACE=${2:?--bytes-per-second needs a number}; shift 2 ;;
+    *) echo "demo: unknown option '$1'" >&2; exit 2 ;;
+  esac
+done
+case "$PACE" in
+  ''|*[!0-9]*) [ -z "$PACE" ] || { echo "demo: --bytes-per-second needs a number, not '$PACE'" >&2; exit 2; } ;;
+esac
 APP=$BUILD/app/ah-k3001v
 EMULATOR=$BUILD/emulator/airh-emulator
 PASSWORD=${AIRH_DEMO_PASSWORD:-1234}
 DEMO=$BUILD/demo
 SCREENSHOT=$BUILD/demo-screenshot.png
+COPY_SCREENSHOT=$BUILD/demo-copy-screenshot.png
 
 for program in "$APP" "$EMULATOR"; do
   [ -x "$program" ] || { echo "demo: $program is missing; build first (./run demo does)" >&2; exit 1; }
@@ -28,7 +45,7 @@ make_sample_handset() {
   if command -v convert >/dev/null &&
      convert -size 320x240 gradient:'#87ceeb-#1e3a8a' ${font:+-font "$font"} -fill white \
        -pointsize 28 -gravity center -annotate 0 'AH-K3001V' "$dir/写真0001.jpg" 2>/dev/null &&
-     convert -size 320x240 plasma:fractal -blur 0x2 "$dir/photo.jpg"; then
+     convert -size 640x480 plasma:fractal -blur 0x2 "$dir/photo.jpg"; then
     :
   else
     # The smallest JPEG shape: start of image, end of image.
@@ -54,13 +71,16 @@ rm -rf "$DEMO"
 mkdir -p "$DEMO"
 make_sample_handset "$DEMO/handset"
 
-"$EMULATOR" --storage "$DEMO/handset" --password "$PASSWORD" --link "$DEMO/device" \
-  --file-types "$ROOT/app/resources/AirHFileType.plist" > "$DEMO/emulator.log" 2>&1 &
+emulator_args=(--storage "$DEMO/handset" --password "$PASSWORD" --link "$DEMO/device"
+  --file-types "$ROOT/app/resources/AirHFileType.plist")
+[ -z "$PACE" ] || emulator_args+=(--bytes-per-second "$PACE")
+"$EMULATOR" "${emulator_args[@]}" > "$DEMO/emulator.log" 2>&1 &
 children+=($!)
 wait_for 10 "the emulated handset" test -e "$DEMO/device"
 echo "The emulated handset serves on $DEMO/device with these files:"
 ls -l "$DEMO/handset" | tail -n +2 | sed 's/^/  /'
 echo "Its password is: $PASSWORD"
+[ -z "$PACE" ] || echo "Its line carries $PACE bytes a second."
 
 # The driver bundle the package installs, in the version the check accepts.
 app_args=(--device "$DEMO/device" --driver-bundle "$ROOT/packaging/AHK3001VDriver.kext")
@@ -92,3 +112,34 @@ answer_password_sheet "$PASSWORD"
 
 import -window "$main" "$SCREENSHOT"
 echo "Screenshot of the window with the handset's files: $SCREENSHOT"
+
+[ -n "$PACE" ] || exit 0
+
+# Every file out through Copy to Folder, on the slow line: the chooser must be gone before the copy
+# begins, and the progress sheet up and drawn while it runs.
+mkdir -p "$DEMO/copied"
+xdotool mousemove 50 84 click 1 key ctrl+a key ctrl+shift+c
+wait_for 10 "the folder chooser" has_sheet
+chooser=$(other_windows | head -1)
+xdotool windowfocus --sync "$chooser"
+xdotool type --delay 10 "$DEMO/copied"
+xdotool key Return
+progress_sheet_up() { is_gone "$chooser" && has_sheet; }
+wait_for 10 "the progress sheet in place of the chooser" progress_sheet_up
+sheet=$(other_windows | head -1)
+import -window root "$COPY_SCREENSHOT"
+import -window "$sheet" "$DEMO/progress-sheet.png"
+# A window the program has not drawn is one colour; the sheet has its text and its bar.
+colours=$(convert "$DEMO/progress-sheet.png" -format %k info:)
+if [ "$colours" -lt 8 ]; then
+  echo "demo: the progress sheet was not drawn during the copy ($colours colours)" >&2
+  exit 1
+fi
+echo "Screenshot during the copy at $PACE bytes a second: $COPY_SCREENSHOT"
+all_copied() {
+  local file
+  for file in "$DEMO/handset"/*; do cmp -s "$file" "$DEMO/copied/$(basename "$file")" || return 1; done
+}
+wait_for 120 "the copied files" all_copied
+wait_for 10 "the progress sheet to close" only_main_window
+echo "Copied every file out at $PACE bytes a second into $DEMO/copied"
