@@ -366,9 +366,17 @@ void DirectoryController::removeCreatedPaths(const std::vector<std::string>& pat
     }
 }
 
-void DirectoryController::readFiles() { (void)copyOut(); }
+void DirectoryController::readFiles() {
+    // The password sheet's confirmation copies the same files into the same places, whatever the
+    // lists hold by then.
+    (void)copyOut([this, sources = sourceFiles_, destinations = destinationFiles_] {
+        sourceFiles_ = sources;
+        destinationFiles_ = destinations;
+        readFiles();
+    });
+}
 
-bool DirectoryController::copyOut() {
+bool DirectoryController::copyOut(std::function<void()> repeat) {
     // Nothing to copy (a staged drop that was given up): no login for nothing.
     if (sourceFiles_.empty() || destinationFiles_.empty()) return false;
     return runTransaction({
@@ -387,7 +395,7 @@ bool DirectoryController::copyOut() {
             // What completed before the failure is the user's now.
             createdPaths_.clear();
         },
-        [this] { readFiles(); },
+        std::move(repeat),
     });
 }
 
@@ -541,9 +549,17 @@ QList<QUrl> DirectoryController::stageSelectionForDrop() {
     const QList<QUrl> urls = planStaging();
     if (urls.isEmpty()) return {};
     stagingPlanned_ = false;
-    if (!copyOut()) {
-        // Not copied (password asked, or failed): the drop gets nothing, and the copy does not
-        // run again when the drag ends.
+    // The target waits for its answer now; it cannot wait for a password sheet. When the sheet
+    // is confirmed the target has gone with nothing, so there is nothing to copy for: the user
+    // is told to drag again.
+    const bool copied = copyOut([this] {
+        showAlert(kReadFilesFailure,
+                  tr("The folder got no files because the password was asked for first. Drag the "
+                     "files again."));
+    });
+    if (!copied) {
+        // Not copied (password asked, or failed): the drop gets nothing, the placeholders in the
+        // private folder go, and the copy does not run again when the drag ends.
         removeCreatedPaths(destinationFiles_);
         sourceFiles_.clear();
         destinationFiles_.clear();

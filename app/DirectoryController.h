@@ -159,7 +159,8 @@ private:
     };
     // True when the operation was done (not refused, not failed).
     bool runTransaction(const Transaction& transaction);
-    bool copyOut();  // readFiles, telling whether the copy was done
+    // readFiles, telling whether the copy was done; repeat is what a confirmed password sheet runs.
+    bool copyOut(std::function<void()> repeat);
     void replaceDidEnd(QMessageBox* alert, bool replace);
     void removeCreatedPaths(const std::vector<std::string>& paths);
     void setDropHighlighted(bool highlighted);

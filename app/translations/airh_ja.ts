@@ -161,6 +161,10 @@
         <source>Folders can&apos;t be put into the AIR-EDGE PHONE: %1</source>
         <translation>フォルダはAIR-EDGE PHONEに入れられません: %1</translation>
     </message>
+    <message>
+        <source>The folder got no files because the password was asked for first. Drag the files again.</source>
+        <translation>パスワードを先に尋ねたため、フォルダにはファイルが渡されませんでした。もう一度ドラッグしてください。</translation>
+    </message>
 </context>
 <context>
     <name>FileListModel</name>

@@ -292,6 +292,103 @@ TEST_F(TransferTest, ACancelledPasswordSheetLeavesTheEmptyPlaceholdersAndConfirm
     EXPECT_EQ(EmulatorFixture::readFile(folder / "b-1.txt"), "beta");
 }
 
+TEST_F(TransferTest, AfterAMissingOrRefusedPasswordTheDragsCopyGoesIntoItsOwnPlaceholders) {
+    struct Case {
+        const char* way;
+        bool folderTarget;  // names its folder itself (direct save, extract call) after the drag
+        QByteArray keychain;  // empty: no password stored
+    };
+    const Case cases[] = {
+        {"promised drop, no password", false, {}},
+        {"promised drop, refused password", false, "9999"},
+        {"folder target, no password", true, {}},
+        {"folder target, refused password", true, "9999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        EmulatorFixture handset;
+        handset.putFile("a.txt", "alpha");
+        handset.putFile("b.txt", "beta");
+        keychainHolds("1234");
+        makeWindow(handset.devicePath());  // a new window: no password kept from the last case
+        listAndSelect(handset.emulator(), {"a.txt", "b.txt"});
+        keychain.items.clear();
+        if (!c.keychain.isEmpty()) keychainHolds(c.keychain);
+        const TempDir target;
+        const fs::path folder = target.path();
+
+        ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+        if (c.folderTarget) {
+            directory().draggedImageEnded();
+            ASSERT_TRUE(directory().dropOnFolder(QString::fromStdString(folder.string())));
+        } else {
+            directory().namesOfPromisedFilesDroppedAtDestination(
+                QString::fromStdString(folder.string()));
+            directory().draggedImageEnded();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return passwordSheetIsUp(); }, kGuiDeadlineMs));
+        EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
+        answerPasswordSheet("1234", false);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return EmulatorFixture::readFile(folder / "b.txt") == "beta"; }, kGuiDeadlineMs));
+        EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "alpha");
+        EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
+        EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
+    }
+}
+
+TEST_F(TransferTest, AFileListDropThatNeedsThePasswordGetsNothingAndTheUserIsTold) {
+    struct Case {
+        const char* name;
+        QByteArray keychain;  // empty: no password stored
+        bool confirm;
+    };
+    const Case cases[] = {
+        {"no password, confirmed", {}, true},
+        {"refused password, confirmed", "9999", true},
+        {"no password, cancelled", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorFixture handset;
+        handset.putFile("a.txt", "alpha");
+        keychainHolds("1234");
+        makeWindow(handset.devicePath());
+        listAndSelect(handset.emulator(), {"a.txt"});
+        keychain.items.clear();
+        if (!c.keychain.isEmpty()) keychainHolds(c.keychain);
+        handset.emulator().clearReceivedFrames();
+
+        // The target asks at the drop and gets no files; the placeholders of the private folder
+        // go at once.
+        ASSERT_TRUE(directory().tableViewWriteRows({0}));
+        std::unique_ptr<QMimeData> data(directory().makeDragData([] { return true; }));
+        EXPECT_TRUE(data->urls().isEmpty());
+        const fs::path staging = directory().stagingFolder().toStdString();
+        EXPECT_TRUE(fs::is_empty(staging));
+        directory().draggedImageEnded();
+        ASSERT_TRUE(passwordSheetIsUp());
+
+        if (c.confirm) {
+            answerPasswordSheet("1234", false);
+            QMessageBox* alert = waitForAlert("failureAlert");
+            ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->text(), "Couldn't get the files from the AIR-EDGE PHONE.");
+            EXPECT_EQ(alert->informativeText(),
+                      "The folder got no files because the password was asked for first. Drag "
+                      "the files again.");
+        } else {
+            QTest::mouseClick(passwords().passwordSheet()->findChild<QPushButton*>("cancelButton"),
+                              Qt::LeftButton);
+            deliverQueued();
+            EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
+        }
+        // Nothing was read for a target that has gone.
+        EXPECT_EQ(framesOf(handset.emulator(), wire::kCommandTransfer), 0u);
+        EXPECT_TRUE(fs::is_empty(staging));
+    }
+}
+
 TEST_F(TransferTest, CopyToFolderCopiesTheSelectionIntoTheChosenFolder) {
     EmulatorFixture handset;
     handset.putFile("a.txt", "alpha");
