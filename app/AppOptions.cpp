@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +24,16 @@ AppOptions AppOptions::defaults() {
     options.devicePath = QString::fromUtf8(kDefaultDevicePath);
     options.driverBundlePath = QString::fromUtf8(kDriverBundlePath);
     options.fileTypeTablePath = QString::fromStdString(airh::FileTypeTable::defaultPath());
+    // The runtime folder goes at logout, which suits copies made for a drop. Without one, Qt would
+    // make its own under /tmp: the cache folder is the user's own instead.
+    const QString runtime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                                ? QString()
+                                : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    options.stagingRoot =
+        runtime.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                  QStringLiteral("/drag")
+            : runtime + QStringLiteral("/ah-k3001v-drag");
     return options;
 }
 

@@ -11,8 +11,12 @@ struct AppOptions {
     QString fileTypeTablePath;
     // How long a read waits for the handset; the library's own limit when absent.
     std::optional<std::chrono::milliseconds> readTimeLimit;
+    // Where copies are staged for file managers that take a file list: a private folder under the
+    // user's runtime folder, or under the cache folder when there is none.
+    QString stagingRoot;
 
-    // The defaults: the paths the handset's driver publishes, the installed file-type table.
+    // The defaults: the paths the handset's driver publishes, the installed file-type table, the
+    // user's own staging folder.
     static AppOptions defaults();
     // --device PATH and --driver-bundle PATH (plus Qt's own options, already taken out by the
     // application object). Prints usage or an error and exits on --help or a bad command line.

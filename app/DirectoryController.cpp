@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QHeaderView>
 #include <QLocale>
@@ -77,7 +75,11 @@ DirectoryController::DirectoryController(QMainWindow* window, QTableView* tableV
       passwordController_(passwordController),
       options_(std::move(options)),
       model_(new FileListModel(this)),
-      arranged_(new QSortFilterProxyModel(this)) {
+      arranged_(new QSortFilterProxyModel(this)),
+      stagingFolders_(localPath(options_.stagingRoot)) {
+    // What earlier runs staged and nobody can be taking any more.
+    stagingFolders_.clean();
+
     arranged_->setSourceModel(model_);
     arranged_->setSortRole(FileListModel::kSortRole);
     arranged_->setSortLocaleAware(true);
@@ -127,7 +129,8 @@ DirectoryController::DirectoryController(QMainWindow* window, QTableView* tableV
 }
 
 DirectoryController::~DirectoryController() {
-    staging_.reset();  // the last drag's staged copies go with the run
+    // The staged copies stay: a file manager may still be copying them. The next start removes
+    // them once this run has ended.
     extractService_.reset();
     if (directSaveWindow_) direct_save::withdraw(*directSaveWindow_);
     saveColumnLayout();
@@ -508,26 +511,21 @@ void DirectoryController::draggedImageEnded() {
     if (!sourceFiles_.empty() && !destinationFiles_.empty()) readFiles();
 }
 
-QString DirectoryController::stagingFolder() const {
-    return staging_ ? staging_->path() : QString();
-}
+QString DirectoryController::stagingFolder() const { return stagingFolder_; }
 
 QList<QUrl> DirectoryController::planStaging() {
     if (!stagingPlanned_) {
         if (!sourceFiles_.empty() || !destinationFiles_.empty()) return {};  // gone elsewhere
-        // One drag's copies at a time: the previous ones have been taken by their target.
-        staging_.reset();
-        QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (base.isEmpty()) base = QDir::tempPath();
-        // QTemporaryDir makes the folder readable by its owner only.
-        staging_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/ah-k3001v-drag-XXXXXX"));
-        if (!staging_->isValid()) {
+        // A folder of its own for each drag: an earlier drop's target may still be copying.
+        try {
+            stagingFolder_ = fromLocalPath(stagingFolders_.makeDragFolder().string());
+        } catch (const std::exception& failure) {
+            stagingFolder_.clear();
             showAlert(kReadFilesFailure, tr("Couldn't make a folder for the files: %1")
-                                             .arg(staging_->errorString()));
-            staging_.reset();
+                                             .arg(QString::fromLocal8Bit(failure.what())));
             return {};
         }
-        if (namesOfPromisedFilesDroppedAtDestination(staging_->path()).isEmpty()) return {};
+        if (namesOfPromisedFilesDroppedAtDestination(stagingFolder_).isEmpty()) return {};
         stagedPaths_ = destinationFiles_;
         stagingPlanned_ = true;
     }
@@ -592,7 +590,6 @@ bool DirectoryController::dropOnFolder(const QString& folder) {
 
 void DirectoryController::startDragOut() {
     discardStagingPlan();
-    staging_.reset();
     extractService_.reset();
     auto* drag = new QDrag(tableView_->viewport());  // Qt owns it once it has run
     // The target asks for the files at the drop, which the button's release makes; before that

@@ -17,6 +17,7 @@
 
 #include "AirHFile.h"
 #include "AppOptions.h"
+#include "StagingFolders.h"
 
 class AirHPhone;
 class FileListModel;
@@ -27,7 +28,6 @@ class QMessageBox;
 class QMimeData;
 class QSortFilterProxyModel;
 class QTableView;
-class QTemporaryDir;
 class ExtractService;
 
 // The main window's controller: it holds the list of the handset's files, checks the driver at
@@ -98,8 +98,8 @@ public:
     QStringList namesOfPromisedFilesDroppedAtDestination(const QString& folder);
     void draggedImageEnded();
     // The text/uri-list answers. While hovering: the selection named, with empty placeholders,
-    // in a private staging folder (replacing the previous drag's), and their URLs; nothing is
-    // read. At a real drop: the copy into them, and their URLs; empty when it did not complete.
+    // in a new private staging folder (earlier drags' stay: their targets may still be copying
+    // them), and their URLs; nothing is read. At a real drop: the copy into them, and their URLs; empty when it did not complete.
     // A drag that ends otherwise drops the plan and copies nothing into the staging folder.
     QList<QUrl> planStaging();
     QList<QUrl> stageSelectionForDrop();
@@ -187,7 +187,8 @@ private:
     std::vector<std::string> sourcePaths_;
     std::set<std::string> createdPaths_;
     void discardStagingPlan();
-    std::unique_ptr<QTemporaryDir> staging_;
+    StagingFolders stagingFolders_;
+    QString stagingFolder_;  // the last drag's, for the file list
     bool stagingPlanned_ = false;  // the lists name the staging folder, not yet copied
     std::vector<std::string> stagedPaths_;
     std::unique_ptr<ExtractService> extractService_;

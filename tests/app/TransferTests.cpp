@@ -483,11 +483,23 @@ TEST_F(TransferTest, TheFileListReadsNothingWhileHoveringAndGivesTheCopiesAtTheD
     directory().draggedImageEnded();
     EXPECT_EQ(framesOf(handset.emulator(), wire::kCommandTransfer), transfers);
 
-    // The next drag's staging replaces this one.
+    // The target may still be copying them in the background: the next drag stages into a
+    // folder of its own, and the run's end leaves both.
     ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
     std::unique_ptr<QMimeData> next(directory().makeDragData([] { return true; }));
     EXPECT_EQ(next->urls().size(), 2);
+    const fs::path nextStaging = directory().stagingFolder().toStdString();
+    EXPECT_NE(nextStaging, staging);
+    for (const QUrl& url : urls) EXPECT_TRUE(fs::exists(url.toLocalFile().toStdString()));
+    next.reset();
+    data.reset();
+    window.reset();
+    EXPECT_EQ(EmulatorFixture::readFile(staging / "a.txt"), "alpha");
+    EXPECT_EQ(EmulatorFixture::readFile(nextStaging / "b.txt"), "beta");
+    // The next start, with that run over, removes them.
+    makeWindow(handset.devicePath());
     EXPECT_FALSE(fs::exists(staging));
+    EXPECT_FALSE(fs::exists(nextStaging));
 }
 
 TEST_F(TransferTest, AHoveredDragThatEndsElsewhereCopiesNothingIntoTheStagingFolder) {
