@@ -3,7 +3,14 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
+#include "AirHBookmark.h"
+#include "LibraryText.h"
+
 bool installTranslations(QCoreApplication& application, const QLocale& locale) {
+    // The bookmark record describes a refused URL itself; it looks the text up here, in whatever
+    // table is installed when it does.
+    AirHBookmark::setTranslator(
+        [](const std::string& english) { return localizedLibraryText(english).toStdString(); });
     auto* translator = new QTranslator(&application);
     // Finds airh_ja.qm for ja_JP, ja and so on; nothing for locales without a table.
     if (!translator->load(locale, QStringLiteral("airh"), QStringLiteral("_"),

@@ -4,5 +4,6 @@
 class QCoreApplication;
 
 // Loads the string table for the locale (the embedded Japanese one for a Japanese locale) into the
-// application. English needs none: the English texts are the keys. True when one was loaded.
+// application, and has the phone library's bookmark record describe its refusals through it.
+// English needs none: the English texts are the keys. True when one was loaded.
 bool installTranslations(QCoreApplication& application, const QLocale& locale = QLocale::system());

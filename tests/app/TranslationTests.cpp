@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTranslator>
 
+#include "AirHBookmark.h"
 #include "AirHPhoneException.h"
 #include "AppOptions.h"
 #include "AppTestSupport.h"
@@ -66,6 +67,30 @@ TEST(StringTable, OnlyAJapaneseLocaleLoadsATable) {
         const auto after = QCoreApplication::translate("ProgressController", "Communicating...");
         EXPECT_EQ(after != "Communicating...", c.loads);
         // Take the table out again for the next case and the other tests.
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+}
+
+TEST(StringTable, ARefusedBookmarkURLIsDescribedInTheSessionsLanguage) {
+    const std::string tooLong = "http://example.org/" + std::string(300, 'a');
+    struct Case {
+        QLocale locale;
+        QString description;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::Japanese, QLocale::Japan),
+         QString::fromUtf8("URLは256文字を超えることはできません。")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), airh::msg::kURLTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        installTranslations(*QCoreApplication::instance(), c.locale);
+        AirHBookmarkError error;
+        EXPECT_FALSE(AirHBookmark::validateLocation(tooLong, &error));
+        EXPECT_EQ(error.localizedDescription, c.description.toStdString());
         for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
             QCoreApplication::removeTranslator(translator);
             delete translator;
