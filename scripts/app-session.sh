@@ -49,3 +49,12 @@ answer_password_sheet() {
   wait_for 10 "the progress sheet" has_sheet || true
   wait_for 60 "the list of files" only_main_window
 }
+
+# Whether a window has been drawn by the program, from a picture of it left in FILE: a window the
+# program has not drawn is of one colour; a drawn sheet has its text, its bar or its buttons.
+is_drawn() {
+  local window=$1 file=$2 colours
+  import -window "$window" "$file" 2>/dev/null || return 1
+  colours=$(convert "$file" -format %k info:)
+  [ "$colours" -ge 8 ]
+}

@@ -128,11 +128,8 @@ progress_sheet_up() { is_gone "$chooser" && has_sheet; }
 wait_for 10 "the progress sheet in place of the chooser" progress_sheet_up
 sheet=$(other_windows | head -1)
 import -window root "$COPY_SCREENSHOT"
-import -window "$sheet" "$DEMO/progress-sheet.png"
-# A window the program has not drawn is one colour; the sheet has its text and its bar.
-colours=$(convert "$DEMO/progress-sheet.png" -format %k info:)
-if [ "$colours" -lt 8 ]; then
-  echo "demo: the progress sheet was not drawn during the copy ($colours colours)" >&2
+if ! is_drawn "$sheet" "$DEMO/progress-sheet.png"; then
+  echo "demo: the progress sheet was not drawn during the copy" >&2
   exit 1
 fi
 echo "Screenshot during the copy at $PACE bytes a second: $COPY_SCREENSHOT"

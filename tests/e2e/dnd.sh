@@ -9,7 +9,10 @@
 #      written straight into its folder with no staged copy;
 #   6. KDE's extract-to-folder call, made on the session bus during a drag as Dolphin makes it,
 #      gets the files written into the folder it names once the drag has ended.
-# Screenshots of the question and the alert are left in BUILD/e2e/.
+# The emulated handset's line carries 20000 bytes a second, as a real one (AIRH_E2E_BYTES_PER_SECOND
+# changes it), so every copy takes seconds: each must show its progress sheet, drawn, with the
+# window that started it gone. Screenshots of the question, the alert and each copy's progress
+# are left in BUILD/e2e/.
 # Usage: tests/e2e/dnd.sh BUILD_DIR   (./run e2e builds first and calls this)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,6 +21,8 @@ BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 APP=$BUILD/app/ah-k3001v
 EMULATOR=$BUILD/emulator/airh-emulator
 PASSWORD=1234
+# The line of a real handset: every copy takes seconds, as it does for a user.
+PACE=${AIRH_E2E_BYTES_PER_SECOND:-20000}
 WORK=$BUILD/e2e
 
 # Everything runs on a session bus of its own (Thunar and the keyring want one), with a home and
@@ -53,7 +58,8 @@ printf 'a newer alpha\n' > "$WORK/src/alpha.txt"
 cp "$WORK/handset/beta.bin" "$WORK/src/Pictures/kept.bin"
 
 "$EMULATOR" --storage "$WORK/handset" --password "$PASSWORD" --link "$WORK/device" \
-  --file-types "$ROOT/app/resources/AirHFileType.plist" > "$WORK/emulator.log" 2>&1 &
+  --file-types "$ROOT/app/resources/AirHFileType.plist" --bytes-per-second "$PACE" \
+  > "$WORK/emulator.log" 2>&1 &
 children+=($!)
 wait_for 10 "the emulated handset" test -e "$WORK/device"
 
@@ -96,6 +102,36 @@ drag() {
 }
 same_file() { cmp -s "$1" "$2"; }
 
+# Every copy shows its progress sheet, drawn, with nothing else of ours left on screen (the window
+# that started it, a question, has gone): expect_progress WHAT [STARTER_WINDOW]
+progress_shots=0
+progress_window() {
+  local w
+  for w in $(other_windows); do
+    [ "$w" != "${starter:-}" ] && [ "$(xdotool getwindowname "$w" 2>/dev/null)" = AH-K3001V ] &&
+      { echo "$w"; return 0; }
+  done
+  return 1
+}
+has_progress_window() { progress_window > /dev/null; }
+expect_progress() {
+  local what=$1 sheet shot
+  starter=${2:-}
+  progress_shots=$((progress_shots + 1))
+  shot=$WORK/progress-$progress_shots.png
+  if ! wait_for 15 "the progress sheet of $what" has_progress_window; then
+    fail "no progress sheet for $what"
+  elif sheet=$(progress_window) && ! is_drawn "$sheet" "$WORK/progress-sheet-$progress_shots.png"; then
+    fail "the progress sheet of $what was not drawn"
+  elif [ -n "$starter" ] && ! is_gone "$starter"; then
+    fail "the window that started $what stayed on screen during the copy"
+  else
+    pass "the progress sheet of $what was up and drawn during the copy"
+  fi
+  import -window root "$shot" || true
+  starter=""
+}
+
 # Rows of the list: the first just under the header, the next one row lower.
 row1_y=84; row2_y=102
 # Thunar's icon view: the first icons of a folder, left to right (folders first).
@@ -105,7 +141,8 @@ icon_y=645
 # 1. Drag out.
 xdotool mousemove 50 $row1_y click 1 keydown ctrl mousemove 50 $row2_y click 1 keyup ctrl
 drag 50 $row1_y 1100 300
-staged() { ls "$WORK/runtime" | grep '^ah-k3001v-drag-' || true; }
+expect_progress "the drag into Thunar"
+staged() { find "$WORK/runtime/ah-k3001v-drag" -type f 2>/dev/null || true; }
 if wait_for 30 "the dragged files in the folder" same_file "$WORK/handset/beta.bin" "$WORK/out/beta.bin" &&
    same_file "$WORK/handset/alpha.txt" "$WORK/out/alpha.txt"; then
   if [ -n "$(staged)" ]; then
@@ -119,6 +156,7 @@ fi
 
 # 2. Drop in: gamma.txt (the third icon: Pictures, alpha.txt, gamma.txt).
 drag "$(icon_x 3)" $icon_y 300 250
+expect_progress "the drop of gamma.txt"
 if wait_for 30 "gamma.txt in the handset" same_file "$WORK/src/gamma.txt" "$WORK/handset/gamma.txt"; then
   pass "a file dragged from Thunar onto the list arrived in the handset"
 else
@@ -133,6 +171,7 @@ if wait_for 15 "the replace question" has_sheet; then
   import -window root "$WORK/replace-question.png"
   cmp -s "$WORK/src/alpha.txt" "$WORK/handset/alpha.txt" && fail "alpha.txt was written before the answer"
   xdotool windowfocus --sync "$question" key Return
+  expect_progress "the replacing drop" "$question"
   if wait_for 30 "the replaced alpha.txt" same_file "$WORK/src/alpha.txt" "$WORK/handset/alpha.txt"; then
     pass "the replace question came, and Replace wrote the file"
   else
@@ -170,10 +209,12 @@ if command -v pcmanfm-qt >/dev/null; then
     xdotool windowmove --sync "$fm" 740 500 windowsize --sync "$fm" 640 480
     xdotool sleep 0.5
     xdotool mousemove 50 $row1_y click 1 keydown ctrl mousemove 50 $row2_y click 1 keyup ctrl
+    staged_before=$(staged | wc -l)
     drag 50 $row1_y 1100 800
+    expect_progress "the drag into PCManFM-Qt"
     if wait_for 30 "the files in PCManFM-Qt's folder" same_file "$WORK/handset/beta.bin" "$WORK/out2/beta.bin" &&
        wait_for 10 "alpha.txt in PCManFM-Qt's folder" same_file "$WORK/handset/alpha.txt" "$WORK/out2/alpha.txt"; then
-      if [ -z "$(staged)" ]; then
+      if [ "$(staged | wc -l)" -eq "$staged_before" ]; then
         pass "two rows dragged into PCManFM-Qt arrived complete, written straight into its folder"
       else
         pass "two rows dragged into PCManFM-Qt arrived complete (through the file list, staged)"
@@ -216,6 +257,7 @@ if [ -n "$node" ]; then
     --method org.kde.ark.DndExtract.extractSelectedFilesTo "$WORK/out3" > /dev/null ||
     fail "the extract call was refused"
   xdotool sleep 0.2 key Escape mouseup 1
+  expect_progress "the extract call's copy"
   if wait_for 30 "the extracted files" same_file "$WORK/handset/beta.bin" "$WORK/out3/beta.bin" &&
      wait_for 10 "the extracted alpha.txt" same_file "$WORK/handset/alpha.txt" "$WORK/out3/alpha.txt"; then
     pass "the extract-to-folder call got the files written into its folder"
