@@ -99,8 +99,9 @@ public:
     void draggedImageEnded();
     // The text/uri-list answers. While hovering: the selection named, with empty placeholders,
     // in a new private staging folder (earlier drags' stay: their targets may still be copying
-    // them), and their URLs; nothing is read. At a real drop: the copy into them, and their URLs; empty when it did not complete.
-    // A drag that ends otherwise drops the plan and copies nothing into the staging folder.
+    // them), and their URLs; nothing is read. At a real drop: the copy into them, and their URLs;
+    // empty when it did not complete (a password to ask for, a failure). A drag that ends
+    // otherwise drops the plan and copies nothing into the staging folder.
     QList<QUrl> planStaging();
     QList<QUrl> stageSelectionForDrop();
     QString stagingFolder() const;
