@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
@@ -37,27 +38,74 @@ AppOptions AppOptions::defaults() {
     return options;
 }
 
-AppOptions AppOptions::fromCommandLine(const QStringList& arguments) {
-    AppOptions options = defaults();
-    QCommandLineParser parser;
+namespace {
+
+// The program's options, shared by the early look at --help and --version and the full parse.
+struct OptionSet {
+    QCommandLineOption device;
+    QCommandLineOption driverBundle;
+};
+
+OptionSet addOptions(QCommandLineParser& parser, const AppOptions& defaults) {
     parser.setApplicationDescription(
         QCoreApplication::translate("AppOptions", "Files stored in the AIR-EDGE PHONE."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption device(
-        QStringLiteral("device"),
-        QCoreApplication::translate("AppOptions", "The serial device of the handset (default %1).")
-            .arg(options.devicePath),
-        QCoreApplication::translate("AppOptions", "path"));
-    const QCommandLineOption driverBundle(
-        QStringLiteral("driver-bundle"),
-        QCoreApplication::translate("AppOptions",
-                                    "The handset's driver bundle whose version is checked at "
-                                    "launch (default %1).")
-            .arg(options.driverBundlePath),
-        QCoreApplication::translate("AppOptions", "path"));
-    parser.addOption(device);
-    parser.addOption(driverBundle);
+    OptionSet set{
+        QCommandLineOption(
+            QStringLiteral("device"),
+            QCoreApplication::translate("AppOptions",
+                                        "The serial device of the handset (default %1).")
+                .arg(defaults.devicePath),
+            QCoreApplication::translate("AppOptions", "path")),
+        QCommandLineOption(
+            QStringLiteral("driver-bundle"),
+            QCoreApplication::translate("AppOptions",
+                                        "The handset's driver bundle whose version is checked at "
+                                        "launch (default %1).")
+                .arg(defaults.driverBundlePath),
+            QCoreApplication::translate("AppOptions", "path")),
+    };
+    parser.addOption(set.device);
+    parser.addOption(set.driverBundle);
+    return set;
+}
+
+}  // namespace
+
+std::optional<int> AppOptions::printInformation(const QStringList& arguments) {
+    QCommandLineParser parser;
+    addOptions(parser, defaults());
+    // Errors are not reported here: an option this parser does not know may be one of Qt's.
+    (void)parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("version"))) {
+        // The program's own name rather than the application's display name, as manual page
+        // generators and package tools expect: "ah-k3001v 1.0.0".
+        const QString program =
+            arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
+        std::printf("%s %s\n", qUtf8Printable(program),
+                    qUtf8Printable(QCoreApplication::applicationVersion()));
+        return EXIT_SUCCESS;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qUtf8Printable(parser.helpText()), stdout);
+        return EXIT_SUCCESS;
+    }
+    return std::nullopt;
+}
+
+bool AppOptions::asksForQtOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    addOptions(parser, defaults());
+    (void)parser.parse(arguments);
+    return parser.isSet(QStringLiteral("help-all")) && !parser.isSet(QStringLiteral("help")) &&
+           !parser.isSet(QStringLiteral("version"));
+}
+
+AppOptions AppOptions::fromCommandLine(const QStringList& arguments) {
+    AppOptions options = defaults();
+    QCommandLineParser parser;
+    const OptionSet set = addOptions(parser, options);
     parser.process(arguments);  // exits with a message on --help, --version or an error
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -67,7 +115,7 @@ AppOptions AppOptions::fromCommandLine(const QStringList& arguments) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         std::exit(1);
     }
-    if (parser.isSet(device)) options.devicePath = parser.value(device);
-    if (parser.isSet(driverBundle)) options.driverBundlePath = parser.value(driverBundle);
+    if (parser.isSet(set.device)) options.devicePath = parser.value(set.device);
+    if (parser.isSet(set.driverBundle)) options.driverBundlePath = parser.value(set.driverBundle);
     return options;
 }

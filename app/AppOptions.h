@@ -18,6 +18,14 @@ struct AppOptions {
     // The defaults: the paths the handset's driver publishes, the installed file-type table, the
     // user's own staging folder.
     static AppOptions defaults();
+    // --help and --version: prints what they ask for and gives the exit status; nothing when the
+    // command line asks for neither. Needs only a QCoreApplication, so it runs before the window
+    // system is touched and works without a display. Other mistakes are left to fromCommandLine,
+    // because Qt's own options (-platform, -style, ...) are known only to the GUI application.
+    static std::optional<int> printInformation(const QStringList& arguments);
+    // --help-all, which lists Qt's options too: the GUI application knows them all, so it is
+    // answered by fromCommandLine once that exists.
+    static bool asksForQtOptions(const QStringList& arguments);
     // --device PATH and --driver-bundle PATH (plus Qt's own options, already taken out by the
     // application object). Prints usage or an error and exits on --help or a bad command line.
     static AppOptions fromCommandLine(const QStringList& arguments);

@@ -8,11 +8,34 @@
 #include "MainWindow.h"
 #include "Translations.h"
 
+namespace {
+
+void describeApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("airh"));
+    QCoreApplication::setApplicationName(QStringLiteral("AH-K3001V"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(AIRH_VERSION));
+}
+
+// --help and --version answered by a core application, before any display is needed: they work
+// over ssh, in a build without a display, and for manual page generators.
+std::optional<int> answerInformationOptions(int& argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    describeApplication();
+    installTranslations(core);
+    const QStringList arguments = QCoreApplication::arguments();
+    // Only the GUI application lists Qt's window-system options; the offscreen platform lets it
+    // start without a display just to print them.
+    if (AppOptions::asksForQtOptions(arguments)) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return AppOptions::printInformation(arguments);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = answerInformationOptions(argc, argv)) return *status;
+
     QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("airh"));
-    QApplication::setApplicationName(QStringLiteral("AH-K3001V"));
-    QApplication::setApplicationVersion(QStringLiteral(AIRH_VERSION));
+    describeApplication();
     QApplication::setDesktopFileName(QStringLiteral("ah-k3001v"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ah-k3001v.svg")));
     installTranslations(application);
