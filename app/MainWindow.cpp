@@ -23,9 +23,17 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
 
     fileCount_ = new QLabel(this);
     statusBar()->addWidget(fileCount_);
+    // Beside the count; a long reason is cut at the window's edge (whole in the tool tip) rather
+    // than widening the window.
+    keychainNotice_ = new QLabel(this);
+    keychainNotice_->setObjectName(QStringLiteral("keychainNotice"));
+    keychainNotice_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(keychainNotice_, 1);
 
     progressController_ = new ProgressController(this);
     passwordController_ = new PasswordController(secretStore, this);
+    connect(passwordController_, &PasswordController::keychainNotice, this,
+            &MainWindow::showKeychainNotice);
     directoryController_ =
         new DirectoryController(this, ui_->tableView, *progressController_, *passwordController_,
                                 std::move(options), this);
@@ -58,4 +66,9 @@ QAction* MainWindow::copyToFolderAction() const { return ui_->actionCopyToFolder
 void MainWindow::showFileCount() {
     const auto count = directoryController_->content().size();
     fileCount_->setText(count == 1 ? tr("1 file") : tr("%1 files").arg(count));
+}
+
+void MainWindow::showKeychainNotice(const QString& notice) {
+    keychainNotice_->setText(notice);
+    keychainNotice_->setToolTip(notice);
 }

@@ -15,8 +15,8 @@ class QTableView;
 class SecretStore;
 
 // The one window: the list of the handset's files, a toolbar and menus with Refresh and Copy to
-// Folder, and a status line with the number of files. It makes the three controllers and wires
-// them together.
+// Folder, and a status line with the number of files and what the keychain could not do. It makes
+// the three controllers and wires them together.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -32,9 +32,11 @@ public:
 
 private:
     void showFileCount();
+    void showKeychainNotice(const QString& notice);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     QLabel* fileCount_;
+    QLabel* keychainNotice_;
     ProgressController* progressController_;
     PasswordController* passwordController_;
     DirectoryController* directoryController_;

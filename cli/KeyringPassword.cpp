@@ -37,8 +37,9 @@ public:
     bool save(const std::string& password) override {
         ensureApplication();
         QByteArray secret(password.data(), static_cast<qsizetype>(password.size()));
-        bool stored = store_.store(QString::fromUtf8(kKeyringService),
-                                   QString::fromUtf8(kKeyringAccount), secret);
+        bool stored = store_.save(QString::fromUtf8(kKeyringService),
+                                  QString::fromUtf8(kKeyringAccount), secret)
+                          .stored;
         secret.fill('\0');
         return stored;
     }

@@ -7,6 +7,12 @@
 class KeychainSecretStore : public SecretStore {
 public:
     Lookup find(const QString& service, const QString& account) override;
-    // Secrets are kept as UTF-8 text; other bytes are refused (false).
-    bool store(const QString& service, const QString& account, const QByteArray& secret) override;
+
+protected:
+    // Secrets are kept as UTF-8 text; other bytes are refused.
+    Saved modify(const QString& service, const QString& account, const QByteArray& secret) override;
+    Saved add(const QString& service, const QString& account, const QByteArray& secret) override;
+
+private:
+    Saved write(const QString& service, const QString& account, const QByteArray& secret);
 };

@@ -107,10 +107,11 @@ void PasswordController::sheetFinished(int returnCode) {
         emit passwordSheetDidEnd(false);
         return;
     }
-    if (savePasswordButton_->isChecked()) {
-        savePassword(typed);
+    if (savePasswordButton_->isChecked() && savePassword(typed)) {
+        // From now on read from the keychain, like every later look-up.
         currentPassword_.reset();
     } else {
+        // With the box off, or when the keychain would not take it: kept for this run only.
         currentPassword_ = typed;
     }
     emit passwordSheetDidEnd(true);
@@ -121,9 +122,18 @@ void PasswordController::sheetFinished(int returnCode) {
                                   Qt::QueuedConnection);
 }
 
-void PasswordController::savePassword(const QString& password) {
-    // A keychain that refuses the item stores nothing and says nothing: the next findPassword
-    // then finds what the keychain still holds, or asks again.
-    secretStore_.store(QString::fromLatin1(kServiceName), QString::fromLatin1(kAccountName),
-                       password.toUtf8());
+bool PasswordController::savePassword(const QString& password) {
+    QByteArray secret = password.toUtf8();
+    const SecretStore::Saved saved = secretStore_.save(
+        QString::fromLatin1(kServiceName), QString::fromLatin1(kAccountName), secret);
+    secret.fill('\0');
+    if (saved.stored) {
+        emit keychainNotice(QString());
+        return true;
+    }
+    // Said once, in the status bar, not in an alert: the action goes on with the typed password.
+    emit keychainNotice(
+        tr("The password couldn't be saved in the keychain (%1). It is kept until you quit.")
+            .arg(saved.error.isEmpty() ? tr("no reason given") : saved.error));
+    return false;
 }

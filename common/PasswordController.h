@@ -13,7 +13,9 @@ class SecretStore;
 
 // Supplies the handset's password and asks for a new one. The password lives either in the
 // user's keychain (when the user ticks the box) or in memory for the rest of the run. The sheet is
-// window-modal and answers later: confirming it runs again the action that asked for it.
+// window-modal and answers later: confirming it runs again the action that asked for it. When the
+// keychain cannot take the password, it is kept in memory all the same and the window is told
+// why, so that the user is neither asked again and again nor left guessing.
 class PasswordController : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +50,9 @@ signals:
     // The sheet has ended: confirmed is true for OK. Emitted after the password was stored and
     // before the action runs.
     void passwordSheetDidEnd(bool confirmed);
+    // A line for the window's status bar about the keychain: why the password could not be saved
+    // there, or empty once a save has worked. Emitted before passwordSheetDidEnd.
+    void keychainNotice(const QString& notice);
 
 private:
     struct PendingRequest {
@@ -57,7 +62,7 @@ private:
 
     void makeSheet(QWidget* parentWindow);
     void sheetFinished(int returnCode);
-    void savePassword(const QString& password);
+    bool savePassword(const QString& password);
 
     SecretStore& secretStore_;
     QPointer<QDialog> passwordSheet_;

@@ -186,6 +186,17 @@
     </message>
 </context>
 <context>
+    <name>KeychainSecretStore</name>
+    <message>
+        <source>the keyring is locked</source>
+        <translation>キーリングがロックされています</translation>
+    </message>
+    <message>
+        <source>the password is not valid UTF-8 text</source>
+        <translation>パスワードが正しいUTF-8のテキストではありません</translation>
+    </message>
+</context>
+<context>
     <name>LocalizeTransformer</name>
     <message>
         <source>jpeg</source>
@@ -312,6 +323,14 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>The password couldn&apos;t be saved in the keychain (%1). It is kept until you quit.</source>
+        <translation>パスワードをキーチェーンに保存できませんでした (%1)。終了するまで記憶しておきます。</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>理由は不明です</translation>
     </message>
 </context>
 <context>

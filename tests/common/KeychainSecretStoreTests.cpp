@@ -1,10 +1,11 @@
 // The keychain store against a real Secret Service (GNOME Keyring in a private D-Bus session, see
-// with-keyring.sh): an item is missing, then added, then replaced, and read back byte for byte.
-#include <QCoreApplication>
+// session-bus.sh): an item is missing, then added, then replaced, and read back byte for byte; a
+// locked keyring is a failure that stores nothing. And on a session bus without a Secret Service.
 #include <QUuid>
 #include <gtest/gtest.h>
 
 #include "KeychainSecretStore.h"
+#include "LockedLoginKeyring.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ TEST_F(KeychainSecretStoreTest, AMissingItemIsMissingNotAFailure) {
 }
 
 TEST_F(KeychainSecretStoreTest, StoringAddsThenReplacesTheItem) {
-    ASSERT_TRUE(store.store(service, account, "1234"));
+    ASSERT_TRUE(store.save(service, account, "1234").stored);
     auto found = store.find(service, account);
     ASSERT_EQ(found.status, SecretStore::Status::Found);
     EXPECT_EQ(found.secret, QByteArray("1234"));
 
-    ASSERT_TRUE(store.store(service, account, "5678"));
+    ASSERT_TRUE(store.save(service, account, "5678").stored);
     found = store.find(service, account);
     ASSERT_EQ(found.status, SecretStore::Status::Found);
     EXPECT_EQ(found.secret, QByteArray("5678"));
@@ -39,25 +40,50 @@ TEST_F(KeychainSecretStoreTest, StoringAddsThenReplacesTheItem) {
 
 TEST_F(KeychainSecretStoreTest, UTF8ComesBackByteForByteAndOtherBytesAreRefused) {
     const QByteArray text("p\xC3\xA4\xE3\x81\x82");
-    ASSERT_TRUE(store.store(service, account, text));
-    EXPECT_FALSE(store.store(service, account, QByteArray("\xFF\x00\x81", 3)));
+    ASSERT_TRUE(store.save(service, account, text).stored);
+    EXPECT_FALSE(store.save(service, account, QByteArray("\xFF\x00\x81", 3)).stored);
     const auto found = store.find(service, account);
     ASSERT_EQ(found.status, SecretStore::Status::Found);
     EXPECT_EQ(found.secret, text);
 }
 
 TEST_F(KeychainSecretStoreTest, AnEmptyPasswordIsStoredAsAnItem) {
-    ASSERT_TRUE(store.store(service, account, "1234"));
-    ASSERT_TRUE(store.store(service, account, QByteArray()));
+    ASSERT_TRUE(store.save(service, account, "1234").stored);
+    ASSERT_TRUE(store.save(service, account, QByteArray()).stored);
     const auto found = store.find(service, account);
     EXPECT_EQ(found.status, SecretStore::Status::Found);
     EXPECT_TRUE(found.secret.isEmpty());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+TEST_F(KeychainSecretStoreTest, ALockedKeyringIsAFailureAndASaveThereStoresNothing) {
+    ASSERT_TRUE(store.save(service, account, "1234").stored);
+    {
+        airh::test::LockedLoginKeyring locked;
+        ASSERT_TRUE(locked.locked());
+        // The unlock cannot happen here (no prompt on this bus): the item is there but
+        // unreadable, which is not the same as no item.
+        const auto found = store.find(service, account);
+        EXPECT_EQ(found.status, SecretStore::Status::Failure);
+        EXPECT_FALSE(found.error.isEmpty());
+        const auto saved = store.save(service, account, "5678");
+        EXPECT_FALSE(saved.stored);
+        EXPECT_EQ(saved.error, found.error);
+    }
+    const auto after = store.find(service, account);
+    ASSERT_EQ(after.status, SecretStore::Status::Found);
+    EXPECT_EQ(after.secret, QByteArray("1234"));
 }
+
+// On a session bus where no Secret Service runs (session-bus.sh without --keyring).
+TEST(KeychainWithoutSecretService, LookUpAndSaveFailWithTheReason) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) << "run under session-bus.sh";
+    KeychainSecretStore store;
+    const auto found = store.find("AH-K3001V Password", "AH-K3001V");
+    EXPECT_EQ(found.status, SecretStore::Status::Failure);
+    EXPECT_TRUE(found.error.contains("org.freedesktop.secrets")) << found.error.toStdString();
+    const auto saved = store.save("AH-K3001V Password", "AH-K3001V", "1234");
+    EXPECT_FALSE(saved.stored);
+    EXPECT_EQ(saved.error, found.error);
+}
+
+}  // namespace

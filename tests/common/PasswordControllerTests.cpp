@@ -147,7 +147,7 @@ TEST_F(PasswordControllerTest, AskingReturnsAtOnceAndTheActionRunsOnlyAfterConfi
 
     // Kept in memory only; it wins over the keychain from now on.
     EXPECT_EQ(controller.currentPassword(), QString("1234"));
-    EXPECT_EQ(store.storeCount, 0);
+    EXPECT_EQ(store.storeCount(), 0);
     EXPECT_EQ(store.items[kItem], QByteArray("0000"));
     EXPECT_EQ(controller.findPassword(), QString("1234"));
     // The typed text does not linger in the hidden field.
@@ -167,10 +167,12 @@ TEST_F(PasswordControllerTest, ConfirmingWithTheBoxOnStoresInTheKeychainAndClear
         {"UTF-8 bytes", std::nullopt, QString::fromUtf8("\xE3\x81\x82"), "\xE3\x81\x82"},
         {"an empty password is zero bytes", QByteArray("0000"), "", ""},
     };
+    QSignalSpy notices(&controller, &PasswordController::keychainNotice);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store.items.clear();
         if (c.existing) store.items[kItem] = *c.existing;
+        store.findCount = store.modifyCount = store.addCount = 0;
         // Something typed earlier with the box off, which the keychain must now take over from.
         controller.inputPasswordForWindow(&window, &delegate, [] {});
         type("old", false);
@@ -186,8 +188,15 @@ TEST_F(PasswordControllerTest, ConfirmingWithTheBoxOnStoresInTheKeychainAndClear
         ASSERT_TRUE(store.items.contains(kItem));
         EXPECT_EQ(store.items[kItem], c.stored);
         EXPECT_EQ(store.items.size(), 1);
+        // Looked up first: the item found is modified, a missing one added.
+        EXPECT_EQ(store.findCount, 1);
+        EXPECT_EQ(store.modifyCount, c.existing ? 1 : 0);
+        EXPECT_EQ(store.addCount, c.existing ? 0 : 1);
         EXPECT_EQ(controller.findPassword(), c.typed);
     }
+    // A save that works has nothing to tell.
+    ASSERT_FALSE(notices.isEmpty());
+    for (const auto& notice : notices) EXPECT_TRUE(notice[0].toString().isEmpty());
 }
 
 TEST_F(PasswordControllerTest, AnEmptyPasswordWithTheBoxOffIsKeptAsEmptyNotAbsent) {
@@ -201,17 +210,69 @@ TEST_F(PasswordControllerTest, AnEmptyPasswordWithTheBoxOffIsKeptAsEmptyNotAbsen
     EXPECT_EQ(store.findCount, 0);
 }
 
-TEST_F(PasswordControllerTest, AKeychainThatRefusesTheItemFailsSilently) {
-    store.failStore = true;
-    ask();
-    type("1234", true);
-    click("okButton");
-    EXPECT_TRUE(waitForRuns(1));
-    EXPECT_EQ(store.storeCount, 1);
-    EXPECT_TRUE(store.items.isEmpty());
-    EXPECT_FALSE(controller.currentPassword().has_value());
-    EXPECT_EQ(controller.findPassword(), std::nullopt);
-    EXPECT_TRUE(airh::test::visibleDialogs<QDialog>().isEmpty());
+TEST_F(PasswordControllerTest, APasswordTheKeychainCannotTakeIsKeptForTheRunAndTheWindowIsTold) {
+    struct Case {
+        const char* name;
+        bool lookUpFails;  // else the look-up finds nothing and the add is refused
+        std::optional<QByteArray> existing;
+        QString reason;
+        int adds;
+    };
+    const Case cases[] = {
+        // Nothing may be written where nothing could be read: no add, no modify.
+        {"look-up fails", true, QByteArray("0000"), MemorySecretStore::kFindFailure, 0},
+        {"add refused", false, std::nullopt, MemorySecretStore::kWriteFailure, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySecretStore caseStore;
+        if (c.existing) caseStore.items[kItem] = *c.existing;
+        caseStore.failFind = c.lookUpFails;
+        caseStore.failStore = true;
+        PasswordController caseController(caseStore);
+        QSignalSpy notices(&caseController, &PasswordController::keychainNotice);
+        std::optional<QString> passwordInAction;
+        int runs = 0;
+        caseController.inputPasswordForWindow(&window, &delegate, [&] {
+            ++runs;
+            passwordInAction = caseController.findPassword();
+        });
+        QTest::keyClicks(caseController.passwordField(), "1234");
+        caseController.savePasswordButton()->setChecked(true);
+        caseController.clickOKButton();
+
+        // The repeated action logs in with what was typed, as with the box off.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, airh::test::kGuiDeadlineMs));
+        EXPECT_EQ(passwordInAction, QString("1234"));
+        EXPECT_EQ(caseController.currentPassword(), QString("1234"));
+        EXPECT_EQ(caseStore.addCount, c.adds);
+        EXPECT_EQ(caseStore.modifyCount, 0);
+        EXPECT_EQ(caseStore.items.value(kItem), c.existing.value_or(QByteArray()));
+        // Told once, with the reason, and without an alert in the way.
+        ASSERT_EQ(notices.size(), 1);
+        const QString notice = notices[0][0].toString();
+        EXPECT_TRUE(notice.contains("couldn't be saved in the keychain")) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(c.reason)) << notice.toStdString();
+        EXPECT_FALSE(notice.contains("1234"));
+        EXPECT_TRUE(airh::test::visibleDialogs<QDialog>().isEmpty());
+
+        // Later look-ups use the kept password without asking the failing keychain.
+        caseStore.findCount = 0;
+        EXPECT_EQ(caseController.findPassword(), QString("1234"));
+        EXPECT_EQ(caseStore.findCount, 0);
+
+        // Once the keychain works again, a save there clears the notice and the kept copy.
+        caseStore.failFind = caseStore.failStore = false;
+        caseController.inputPasswordForWindow(&window, &delegate, [] {});
+        QTest::keyClicks(caseController.passwordField(), "5678");
+        caseController.savePasswordButton()->setChecked(true);
+        caseController.clickOKButton();
+        ASSERT_EQ(notices.size(), 2);
+        EXPECT_TRUE(notices[1][0].toString().isEmpty());
+        EXPECT_FALSE(caseController.currentPassword().has_value());
+        EXPECT_EQ(caseStore.items.value(kItem), QByteArray("5678"));
+        airh::test::deliverQueued();
+    }
 }
 
 TEST_F(PasswordControllerTest, CancelChangesNothingAndRepeatsNothing) {
@@ -239,7 +300,7 @@ TEST_F(PasswordControllerTest, CancelChangesNothingAndRepeatsNothing) {
         EXPECT_EQ(actionRuns, 0);
         EXPECT_EQ(controller.currentPassword(), QString("1111"));
         EXPECT_EQ(store.items[kItem], QByteArray("0000"));
-        EXPECT_EQ(store.storeCount, 0);
+        EXPECT_EQ(store.storeCount(), 0);
     }
 }
 
