@@ -156,14 +156,13 @@ Invocation parseCommandLine(const std::vector<std::string>& args) { return Parse
 
 std::string helpText() {
     return std::string(
-               "Usage:\n"
-               "  airh [--device PATH] [--password-stdin] list [--json]\n"
-               "  airh [--device PATH] [--password-stdin] get NAME... [--to DIR]\n"
-               "  airh [--device PATH] [--password-stdin] put FILE... [--replace]\n"
-               "  airh [--device PATH] [--password-stdin] bookmarks export "
+               "Usage: airh [--device PATH] [--password-stdin] list [--json]\n"
+               "  or:  airh [--device PATH] [--password-stdin] get NAME... [--to DIR]\n"
+               "  or:  airh [--device PATH] [--password-stdin] put FILE... [--replace]\n"
+               "  or:  airh [--device PATH] [--password-stdin] bookmarks export "
                "[--format plist|json|html] [-o FILE]\n"
-               "  airh [--device PATH] [--password-stdin] bookmarks import FILE\n"
-               "  airh --help | --version\n"
+               "  or:  airh [--device PATH] [--password-stdin] bookmarks import FILE\n"
+               "  or:  airh --help | --version\n"
                "\n"
                "Files and bookmarks of the AH-K3001V (AIR-EDGE PHONE).\n"
                "\n"

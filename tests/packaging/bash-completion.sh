@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# airh's bash completion, sourced into a plain bash and asked as the shell asks it (COMP_WORDS,
+# COMP_CWORD): commands, options, option values and operands, with "=" split off or not; and every
+# command and option that `airh --help` shows is one the completion knows.
+# Usage: bash-completion.sh COMPLETION_FILE AIRH
+set -uo pipefail
+completion=$1 airh=$2
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/Phone" "$scratch/Pictures"
+touch "$scratch/photo.jpg" "$scratch/marks.json"
+cd "$scratch" || exit 1
+
+# shellcheck source=/dev/null
+source "$completion"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Completes the words (the last one being completed) and prints the answers sorted on one line.
+complete_words() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _airh
+    printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+# words typed (| between words, the last one being completed) | expected answers, sorted
+cases=(
+    "|bookmarks get list put"
+    "l|list"
+    "--|--device --help --password-stdin --version"
+    "list|--|--device --help --json --password-stdin --version"
+    "get|--|--device --help --password-stdin --to --version"
+    "put|--r|--replace"
+    "bookmarks||export import"
+    "bookmarks|-|--device --help --password-stdin --version"
+    "bookmarks|export|--|--device --format --help --output --password-stdin --version"
+    "bookmarks|export|--format||html json plist"
+    "bookmarks|export|--format|=|j|json"
+    "bookmarks|export|--format=j|--format=json"
+    "bookmarks|export|-o|m|marks.json"
+    "bookmarks|import||Phone Pictures marks.json photo.jpg"
+    # Handset names would need the handset: none offered, options still are.
+    "get||"
+    "get|p|"
+    "get|photo.jpg|--to|P|Phone Pictures"
+    "get|x|--to|=|Ph|Phone"
+    "put|p|photo.jpg"
+    "list||"
+    "--device|p|photo.jpg"
+    "--device|/dev/ttyACM0|l|list"
+    "--device|=|/dev/x|--password-stdin|p|put"
+    "--password-stdin|put|--replace|m|marks.json"
+    # After "--" everything is an operand.
+    "put|--|--r|"
+    "--|l|list"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r -a typed <<<"$entry"
+    # A trailing "|" (the word being completed is empty) is lost by read: put it back.
+    [[ $entry == *"|" ]] && typed+=("")
+    expected=${typed[-1]}
+    unset 'typed[-1]'
+    got=$(complete_words airh "${typed[@]}")
+    [ "$got" = "$expected" ] || fail "airh ${typed[*]}<TAB>: '$got', expected '$expected'"
+done
+
+# Everything the help shows is completed: the commands (first word after "airh" in the usage
+# lines, and the second for bookmarks), and every option.
+help=$("$airh" --help) || fail "airh --help failed"
+usage=$(sed -n 's/^\(Usage:\|  or:\) *airh //p' <<<"$help")
+[ -n "$usage" ] || fail "no usage lines in airh --help: $help"
+while read -r line; do
+    # The command's words: the leading lowercase words once the bracketed options are gone.
+    words=()
+    for word in $(sed 's/\[[^]]*\]//g' <<<"$line"); do
+        [[ $word =~ ^[a-z]+$ ]] || break
+        words+=("$word")
+    done
+    [ ${#words[@]} -gt 0 ] || continue
+    [[ " $(complete_words airh "${words[0]:0:1}") " == *" ${words[0]} "* ]] ||
+        fail "command '${words[0]}' is not completed"
+    if [ ${#words[@]} -ge 2 ]; then
+        [[ " $(complete_words airh "${words[0]}" "") " == *" ${words[1]} "* ]] ||
+            fail "'${words[0]} ${words[1]}' is not completed"
+    fi
+    for option in $(grep -o -- '--\?-[a-z][a-z-]*' <<<"$line" | sort -u); do
+        [[ " $(complete_words airh "${words[@]}" -) " == *" $option "* ]] ||
+            fail "'$option' of 'airh ${words[*]}' is not completed"
+    done
+done <<<"$usage"
+
+[ $failures -eq 0 ] && echo "bash completion OK"
+exit $((failures > 0))
