@@ -9,8 +9,8 @@ struct AppOptions {
     QString devicePath;
     QString driverBundlePath;
     QString fileTypeTablePath;
-    // How long a read waits for the handset; the library's own limit when absent.
-    std::optional<std::chrono::milliseconds> readTimeLimit;
+    // How long a wait on a silent line lasts; the library's own limit when absent.
+    std::optional<std::chrono::milliseconds> silenceLimit;
     // Where copies are staged for file managers that take a file list: a private folder under the
     // user's runtime folder, or under the cache folder when there is none.
     QString stagingRoot;

@@ -285,7 +285,7 @@ std::vector<AirHFile> DirectoryController::arrangedObjects() const {
 void DirectoryController::configurePhone(AirHPhone& phone) const {
     phone.setDevicePath(localPath(options_.devicePath));
     phone.setFileTypeTablePath(localPath(options_.fileTypeTablePath));
-    if (options_.readTimeLimit) phone.setReadTimeLimit(*options_.readTimeLimit);
+    if (options_.silenceLimit) phone.setSilenceLimit(*options_.silenceLimit);
 }
 
 bool DirectoryController::runTransaction(const Transaction& transaction) {

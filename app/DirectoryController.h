@@ -124,8 +124,8 @@ public:
     const std::set<std::string>& createdPaths() const { return createdPaths_; }
 
     const AppOptions& options() const { return options_; }
-    // How long each phone object waits for the handset to answer (tests shorten it).
-    void setReadTimeLimit(std::chrono::milliseconds limit) { options_.readTimeLimit = limit; }
+    // How long each phone object waits on a silent line (tests shorten it).
+    void setSilenceLimit(std::chrono::milliseconds limit) { options_.silenceLimit = limit; }
 
 public slots:
     // Reads the handset's directory into the list.

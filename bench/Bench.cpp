@@ -132,7 +132,7 @@ double bestOf(int runs, const std::function<double()>& run) {
 // (as a download travels) or back (an upload).
 //
 // With `sameWaits` the two sides wait as the transfer's do: the reader polls before each read
-// (the phone's read time limit, the emulator's stop request), and a writer on the master writes
+// (the phone's silence limit, the emulator's stop request), and a writer on the master writes
 // without blocking and polls for room (the emulator). That shows what those waits cost on this
 // machine, apart from any work of the program.
 double rawCopy(std::size_t size, bool towardsSlave, bool sameWaits = false) {

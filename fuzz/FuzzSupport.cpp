@@ -90,7 +90,7 @@ void ScriptedLine::load(const std::uint8_t* data, std::size_t size) {
 
 void ScriptedLine::configure(AirHPhone& phone) const {
     phone.setDevicePath(slavePath_);
-    phone.setReadTimeLimit(std::chrono::milliseconds(0));
+    phone.setSilenceLimit(std::chrono::milliseconds(0));
 }
 
 std::vector<std::uint8_t> loginReplies() {

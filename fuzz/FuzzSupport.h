@@ -1,7 +1,7 @@
 #pragma once
 // What the fuzz targets share: a pseudo-terminal whose slave side already holds the bytes a
 // handset would send, so the phone object reads a whole scripted reply stream without a second
-// thread, and a read time limit of zero that turns the end of the stream into a read failure at
+// thread, and a silence limit of zero that turns the end of the stream into a read failure at
 // once instead of a wait.
 #include <cstddef>
 #include <cstdint>

@@ -152,14 +152,14 @@ std::int32_t AirHPhone::sendRawData(const void* data, std::int32_t length) {
 
 void AirHPhone::waitReadable() {
     pollfd descriptor{fileDescriptor_, POLLIN, 0};
-    auto deadline = std::chrono::steady_clock::now() + readTimeLimit_;
+    auto deadline = std::chrono::steady_clock::now() + silenceLimit_;
     while (true) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() < 0) left = std::chrono::milliseconds(0);
         int ready = ::poll(&descriptor, 1, static_cast<int>(left.count()));
         if (ready > 0) return;  // data, or a hang-up or error that the read will report
-        if (ready == 0) throw AirHPhoneException(msg::kCannotReadPort);  // silence: time limit
+        if (ready == 0) throw AirHPhoneException(msg::kCannotReadPort);  // silence for the whole limit
         if (errno != EINTR) throw AirHPhoneException(msg::kCannotReadPort);
     }
 }

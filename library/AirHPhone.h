@@ -17,7 +17,7 @@
 inline constexpr char kDefaultDevicePath[] = "/dev/cu.ah-k3001v.data";
 inline constexpr char kDefaultDriverBundlePath[] = "/System/Library/Extensions/AHK3001VDriver.kext";
 // A read that sees no byte for this long gives up: the handset never pauses that long mid-reply.
-inline constexpr std::chrono::milliseconds kDefaultReadTimeLimit{30000};
+inline constexpr std::chrono::milliseconds kDefaultSilenceLimit{30000};
 // Between two attempts to open a missing device node, and between two top-screen checks.
 inline constexpr std::chrono::milliseconds kRetryInterval{250};
 inline constexpr int kOpenAttempts = 9;
@@ -43,8 +43,8 @@ public:
     // Connection settings (default: the paths above).
     void setDevicePath(std::string path) { devicePath_ = std::move(path); }
     const std::string& devicePath() const { return devicePath_; }
-    void setReadTimeLimit(std::chrono::milliseconds limit) { readTimeLimit_ = limit; }
-    std::chrono::milliseconds readTimeLimit() const { return readTimeLimit_; }
+    void setSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
+    std::chrono::milliseconds silenceLimit() const { return silenceLimit_; }
     // The file-type table (AirHFileType.plist) consulted by writeFileFrom; a missing or unreadable
     // table is an empty one.
     void setFileTypeTablePath(std::string path) { fileTypeTablePath_ = std::move(path); }
@@ -106,7 +106,7 @@ private:
                       const std::optional<std::string>& message,
                       const std::function<void()>& exchange,
                       const std::function<void()>& beforeCleanUp = {});
-    // Waits until the device has a byte to read, or raises after the read time limit.
+    // Waits until the device has a byte to read, or raises after the silence limit.
     void waitReadable();
 
     int fileDescriptor_ = -1;
@@ -116,5 +116,5 @@ private:
 
     std::string devicePath_ = kDefaultDevicePath;
     std::string fileTypeTablePath_;
-    std::chrono::milliseconds readTimeLimit_ = kDefaultReadTimeLimit;
+    std::chrono::milliseconds silenceLimit_ = kDefaultSilenceLimit;
 };

@@ -40,7 +40,7 @@ void AppTest::makeWindow(const std::string& devicePath, std::optional<std::strin
     options.fileTypeTablePath = AIRH_FILE_TYPE_TABLE;
     options.stagingRoot = QString::fromStdString((scratch.path() / "staging").string());
     // A silent handset fails a test in seconds, not after the program's own half minute.
-    options.readTimeLimit = std::chrono::seconds(5);
+    options.silenceLimit = std::chrono::seconds(5);
     window = std::make_unique<MainWindow>(keychain, options);
     window->resize(640, 400);
     window->show();

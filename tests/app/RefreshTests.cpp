@@ -154,7 +154,7 @@ TEST_F(RefreshTest, ALibraryFailureKeepsTheListAndShowsBothMessages) {
         handset.putFile("two.txt", "2");
         keychainHolds("1234");
         makeWindow(handset.devicePath());
-        directory().setReadTimeLimit(300ms);
+        directory().setSilenceLimit(300ms);
         showOldList();
 
         directory().updateDirectory();

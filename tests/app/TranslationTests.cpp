@@ -158,7 +158,7 @@ TEST(Options, DefaultsAndTheTwoPathOptions) {
         EXPECT_EQ(options.devicePath, c.device);
         EXPECT_EQ(options.driverBundlePath, c.driverBundle);
         EXPECT_EQ(options.fileTypeTablePath.toStdString(), airh::FileTypeTable::defaultPath());
-        EXPECT_FALSE(options.readTimeLimit.has_value());
+        EXPECT_FALSE(options.silenceLimit.has_value());
     }
 }
 

@@ -65,9 +65,9 @@ TEST_F(EmulatorBookmarks, EntriesAreSentByteForByteOnePerAcknowledgement) {
     for (const auto& payload : expected) {
         EXPECT_EQ(text(receive(phone).bytes),
                   frameText(kCommandTransfer, kSubBookmarkEntries, payload));
-        phone.setReadTimeLimit(kSilenceLimit);
+        phone.setSilenceLimit(kSilenceLimit);
         EXPECT_THROW(receive(phone), AirHPhoneException);
-        phone.setReadTimeLimit(kEventDeadline);
+        phone.setSilenceLimit(kEventDeadline);
         acknowledge(phone);
     }
     EXPECT_EQ(exchange(phone, kCommandTopScreen, kSubTopScreen, "1").payload(), "OK");

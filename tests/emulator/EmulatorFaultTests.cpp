@@ -98,7 +98,7 @@ TEST_F(EmulatorFaults, StallLeavesTheRequestAndEverythingAfterItUnansweredUntilT
     setFaults([](emu::Faults& f) {
         f.stallAfterRequest = std::make_pair(kCommandCount, kSubDirectoryCount);
     });
-    phone.setReadTimeLimit(kSilenceLimit);
+    phone.setSilenceLimit(kSilenceLimit);
     openAndLogIn(phone);
     phone.sendCommand(kCommandCount, kSubDirectoryCount, "");
     EXPECT_EQ(failureOf([&] { receive(phone); }), msg::kCannotReadPort);

@@ -97,9 +97,9 @@ TEST_F(EmulatorFiles, ListingIsSentByteForByteSortedAndOneEntryPerAcknowledgemen
         Reply reply = receive(phone, kEntryMaxLength);
         EXPECT_EQ(text(reply.bytes), frameText(kCommandTransfer, kSubDirectoryEntries, entry));
         // Nothing more comes until this entry is acknowledged.
-        phone.setReadTimeLimit(kSilenceLimit);
+        phone.setSilenceLimit(kSilenceLimit);
         EXPECT_THROW(receive(phone), AirHPhoneException);
-        phone.setReadTimeLimit(kEventDeadline);
+        phone.setSilenceLimit(kEventDeadline);
         acknowledge(phone);
     }
     // After the last acknowledgement the handset has nothing more to say, but still answers.
@@ -126,7 +126,7 @@ TEST_F(EmulatorFiles, EmptyStorageCountsZeroAndSendsNoEntry) {
     openAndLogIn(phone);
     EXPECT_EQ(exchange(phone, kCommandCount, kSubDirectoryCount).payload(), "0");
     phone.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
-    phone.setReadTimeLimit(kSilenceLimit);
+    phone.setSilenceLimit(kSilenceLimit);
     EXPECT_THROW(receive(phone), AirHPhoneException);
 }
 

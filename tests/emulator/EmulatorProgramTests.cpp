@@ -124,7 +124,7 @@ TEST(EmulatorProgram, ServesOnThePrintedDeviceAndRemovesItsLinkWhenStopped) {
 
     AirHPhone phone;
     phone.setDevicePath(link.string());
-    phone.setReadTimeLimit(kEventDeadline);
+    phone.setSilenceLimit(kEventDeadline);
     std::vector<AirHFile> files;
     RecordingProgress progress;
     ASSERT_TRUE(phone.readDirectory(files, "42", progress));

@@ -98,7 +98,7 @@ protected:
     void SetUp() override {
         phone.setDevicePath(pty.slavePath());
         // A phone waiting for an answer the script never gives fails the test instead of hanging.
-        phone.setReadTimeLimit(std::chrono::seconds(5));
+        phone.setSilenceLimit(std::chrono::seconds(5));
     }
 
     // Runs the operation with the scripted handset answering; returns the frames the phone sent.

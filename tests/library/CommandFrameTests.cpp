@@ -17,7 +17,7 @@ class CommandFrames : public ::testing::Test {
 protected:
     void SetUp() override {
         phone.setDevicePath(pty.slavePath());
-        phone.setReadTimeLimit(std::chrono::seconds(5));
+        phone.setSilenceLimit(std::chrono::seconds(5));
         phone.open();
     }
     PtyPair pty;

@@ -191,14 +191,14 @@ TEST(Connection, HangUpDuringAReadIsReportedPromptly) {
               "Couldn't read the serial port.");
     handset.join();
     // The hang-up is seen at once, not after the silence limit.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kDefaultReadTimeLimit);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kDefaultSilenceLimit);
 }
 
 TEST(Connection, SilenceEndsAReadAtTheTimeLimit) {
     PtyPair pty;
     AirHPhone phone;
     phone.setDevicePath(pty.slavePath());
-    phone.setReadTimeLimit(std::chrono::milliseconds(100));
+    phone.setSilenceLimit(std::chrono::milliseconds(100));
     phone.open();
     std::uint8_t byte;
     EXPECT_EQ(failureOf([&] { phone.receiveRawData(&byte, 1); }), "Couldn't read the serial port.");

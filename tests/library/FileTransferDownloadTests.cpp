@@ -255,7 +255,7 @@ TEST_F(FileDownload, FailureInTheSecondOfThreeFilesKeepsTheFirstAndListsTheRest)
 }
 
 TEST_F(FileDownload, HandsetFallingSilentMidDataIsAReadFailureAndKeepsThePartialCopy) {
-    phone.setReadTimeLimit(std::chrono::milliseconds(300));
+    phone.setSilenceLimit(std::chrono::milliseconds(300));
     sources = {record("a.bin", "other", 1138700700)};
     destinations = {folder.path() / "a.bin"};
     // The header announces 10000 data bytes; 100 come.

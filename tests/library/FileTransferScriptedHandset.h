@@ -162,7 +162,7 @@ class PhoneSession {
 public:
     PhoneSession() {
         phone.setDevicePath(pty.slavePath());
-        phone.setReadTimeLimit(std::chrono::seconds(5));
+        phone.setSilenceLimit(std::chrono::seconds(5));
     }
 
     struct Outcome {

@@ -68,7 +68,7 @@ LoginRun login(const std::string& password, std::vector<std::string> topScreenAn
     {
         AirHPhone phone;
         phone.setDevicePath(pty.slavePath());
-        phone.setReadTimeLimit(std::chrono::seconds(5));
+        phone.setSilenceLimit(std::chrono::seconds(5));
         phone.open();
         try {
             run.accepted = phone.loginWithPassword(password);

@@ -37,8 +37,8 @@ constexpr bool kMeasureMemory = true;
 
 // A short limit where faults are injected, so that a handset that stops answering ends the
 // transaction soon; the clean transactions keep a patient one, as a loaded machine may be slow.
-constexpr std::chrono::milliseconds kShortReadTimeLimit{200};
-constexpr std::chrono::milliseconds kPatientReadTimeLimit{10000};
+constexpr std::chrono::milliseconds kShortSilenceLimit{200};
+constexpr std::chrono::milliseconds kPatientSilenceLimit{10000};
 constexpr std::chrono::seconds kFrameDeadline{10};
 constexpr char kPassword[] = "1234";
 constexpr char kWrongPassword[] = "9999";
@@ -122,9 +122,9 @@ public:
     // Runs one transaction. Returns the failure's message, or nothing when it completed as it
     // should (a refused password returns false, the others true).
     std::optional<std::string> run(Kind kind, int number,
-                                   std::chrono::milliseconds readTimeLimit = kPatientReadTimeLimit) {
+                                   std::chrono::milliseconds silenceLimit = kPatientSilenceLimit) {
         AirHPhone phone;
-        fixture_.configure(phone, readTimeLimit);
+        fixture_.configure(phone, silenceLimit);
         NullProgress progress;
         try {
             switch (kind) {
@@ -300,7 +300,7 @@ TEST(Soak, HangUpsAndStallsAtRandomPointsEndWithTheSerialPortMessage) {
                                           : ", stall after request " +
                                                 std::to_string(fault.afterRequest.first) + "/" +
                                                 std::to_string(fault.afterRequest.second));
-        auto failure = handset.run(kind, round, kShortReadTimeLimit);
+        auto failure = handset.run(kind, round, kShortSilenceLimit);
         if (failure) {
             ++failed;
             // A dead line fails the next read or write; a silent one the next read.
