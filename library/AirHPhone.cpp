@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "OutputDrain.h"
 #include "PropertyList.h"
 #include "ShiftJISCodec.h"
 #include "Sleeper.h"
@@ -108,8 +109,10 @@ void AirHPhone::open() {
         throw AirHPhoneException(msg::kCannotOpenPort);
     }
 
+    // O_NONBLOCK is the one status flag kept: every read and write waits in poll() with the
+    // silence limit, never inside the call, so a line that stops never holds the program.
     bool configured = ::ioctl(fileDescriptor_, TIOCEXCL) != -1 &&
-                      ::fcntl(fileDescriptor_, F_SETFL, 0) != -1 &&
+                      ::fcntl(fileDescriptor_, F_SETFL, O_NONBLOCK) != -1 &&
                       ::tcgetattr(fileDescriptor_, &originalTTYAttrs_) != -1;
     if (configured) {
         termios options = lineSettings(originalTTYAttrs_);
@@ -121,6 +124,7 @@ void AirHPhone::open() {
         throw AirHPhoneException(msg::kCannotSetOptions);
     }
     loggedin_ = false;
+    outputStalled_ = false;
 }
 
 void AirHPhone::close() {
@@ -132,47 +136,75 @@ void AirHPhone::close() {
         // ends its side of the session when the line drops.
         loggedin_ = false;
     }
-    ::tcdrain(fileDescriptor_);
+    // Closing a terminal whose output is still queued waits for it to leave, so output that the
+    // line does not take is discarded first.
+    if (outputStalled_ || !drainOutput([this] { return queuedOutput(); }, silenceLimit_))
+        ::tcflush(fileDescriptor_, TCOFLUSH);
     ::tcsetattr(fileDescriptor_, TCSANOW, &originalTTYAttrs_);
     // Give up the exclusive claim explicitly: when another descriptor keeps the terminal alive
     // (a pty emulator, a modem manager), the claim would otherwise outlive this connection.
     ::ioctl(fileDescriptor_, TIOCNXCL);
     ::close(fileDescriptor_);
     fileDescriptor_ = -1;
+    outputStalled_ = false;
 }
 
-std::int32_t AirHPhone::sendRawData(const void* data, std::int32_t length) {
-    ssize_t written;
-    do {
-        written = ::write(fileDescriptor_, data, static_cast<std::size_t>(length));
-    } while (written == -1 && errno == EINTR);
-    if (written != length) throw AirHPhoneException(msg::kCannotWritePort);
-    return static_cast<std::int32_t>(written);
-}
-
-void AirHPhone::waitReadable() {
-    pollfd descriptor{fileDescriptor_, POLLIN, 0};
-    auto deadline = std::chrono::steady_clock::now() + silenceLimit_;
+bool AirHPhone::waitForLine(short events, std::chrono::steady_clock::time_point deadline) const {
+    pollfd descriptor{fileDescriptor_, events, 0};
     while (true) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() < 0) left = std::chrono::milliseconds(0);
         int ready = ::poll(&descriptor, 1, static_cast<int>(left.count()));
-        if (ready > 0) return;  // data, or a hang-up or error that the read will report
-        if (ready == 0) throw AirHPhoneException(msg::kCannotReadPort);  // silence for the whole limit
-        if (errno != EINTR) throw AirHPhoneException(msg::kCannotReadPort);
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR) return false;
     }
 }
 
+std::optional<int> AirHPhone::queuedOutput() const {
+    int queued = 0;
+    if (::ioctl(fileDescriptor_, TIOCOUTQ, &queued) == -1) return std::nullopt;
+    return queued;
+}
+
+std::int32_t AirHPhone::sendRawData(const void* data, std::int32_t length) {
+    // A line that took nothing for a whole limit is not waited on again: the rest of the
+    // transaction (zero bytes completing a frame, the logout) fails at once.
+    if (outputStalled_) throw AirHPhoneException(msg::kCannotWritePort);
+    auto bytes = static_cast<const std::uint8_t*>(data);
+    std::int32_t written = 0;
+    // The limit is on silence: it starts again whenever the line takes bytes.
+    auto deadline = std::chrono::steady_clock::now() + silenceLimit_;
+    while (written < length) {
+        ssize_t n = ::write(fileDescriptor_, bytes + written,
+                            static_cast<std::size_t>(length - written));
+        if (n > 0) {
+            // A short write only means the terminal's buffer is full; the rest follows.
+            written += static_cast<std::int32_t>(n);
+            deadline = std::chrono::steady_clock::now() + silenceLimit_;
+            continue;
+        }
+        if (n == -1 && errno == EINTR) continue;
+        if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (waitForLine(POLLOUT, deadline)) continue;
+            outputStalled_ = true;
+        }
+        throw AirHPhoneException(msg::kCannotWritePort);
+    }
+    return written;
+}
+
 std::int32_t AirHPhone::receiveRawData(void* buffer, std::int32_t maxLength) {
-    waitReadable();
-    ssize_t count;
-    do {
-        count = ::read(fileDescriptor_, buffer, static_cast<std::size_t>(maxLength));
-    } while (count == -1 && errno == EINTR);
-    // No bytes although poll said readable: the device went away.
-    if (count <= 0 && maxLength > 0) throw AirHPhoneException(msg::kCannotReadPort);
-    return static_cast<std::int32_t>(count);
+    auto deadline = std::chrono::steady_clock::now() + silenceLimit_;
+    while (true) {
+        // Readable also means hung up or failed, which the read itself reports.
+        if (!waitForLine(POLLIN, deadline)) throw AirHPhoneException(msg::kCannotReadPort);
+        ssize_t count = ::read(fileDescriptor_, buffer, static_cast<std::size_t>(maxLength));
+        if (count > 0 || (count == 0 && maxLength == 0)) return static_cast<std::int32_t>(count);
+        if (count == -1 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        // No bytes although poll said readable: the device went away.
+        throw AirHPhoneException(msg::kCannotReadPort);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,7 +16,9 @@
 // publishes; tests, the emulator and users whose handset appears elsewhere set their own.
 inline constexpr char kDefaultDevicePath[] = "/dev/cu.ah-k3001v.data";
 inline constexpr char kDefaultDriverBundlePath[] = "/System/Library/Extensions/AHK3001VDriver.kext";
-// A read that sees no byte for this long gives up: the handset never pauses that long mid-reply.
+// A read that sees no byte, or a write or the drain at close whose bytes nobody takes, gives up
+// after this long: the handset never pauses that long in the middle of an exchange. The limit is
+// on silence, not on the whole time, so a line that moves slowly is never cut.
 inline constexpr std::chrono::milliseconds kDefaultSilenceLimit{30000};
 // Between two attempts to open a missing device node, and between two top-screen checks.
 inline constexpr std::chrono::milliseconds kRetryInterval{250};
@@ -62,8 +64,14 @@ public:
 
     // Serial connection.
     void open();
+    // Logs out if logged in, lets the queued output leave (discarding it when the line takes
+    // nothing for the silence limit), restores the settings and closes. Never raises.
     void close();
+    // Writes all length bytes, continuing short writes for as long as the line takes bytes.
+    // Raises "Couldn't write the serial port." on a write error, or when the line takes no byte
+    // for the silence limit; after that every later write of the connection raises at once.
     std::int32_t sendRawData(const void* data, std::int32_t length);
+    // Reads at most maxLength bytes once some have arrived; raises after the silence limit.
     std::int32_t receiveRawData(void* buffer, std::int32_t maxLength);
 
     // Command frames.
@@ -106,12 +114,18 @@ private:
                       const std::optional<std::string>& message,
                       const std::function<void()>& exchange,
                       const std::function<void()>& beforeCleanUp = {});
-    // Waits until the device has a byte to read, or raises after the silence limit.
-    void waitReadable();
+    // Waits until the line is ready for events, or has hung up or failed (which the next read or
+    // write reports). False when the deadline passes first.
+    bool waitForLine(short events, std::chrono::steady_clock::time_point deadline) const;
+    // The bytes still waiting in the line's output queue.
+    std::optional<int> queuedOutput() const;
 
     int fileDescriptor_ = -1;
     termios originalTTYAttrs_{};
     bool loggedin_ = false;
+    // The line took no byte of a write for the whole silence limit: the connection writes no
+    // more, and close() discards what is queued instead of waiting for it a second time.
+    bool outputStalled_ = false;
     AirHWindow parentWindow_ = nullptr;
 
     std::string devicePath_ = kDefaultDevicePath;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <pty.h>
 #include <sys/wait.h>
 #include <sys/ioctl.h>
@@ -130,8 +131,8 @@ TEST(Connection, TerminalSettingsAreAppliedAndRestored) {
     }
     EXPECT_EQ(cfgetispeed(&during), speed_t(B57600));
     EXPECT_EQ(cfgetospeed(&during), speed_t(B57600));
-    // Reads and writes block from here on.
-    EXPECT_EQ(::fcntl(phone.fileDescriptor(), F_GETFL) & O_NONBLOCK, 0);
+    // Reads and writes never block inside the call: they wait in poll() with the silence limit.
+    EXPECT_EQ(::fcntl(phone.fileDescriptor(), F_GETFL) & O_NONBLOCK, O_NONBLOCK);
 
     phone.close();
     EXPECT_EQ(phone.fileDescriptor(), -1);
@@ -194,17 +195,81 @@ TEST(Connection, HangUpDuringAReadIsReportedPromptly) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, kDefaultSilenceLimit);
 }
 
+// Opens phone on the pseudo-terminal with the given silence limit.
+void openOn(AirHPhone& phone, const PtyPair& pty, std::chrono::milliseconds silenceLimit) {
+    phone.setDevicePath(pty.slavePath());
+    phone.setSilenceLimit(silenceLimit);
+    phone.open();
+}
+
 TEST(Connection, SilenceEndsAReadAtTheTimeLimit) {
     PtyPair pty;
     AirHPhone phone;
-    phone.setDevicePath(pty.slavePath());
-    phone.setSilenceLimit(std::chrono::milliseconds(100));
-    phone.open();
+    openOn(phone, pty, std::chrono::milliseconds(100));
     std::uint8_t byte;
     EXPECT_EQ(failureOf([&] { phone.receiveRawData(&byte, 1); }), "Couldn't read the serial port.");
     // The connection stays open after a read failure; close() still works.
     EXPECT_NE(phone.fileDescriptor(), -1);
     phone.close();
+}
+
+TEST(Connection, AFrameLargerThanTheTerminalBufferGoesOutWholeThroughItsShortWrites) {
+    // The terminal takes a part of it at a time; each short write is continued, not reported.
+    PtyPair pty;
+    AirHPhone phone;
+    openOn(phone, pty, std::chrono::seconds(10));
+    std::vector<std::uint8_t> frame(256 * 1024);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7);
+    auto handset = std::async(std::launch::async, [&] { return pty.receive(frame.size()); });
+    EXPECT_EQ(phone.sendRawData(frame.data(), static_cast<std::int32_t>(frame.size())),
+              static_cast<std::int32_t>(frame.size()));
+    EXPECT_TRUE(handset.get() == frame) << "the bytes arrived changed, reordered or incomplete";
+    phone.close();
+}
+
+// A frame too large for the terminal's buffer, sent where nobody reads: the write has to wait for
+// room that never comes.
+void stallAWrite(AirHPhone& phone) {
+    std::vector<std::uint8_t> frame(256 * 1024, 0x5A);
+    EXPECT_EQ(failureOf([&] {
+                  phone.sendRawData(frame.data(), static_cast<std::int32_t>(frame.size()));
+              }),
+              "Couldn't write the serial port.");
+}
+
+TEST(Connection, ALineThatTakesNothingEndsTheWriteAndCloseDiscardsWhatWaits) {
+    PtyPair pty;
+    AirHPhone phone;
+    openOn(phone, pty, std::chrono::milliseconds(100));
+    stallAWrite(phone);
+    // The connection stays open after a write failure, as after any other.
+    EXPECT_NE(phone.fileDescriptor(), -1);
+
+    phone.close();
+    EXPECT_EQ(phone.fileDescriptor(), -1);
+    // What went into the terminal but was never taken was dropped, not left to hold the close.
+    // Only what the reading side's line discipline had already taken stays (up to 4095 bytes, out
+    // of the writer's reach); a stalled write had filled the terminal's buffers far beyond that.
+    EXPECT_LT(pty.drain().size(), 4096u);
+}
+
+TEST(Connection, AfterAStalledWriteTheConnectionWritesNoMore) {
+    PtyPair pty;
+    AirHPhone phone;
+    openOn(phone, pty, std::chrono::milliseconds(100));
+    stallAWrite(phone);
+    // Even with room on the line again, the rest of the transaction is not sent into the middle
+    // of the broken frame, nor waited for a second time.
+    EXPECT_GT(pty.drain().size(), 4096u);
+    EXPECT_EQ(failureOf([&] { phone.sendCommand(0, 0x0101, "1"); }),
+              "Couldn't write the serial port.");
+    EXPECT_TRUE(pty.drain().empty());
+    phone.close();
+
+    // A new connection on the same line writes again.
+    phone.open();
+    phone.sendCommand(0, 0x0101, "1");
+    EXPECT_EQ(pty.receive(13), hex("E1 01 00 00 05 00 00 00 00 01 00 01 31"));
 }
 
 TEST(Connection, WriteToAVanishedDeviceIsReported) {
