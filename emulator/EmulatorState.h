@@ -29,6 +29,9 @@ struct LineFailure {
 };
 // A reply could not be delivered: nobody read the slave for a long time (the reader gave up).
 struct ReaderGone {};
+// The handset stopped reading (Faults::stopReadingAfterBytesReceived) and has been let go again:
+// the request in progress is forgotten.
+struct LinkReset {};
 
 struct HandsetEmulator::State {
     explicit State(Options options);
@@ -43,12 +46,15 @@ struct HandsetEmulator::State {
     std::vector<std::string> problems;
     int topScreenRefusals = 0;  // top-screen checks refused since the faults were set
     bool stalled = false;
+    // The faults were set again while the handset had stopped reading: its link starts afresh.
+    bool linkResetPending = false;
 
     // --- set up once, then read-only ---
     FileTypeTable fileTypes;
     int master = -1;
     int slave = -1;  // kept open so the master never sees the line drop between transactions
     int stopPipe[2] = {-1, -1};
+    int wakePipe[2] = {-1, -1};  // told when the faults change, to end a wait that depends on them
     std::string slavePath;
     bool linkCreated = false;
 
@@ -56,6 +62,9 @@ struct HandsetEmulator::State {
     std::thread thread;
     std::atomic<bool> serving{false};
     std::atomic<std::uint64_t> bytesSent{0};
+    std::atomic<std::uint64_t> bytesReceived{0};
+    // When the next read may take bytes (Faults::readBytesPerSecond).
+    std::chrono::steady_clock::time_point nextPacedRead{};
     std::atomic<bool> hungUp{false};
     std::uint8_t input[wire::kBufferSize];
     std::size_t inputStart = 0;
@@ -72,11 +81,15 @@ struct HandsetEmulator::State {
     std::size_t splitPieceLeft = 0;
 
     // Line input.
-    void fillInput();  // waits for at least one byte; throws StopRequested
+    void fillInput();  // waits for at least one byte; throws StopRequested or LinkReset
     // Waits until a line of perSecond bytes a second (0: unpaced) has carried `length` more bytes
     // in the direction that is free again at `until`; throws StopRequested.
     void pace(std::chrono::steady_clock::time_point& until, std::size_t length,
               std::uint64_t perSecond);
+    // How many bytes the next read may take under the faults, and how long to wait before it
+    // (Faults::stopReadingAfterBytesReceived, Faults::readBytesPerSecond); 0 bytes: wait until
+    // the faults change.
+    std::size_t readAllowance(const Faults& faults, int& waitMs);
     std::uint8_t readByte();
     std::size_t readSome(std::uint8_t* buffer, std::size_t maxLength);
     void readExact(std::uint8_t* buffer, std::size_t length);

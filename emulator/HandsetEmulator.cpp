@@ -45,6 +45,9 @@ constexpr int kStalledWriteLimitMs = 2000;
 constexpr std::uint64_t kPacedPiecesPerSecond = 50;
 // Requests other than uploads are small; anything beyond this is read and dropped.
 constexpr std::size_t kMaxKeptPayload = 64 * 1024;
+// A paced reader (Faults::readBytesPerSecond) takes a twentieth of a second's worth at a time, so
+// the line moves evenly rather than in bursts of whole buffers.
+constexpr std::uint64_t kPaceSlicesPerSecond = 20;
 
 // How many bytes a line of perSecond bytes a second moves at once (everything when unpaced).
 std::size_t pacedPiece(std::size_t length, std::uint64_t perSecond) {
@@ -93,7 +96,8 @@ HandsetEmulator::State::State(Options opts) : options(std::move(opts)) {
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0 ||
+        ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::system_error(errno, std::generic_category(), "pipe");
 
     fileTypes = FileTypeTable::load(options.fileTypeTablePath);
@@ -122,6 +126,8 @@ HandsetEmulator::State::~State() {
     closeIfOpen(slave);
     closeIfOpen(stopPipe[0]);
     closeIfOpen(stopPipe[1]);
+    closeIfOpen(wakePipe[0]);
+    closeIfOpen(wakePipe[1]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -145,22 +151,69 @@ void HandsetEmulator::State::pace(std::chrono::steady_clock::time_point& until,
     }
 }
 
+std::size_t HandsetEmulator::State::readAllowance(const Faults& faults, int& waitMs) {
+    waitMs = -1;
+    std::uint64_t allowance = sizeof input;
+    if (faults.stopReadingAfterBytesReceived) {
+        std::uint64_t limit = *faults.stopReadingAfterBytesReceived;
+        if (bytesReceived >= limit) return 0;
+        allowance = std::min(allowance, limit - bytesReceived);
+    }
+    if (faults.readBytesPerSecond) {
+        std::uint64_t rate = std::max<std::uint64_t>(*faults.readBytesPerSecond, 1);
+        allowance = std::min(allowance, std::max<std::uint64_t>(rate / kPaceSlicesPerSecond, 1));
+        auto early = nextPacedRead - std::chrono::steady_clock::now();
+        if (early > std::chrono::steady_clock::duration::zero()) {
+            waitMs = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(early).count());
+            return 0;
+        }
+    }
+    return static_cast<std::size_t>(allowance);
+}
+
 void HandsetEmulator::State::fillInput() {
     inputStart = inputEnd = 0;
     const std::uint64_t perSecond = currentFaults().bytesPerSecond.value_or(0);
     while (true) {
-        pollfd fds[2] = {{master, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-        int ready = ::poll(fds, 2, -1);
+        Faults faults;
+        bool reset;
+        {
+            std::lock_guard lock(mutex);
+            faults = options.faults;
+            reset = std::exchange(linkResetPending, false);
+        }
+        if (reset) throw LinkReset{};
+        int waitMs;
+        std::size_t allowance = readAllowance(faults, waitMs);
+        // Without an allowance the line is left alone until stop(), a change of the faults, or
+        // the pace's next turn.
+        pollfd fds[3] = {{allowance > 0 ? master : -1, POLLIN, 0},
+                         {stopPipe[0], POLLIN, 0},
+                         {wakePipe[0], POLLIN, 0}};
+        int ready = ::poll(fds, 3, allowance > 0 ? -1 : waitMs);
         if (ready < 0) {
             if (errno == EINTR) continue;
             throw LineFailure{std::string("poll: ") + std::strerror(errno)};
         }
         if (fds[1].revents) throw StopRequested{};
+        if (fds[2].revents) {
+            char drained[16];
+            while (::read(wakePipe[0], drained, sizeof drained) > 0) {
+            }
+            continue;
+        }
         if (!fds[0].revents) continue;
-        ssize_t n = ::read(master, input, pacedPiece(sizeof input, perSecond));
+        ssize_t n = ::read(master, input, pacedPiece(allowance, perSecond));
         if (n > 0) {
             inputEnd = static_cast<std::size_t>(n);
+            bytesReceived += inputEnd;
             pace(receivingUntil, inputEnd, perSecond);
+            if (faults.readBytesPerSecond) {
+                auto rate = std::max<std::uint64_t>(*faults.readBytesPerSecond, 1);
+                nextPacedRead = std::max(nextPacedRead, std::chrono::steady_clock::now()) +
+                                std::chrono::microseconds(inputEnd * 1000000 / rate);
+            }
             return;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -337,6 +390,9 @@ void HandsetEmulator::State::serveLoop() {
     while (true) {
         try {
             serveOneRequest();
+        } catch (const LinkReset&) {
+            resetSession();
+            note("the handset reads again after a stop; the request it was in was dropped");
         } catch (const ReaderGone&) {
             // The phone object stopped reading in the middle of a reply. Drop what it left in the
             // slave's queue, so the next session starts on a clean line.
@@ -550,10 +606,23 @@ bool HandsetEmulator::waitForFrames(std::size_t count, std::chrono::milliseconds
 }
 
 void HandsetEmulator::setFaults(const Faults& faults) {
-    std::lock_guard lock(state_->mutex);
-    state_->options.faults = faults;
-    state_->topScreenRefusals = 0;
-    state_->stalled = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        const auto& stop = state_->options.faults.stopReadingAfterBytesReceived;
+        if (stop && state_->bytesReceived >= *stop && !state_->hungUp) {
+            // A handset that had stopped reading comes back with its link reset. What waited on
+            // the line goes now, before the caller can send anything new.
+            ::tcflush(state_->master, TCIFLUSH);
+            state_->linkResetPending = true;
+        }
+        state_->options.faults = faults;
+        state_->topScreenRefusals = 0;
+        state_->stalled = false;
+    }
+    // A serving thread that waits because of the old faults looks again.
+    char wake = 1;
+    while (::write(state_->wakePipe[1], &wake, 1) < 0 && errno == EINTR) {
+    }
 }
 
 Faults HandsetEmulator::faults() const {
@@ -562,6 +631,8 @@ Faults HandsetEmulator::faults() const {
 }
 
 std::uint64_t HandsetEmulator::bytesSent() const { return state_->bytesSent; }
+
+std::uint64_t HandsetEmulator::bytesReceived() const { return state_->bytesReceived; }
 
 bool HandsetEmulator::hungUp() const { return state_->hungUp; }
 

@@ -48,6 +48,14 @@ struct Faults {
     // 20000): replies trickle out in small pieces and requests are taken as slowly. None or 0: as
     // fast as the pseudo-terminal goes.
     std::optional<std::uint64_t> bytesPerSecond;
+    // Stop reading the line, but keep it open, once this many bytes have been received in all
+    // (see HandsetEmulator::bytesReceived()): a wedged handset, whose input backs up until the
+    // phone's writes find no room. When the faults are set again, the handset comes back as after
+    // a reset of its link: what waited on the line is discarded and the request it was in the
+    // middle of is forgotten.
+    std::optional<std::uint64_t> stopReadingAfterBytesReceived;
+    // Take at most this many bytes a second from the line: a slow handset whose input still moves.
+    std::optional<std::uint64_t> readBytesPerSecond;
     // Files.
     bool downloadReplyWithOtherName = false;  // the download reply names another file
     // The first entry frame of every listing has this total length: its date field is followed by
@@ -117,6 +125,8 @@ public:
     Faults faults() const;
     // Bytes written to the master since start(), noise included.
     std::uint64_t bytesSent() const;
+    // Bytes read from the master since start().
+    std::uint64_t bytesReceived() const;
     // True once the emulator has hung up (Faults::hangUpAfterBytesSent).
     bool hungUp() const;
     // What the handset refused or failed to do (unusable upload names, files it could not store,

@@ -38,6 +38,8 @@ void printUsage(std::ostream& out) {
         << "  --refuse-passwords         refuse every password\n"
         << "  --stall-after CMD:SUB      stop answering after this request (hex, e.g. 3:0602)\n"
         << "  --hang-up-after BYTES      close the line after sending BYTES bytes\n"
+        << "  --stop-reading-after BYTES stop reading the line after receiving BYTES bytes\n"
+        << "  --read-bytes-per-second N  read the line at most N bytes a second\n"
         << "  --download-other-name      answer downloads with another file's name\n"
         << "  --oversized-entry LENGTH   make the first entry of a listing LENGTH bytes long\n"
         << "  --bookmark-reply-code C    answer bookmark writes with C instead of 0\n"
@@ -112,6 +114,11 @@ int main(int argc, char** argv) {
             faults.bytesPerSecond = parseCount(arg, value());
         } else if (arg == "--hang-up-after") {
             faults.hangUpAfterBytesSent = parseCount(arg, value());
+        } else if (arg == "--stop-reading-after") {
+            faults.stopReadingAfterBytesReceived = parseCount(arg, value());
+        } else if (arg == "--read-bytes-per-second") {
+            faults.readBytesPerSecond = parseCount(arg, value());
+            if (*faults.readBytesPerSecond == 0) usageError(arg + " needs a rate above 0");
         } else if (arg == "--download-other-name") {
             faults.downloadReplyWithOtherName = true;
         } else if (arg == "--oversized-entry") {

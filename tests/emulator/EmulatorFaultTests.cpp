@@ -112,6 +112,37 @@ TEST_F(EmulatorFaults, StallLeavesTheRequestAndEverythingAfterItUnansweredUntilT
               "OK");
 }
 
+TEST_F(EmulatorFaults, AHandsetThatStopsReadingTakesExactlyItsBytesAndComesBackReset) {
+    phone.setSilenceLimit(kSilenceLimit);
+    openAndLogIn(phone);
+    const auto received = handset.emulator().bytesReceived();
+    setFaults([&](emu::Faults& f) { f.stopReadingAfterBytesReceived = received + 100; });
+    // An upload announcing 1 MiB, of which the handset takes the first 100 bytes.
+    const std::string fields = "broken.bin\tother\t";
+    const std::vector<std::uint8_t> data(1024 * 1024, 0x42);
+    phone.sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
+                      static_cast<std::int32_t>(fields.size() + data.size()));
+    phone.sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
+    EXPECT_EQ(failureOf([&] {
+                  phone.sendRawData(data.data(), static_cast<std::int32_t>(data.size()));
+              }),
+              msg::kCannotWritePort);
+    EXPECT_EQ(handset.emulator().bytesReceived(), received + 100);
+    phone.close();
+
+    // Set free, the handset forgets the upload it was in, and takes the next session's bytes as
+    // requests rather than as that upload's data.
+    handset.emulator().setFaults({});
+    ASSERT_TRUE(handset.emulator().waitForProblems(1, kEventDeadline));
+    EXPECT_NE(handset.emulator().problems()[0].find("dropped"), std::string::npos);
+    AirHPhone next;
+    handset.configure(next, kSilenceLimit);
+    openAndLogIn(next);
+    EXPECT_EQ(exchange(next, kCommandCount, kSubDirectoryCount).payload(), "0");
+    next.close();
+    EXPECT_TRUE(std::filesystem::is_empty(handset.storage()));
+}
+
 TEST_F(EmulatorFaults, HangUpMidDownloadIsAReadFailureOfTheLibrary) {
     handset.putFile("big.bin", std::string(50000, 'b'));
     std::vector<AirHFile> files;
