@@ -812,6 +812,39 @@ TEST_F(TransferTest, AFailedCopyInShowsItsAlertAndDoesNotReadTheListAgain) {
     EXPECT_EQ(framesOf(handset.emulator(), wire::kCommandCount), 0u);
 }
 
+TEST_F(TransferTest, ACopyInToAHandsetThatStopsReadingEndsWithTheAlertAndTheSheetClosed) {
+    EmulatorFixture handset;
+    handset.putFile("on-handset.txt", "kept");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    directory().setSilenceLimit(std::chrono::milliseconds(300));
+    // The handset takes the login (the top-screen check and the password), then nothing more.
+    emu::Faults faults;
+    faults.stopReadingAfterBytesReceived = 2 * wire::kHeaderSize + 1 + 4;
+    handset.emulator().setFaults(faults);
+    const fs::path big = scratch.path() / "big.bin";
+    writeLocal(big, std::string(4 * 1024 * 1024, 'b'));
+
+    ASSERT_TRUE(dropFiles({big}));
+    QMessageBox* alert = waitForAlert("failureAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Couldn't put the files into the AIR-EDGE PHONE.");
+    EXPECT_EQ(alert->informativeText(), msg::kCannotWritePort);
+    EXPECT_FALSE(window->progressController().isOpened());
+    EXPECT_FALSE(window->progressController().progressSheet()->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), alert);
+    QTest::mouseClick(alert->buttons().front(), Qt::LeftButton);
+    deliverQueued();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Once the handset reads again, the window's next refresh works.
+    handset.emulator().setFaults({});
+    directory().updateDirectory();
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
+    EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
+    EXPECT_EQ(names(), std::vector<std::string>{"on-handset.txt"});
+}
+
 TEST_F(TransferTest, DropsFromTheListItselfNonLocalUrlsAndFoldersAreRefused) {
     EmulatorFixture handset;
     handset.putFile("a.txt", "alpha");
