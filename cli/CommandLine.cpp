@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <cmath>
+
 #include "AirHPhone.h"
 
 #ifndef AIRH_VERSION
@@ -9,6 +11,25 @@
 namespace airh::cli {
 
 namespace {
+
+// The longest silence limit taken: an hour is more patience than any line needs.
+constexpr int kMaxSilenceSeconds = 3600;
+
+// Seconds, fractions allowed ("0.5"), above zero and at most an hour.
+std::chrono::milliseconds silenceLimitFrom(const std::string& name, const std::string& text) {
+    std::size_t used = 0;
+    double seconds = 0;
+    try {
+        seconds = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    auto limit = std::chrono::milliseconds(std::llround(seconds * 1000));
+    if (used == 0 || used != text.size() || !(seconds <= kMaxSilenceSeconds) || limit.count() <= 0)
+        throw UsageError(name + " needs a number of seconds above 0 and at most " +
+                         std::to_string(kMaxSilenceSeconds) + ", not '" + text + "'");
+    return limit;
+}
 
 // Splits "--name=value" into its two parts; a plain "--name" has no value.
 std::pair<std::string, std::optional<std::string>> splitOption(const std::string& arg) {
@@ -52,6 +73,8 @@ public:
             } else if (name == "--device") {
                 inv.devicePath = value(name, inlineValue);
                 if (inv.devicePath.empty()) throw UsageError("--device needs a path");
+            } else if (name == "--silence-limit") {
+                inv.silenceLimit = silenceLimitFrom(name, value(name, inlineValue));
             } else if (name == "--password-stdin") {
                 noValue(name, inlineValue);
                 inv.passwordFromStdin = true;
@@ -185,6 +208,11 @@ std::string helpText() {
            "  --password-stdin     read the password from the first line of standard input;\n"
            "                       otherwise it comes from the keyring, or is asked for on\n"
            "                       the terminal\n"
+           "  --silence-limit SEC  give up when the handset sends nothing, or takes nothing,\n"
+           "                       for SEC seconds (default " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kDefaultSilenceLimit)
+                              .count()) +
+           "); a slow line is never cut\n"
            "\n"
            "Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or refused.\n";
 }

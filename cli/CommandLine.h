@@ -1,5 +1,6 @@
 #pragma once
 // The tool's command line: what the user asked for, checked before anything touches the handset.
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,9 @@ enum class Command { Help, Version, List, Get, Put, BookmarksExport, BookmarksIm
 struct Invocation {
     Command command = Command::Help;
     std::string devicePath;      // the handset's device (default: the driver's path)
+    // --silence-limit: how long the line may stay silent before a read or write gives up
+    // (default: the library's own)
+    std::optional<std::chrono::milliseconds> silenceLimit;
     bool passwordFromStdin = false;
     // list
     bool json = false;

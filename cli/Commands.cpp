@@ -51,7 +51,10 @@ public:
 private:
     const Invocation& inv() const { return context_.invocation; }
 
-    void configure(AirHPhone& phone) const { phone.setDevicePath(inv().devicePath); }
+    void configure(AirHPhone& phone) const {
+        phone.setDevicePath(inv().devicePath);
+        if (inv().silenceLimit) phone.setSilenceLimit(*inv().silenceLimit);
+    }
 
     // The progress object for the next transaction; sizes: of the files it moves, if any.
     ProgressProtocol& progress(std::vector<std::int64_t> sizes = {}) {

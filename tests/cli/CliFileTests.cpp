@@ -202,6 +202,19 @@ TEST_F(PutCommand, ANameDifferingOnlyInLetterCaseIsNoClash) {
     EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "A.TXT"), "upper");
 }
 
+TEST_F(PutCommand, AHandsetThatStopsReadingEndsTheCopyWithTheWriteFailure) {
+    // The handset takes the listing, the login and the start of the copy, then nothing more.
+    airh::emu::Faults faults;
+    faults.stopReadingAfterBytesReceived = 64 * 1024;
+    handset.emulator().setFaults(faults);
+    auto big = handset.makeLocalFile("big.bin", std::string(4 * 1024 * 1024, 'b'));
+
+    RunResult run = airh({"--silence-limit", "0.3", "put", big.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(airh::msg::kCannotWritePort), std::string::npos) << run.err;
+    EXPECT_EQ(handset.emulator().bytesReceived(), 64u * 1024);
+}
+
 TEST_F(PutCommand, RefusesBeforeSendingAnything) {
     auto good = handset.makeLocalFile("good.txt", "g");
     fs::create_directory(handset.scratch() / "folder");

@@ -45,7 +45,8 @@ TEST(AirhUsage, HelpAndVersion) {
     EXPECT_EQ(help.exitStatus, 0);
     for (const char* line : {"list [--json]", "get NAME... [--to DIR]", "put FILE... [--replace]",
                              "bookmarks export [--format plist|json|html] [-o FILE]",
-                             "bookmarks import FILE", "--device PATH", "--password-stdin"}) {
+                             "bookmarks import FILE", "--device PATH", "--password-stdin",
+                             "--silence-limit SEC", "(default 30)"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
     EXPECT_EQ(runAirh({"get", "--help"}).exitStatus, 0);

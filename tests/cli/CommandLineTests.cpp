@@ -37,6 +37,12 @@ TEST(CommandLine, ReadsEachCommandWithItsOptionsInAnyPosition) {
     EXPECT_EQ(imported.command, Command::BookmarksImport);
     EXPECT_EQ(imported.operands, std::vector<std::string>{"b.plist"});
 
+    EXPECT_EQ(list.silenceLimit, std::nullopt);
+    EXPECT_EQ(parseCommandLine({"--silence-limit", "0.25", "list"}).silenceLimit,
+              std::chrono::milliseconds(250));
+    EXPECT_EQ(parseCommandLine({"list", "--silence-limit=90"}).silenceLimit,
+              std::chrono::seconds(90));
+
     EXPECT_EQ(parseCommandLine({"put", "x", "--help"}).command, Command::Help);
     EXPECT_EQ(parseCommandLine({"--version"}).command, Command::Version);
 }
@@ -57,6 +63,13 @@ TEST(CommandLine, RefusesWhatItCannotRunWithAOneLineReason) {
         {{"list", "--json=1"}, "--json takes no value"},
         {{"list", "-x"}, "unknown option '-x'"},
         {{"bookmarks", "export", "--format", "csv"}, "unknown format 'csv' (use plist, json or html)"},
+        {{"list", "--silence-limit", "0"}, "--silence-limit needs a number of seconds above 0"},
+        {{"list", "--silence-limit", "-1"}, "--silence-limit needs a number of seconds"},
+        {{"list", "--silence-limit", "0.0001"}, "--silence-limit needs a number of seconds"},
+        {{"list", "--silence-limit", "3601"}, "at most 3600, not '3601'"},
+        {{"list", "--silence-limit", "30s"}, "--silence-limit needs a number of seconds"},
+        {{"list", "--silence-limit", "nan"}, "--silence-limit needs a number of seconds"},
+        {{"list", "--silence-limit"}, "--silence-limit needs a value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
