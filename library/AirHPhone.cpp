@@ -175,21 +175,25 @@ std::int32_t AirHPhone::sendRawData(const void* data, std::int32_t length) {
     std::int32_t written = 0;
     // The limit is on silence: it starts again whenever the line takes bytes.
     auto deadline = std::chrono::steady_clock::now() + silenceLimit_;
+    auto waitForRoom = [&] {
+        if (waitForLine(POLLOUT, deadline)) return;
+        outputStalled_ = true;
+        throw AirHPhoneException(msg::kCannotWritePort);
+    };
     while (written < length) {
         ssize_t n = ::write(fileDescriptor_, bytes + written,
                             static_cast<std::size_t>(length - written));
         if (n > 0) {
-            // A short write only means the terminal's buffer is full; the rest follows.
             written += static_cast<std::int32_t>(n);
             deadline = std::chrono::steady_clock::now() + silenceLimit_;
-            continue;
+            // A short write only means the terminal's buffer is full: the rest follows once
+            // there is room again, without a write that would find none first.
+            if (written < length) waitForRoom();
+        } else if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waitForRoom();
+        } else if (!(n == -1 && errno == EINTR)) {
+            throw AirHPhoneException(msg::kCannotWritePort);
         }
-        if (n == -1 && errno == EINTR) continue;
-        if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (waitForLine(POLLOUT, deadline)) continue;
-            outputStalled_ = true;
-        }
-        throw AirHPhoneException(msg::kCannotWritePort);
     }
     return written;
 }
