@@ -63,8 +63,6 @@ struct HandsetEmulator::State {
     std::atomic<bool> serving{false};
     std::atomic<std::uint64_t> bytesSent{0};
     std::atomic<std::uint64_t> bytesReceived{0};
-    // When the next read may take bytes (Faults::readBytesPerSecond).
-    std::chrono::steady_clock::time_point nextPacedRead{};
     std::atomic<bool> hungUp{false};
     std::uint8_t input[wire::kBufferSize];
     std::size_t inputStart = 0;
@@ -86,10 +84,9 @@ struct HandsetEmulator::State {
     // in the direction that is free again at `until`; throws StopRequested.
     void pace(std::chrono::steady_clock::time_point& until, std::size_t length,
               std::uint64_t perSecond);
-    // How many bytes the next read may take under the faults, and how long to wait before it
-    // (Faults::stopReadingAfterBytesReceived, Faults::readBytesPerSecond); 0 bytes: wait until
-    // the faults change.
-    std::size_t readAllowance(const Faults& faults, int& waitMs);
+    // How many bytes the next read may take under the faults
+    // (Faults::stopReadingAfterBytesReceived); 0: none until the faults change.
+    std::size_t readAllowance(const Faults& faults);
     std::uint8_t readByte();
     std::size_t readSome(std::uint8_t* buffer, std::size_t maxLength);
     void readExact(std::uint8_t* buffer, std::size_t length);

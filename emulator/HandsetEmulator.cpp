@@ -45,9 +45,6 @@ constexpr int kStalledWriteLimitMs = 2000;
 constexpr std::uint64_t kPacedPiecesPerSecond = 50;
 // Requests other than uploads are small; anything beyond this is read and dropped.
 constexpr std::size_t kMaxKeptPayload = 64 * 1024;
-// A paced reader (Faults::readBytesPerSecond) takes a twentieth of a second's worth at a time, so
-// the line moves evenly rather than in bursts of whole buffers.
-constexpr std::uint64_t kPaceSlicesPerSecond = 20;
 
 // How many bytes a line of perSecond bytes a second moves at once (everything when unpaced).
 std::size_t pacedPiece(std::size_t length, std::uint64_t perSecond) {
@@ -151,30 +148,18 @@ void HandsetEmulator::State::pace(std::chrono::steady_clock::time_point& until,
     }
 }
 
-std::size_t HandsetEmulator::State::readAllowance(const Faults& faults, int& waitMs) {
-    waitMs = -1;
+std::size_t HandsetEmulator::State::readAllowance(const Faults& faults) {
     std::uint64_t allowance = sizeof input;
     if (faults.stopReadingAfterBytesReceived) {
         std::uint64_t limit = *faults.stopReadingAfterBytesReceived;
         if (bytesReceived >= limit) return 0;
         allowance = std::min(allowance, limit - bytesReceived);
     }
-    if (faults.readBytesPerSecond) {
-        std::uint64_t rate = std::max<std::uint64_t>(*faults.readBytesPerSecond, 1);
-        allowance = std::min(allowance, std::max<std::uint64_t>(rate / kPaceSlicesPerSecond, 1));
-        auto early = nextPacedRead - std::chrono::steady_clock::now();
-        if (early > std::chrono::steady_clock::duration::zero()) {
-            waitMs = static_cast<int>(
-                std::chrono::ceil<std::chrono::milliseconds>(early).count());
-            return 0;
-        }
-    }
     return static_cast<std::size_t>(allowance);
 }
 
 void HandsetEmulator::State::fillInput() {
     inputStart = inputEnd = 0;
-    const std::uint64_t perSecond = currentFaults().bytesPerSecond.value_or(0);
     while (true) {
         Faults faults;
         bool reset;
@@ -184,14 +169,13 @@ void HandsetEmulator::State::fillInput() {
             reset = std::exchange(linkResetPending, false);
         }
         if (reset) throw LinkReset{};
-        int waitMs;
-        std::size_t allowance = readAllowance(faults, waitMs);
-        // Without an allowance the line is left alone until stop(), a change of the faults, or
-        // the pace's next turn.
+        const std::size_t allowance = readAllowance(faults);
+        const std::uint64_t perSecond = faults.bytesPerSecond.value_or(0);
+        // Without an allowance the line is left alone until stop() or a change of the faults.
         pollfd fds[3] = {{allowance > 0 ? master : -1, POLLIN, 0},
                          {stopPipe[0], POLLIN, 0},
                          {wakePipe[0], POLLIN, 0}};
-        int ready = ::poll(fds, 3, allowance > 0 ? -1 : waitMs);
+        int ready = ::poll(fds, 3, -1);
         if (ready < 0) {
             if (errno == EINTR) continue;
             throw LineFailure{std::string("poll: ") + std::strerror(errno)};
@@ -209,11 +193,6 @@ void HandsetEmulator::State::fillInput() {
             inputEnd = static_cast<std::size_t>(n);
             bytesReceived += inputEnd;
             pace(receivingUntil, inputEnd, perSecond);
-            if (faults.readBytesPerSecond) {
-                auto rate = std::max<std::uint64_t>(*faults.readBytesPerSecond, 1);
-                nextPacedRead = std::max(nextPacedRead, std::chrono::steady_clock::now()) +
-                                std::chrono::microseconds(inputEnd * 1000000 / rate);
-            }
             return;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

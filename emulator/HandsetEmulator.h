@@ -54,8 +54,6 @@ struct Faults {
     // a reset of its link: what waited on the line is discarded and the request it was in the
     // middle of is forgotten.
     std::optional<std::uint64_t> stopReadingAfterBytesReceived;
-    // Take at most this many bytes a second from the line: a slow handset whose input still moves.
-    std::optional<std::uint64_t> readBytesPerSecond;
     // Files.
     bool downloadReplyWithOtherName = false;  // the download reply names another file
     // The first entry frame of every listing has this total length: its date field is followed by

@@ -39,7 +39,6 @@ void printUsage(std::ostream& out) {
         << "  --stall-after CMD:SUB      stop answering after this request (hex, e.g. 3:0602)\n"
         << "  --hang-up-after BYTES      close the line after sending BYTES bytes\n"
         << "  --stop-reading-after BYTES stop reading the line after receiving BYTES bytes\n"
-        << "  --read-bytes-per-second N  read the line at most N bytes a second\n"
         << "  --download-other-name      answer downloads with another file's name\n"
         << "  --oversized-entry LENGTH   make the first entry of a listing LENGTH bytes long\n"
         << "  --bookmark-reply-code C    answer bookmark writes with C instead of 0\n"
@@ -116,9 +115,6 @@ int main(int argc, char** argv) {
             faults.hangUpAfterBytesSent = parseCount(arg, value());
         } else if (arg == "--stop-reading-after") {
             faults.stopReadingAfterBytesReceived = parseCount(arg, value());
-        } else if (arg == "--read-bytes-per-second") {
-            faults.readBytesPerSecond = parseCount(arg, value());
-            if (*faults.readBytesPerSecond == 0) usageError(arg + " needs a rate above 0");
         } else if (arg == "--download-other-name") {
             faults.downloadReplyWithOtherName = true;
         } else if (arg == "--oversized-entry") {

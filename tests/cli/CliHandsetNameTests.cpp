@@ -75,10 +75,11 @@ TEST_F(HandsetNames, EitherFormOfACharacterSharingBytesIsTheSameFile) {
             SCOPED_TRACE(kCharacterTwins[i].typed);
             const std::string& local = paths == &typedPaths ? typedNames[i] : shownNames[i];
             EXPECT_NE(refused.err.find(local), std::string::npos) << refused.err;
-            if (paths == &typedPaths)
+            if (paths == &typedPaths) {
                 EXPECT_NE(refused.err.find(local + " (listed as " + shownNames[i] + ")"),
                           std::string::npos)
                     << refused.err;
+            }
         }
         EXPECT_EQ(requestsFor(wire::kCommandTransfer, wire::kSubFileWrite), typedNames.size());
     }

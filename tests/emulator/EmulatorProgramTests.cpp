@@ -147,7 +147,6 @@ TEST(EmulatorProgram, RefusesBadOptionsWithAMessage) {
         {{"--hang-up-after", "ten"}, "--hang-up-after needs a number"},
         {{"--bytes-per-second", "-5"}, "--bytes-per-second needs a number"},
         {{"--stall-after", "3"}, "--stall-after needs CMD:SUB"},
-        {{"--read-bytes-per-second", "0"}, "--read-bytes-per-second needs a rate above 0"},
         {{"--storage", "/nonexistent/airh-storage"}, "does not exist"},
     };
     for (const auto& c : cases) {
@@ -164,7 +163,7 @@ TEST(EmulatorProgram, HelpListsTheFaultOptions) {
     EXPECT_EQ(program.waitForExit(), 0);
     for (const char* option : {"--storage", "--noise", "--split", "--top-screen-failures",
                                "--stall-after", "--hang-up-after", "--stop-reading-after",
-                               "--read-bytes-per-second", "--bookmark-reply-code",
+                               "--bookmark-reply-code",
                                "--bytes-per-second"})
         EXPECT_NE(program.output().find(option), std::string::npos) << option;
 }

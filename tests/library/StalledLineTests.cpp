@@ -161,7 +161,7 @@ TEST_F(StalledLine, ALogoutThatFindsNoRoomStillLetsCloseEnd) {
 
 TEST_F(StalledLine, AHandsetThatReadsSlowlyIsNeverCutThoughTheUploadOutlastsTheLimit) {
     emu::Faults faults;
-    faults.readBytesPerSecond = 32 * 1024;
+    faults.bytesPerSecond = 32 * 1024;
     handset.emulator().setFaults(faults);
     // Well beyond what the terminal buffers: most of it moves at the handset's pace.
     std::string contents(64 * 1024, '\0');
