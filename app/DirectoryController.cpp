@@ -16,7 +16,6 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -26,18 +25,16 @@
 #include <system_error>
 
 #include "AirHPhone.h"
+#include "Alerts.h"
 #include "DateColumnDelegate.h"
 #include "DirectSave.h"
 #include "ExtractService.h"
 #include "FileListModel.h"
 #include "HandsetNames.h"
-#include "LibraryText.h"
 #include "LocalNames.h"
 #include "LocalizeTransformer.h"
-#include "PasswordController.h"
-#include "ProgressController.h"
 #include "PromisedFilesMimeData.h"
-#include "WindowHandle.h"
+#include "TransactionRunner.h"
 
 namespace {
 
@@ -71,11 +68,12 @@ DirectoryController::DirectoryController(QMainWindow* window, QTableView* tableV
     : QObject(parent),
       window_(window),
       tableView_(tableView),
-      progressController_(progressController),
-      passwordController_(passwordController),
       options_(std::move(options)),
       model_(new FileListModel(this)),
       arranged_(new QSortFilterProxyModel(this)),
+      transactionRunner_(new TransactionRunner(
+          window, progressController, passwordController,
+          [this](AirHPhone& phone) { configurePhone(phone); }, this)),
       stagingFolders_(localPath(options_.stagingRoot)) {
     // What earlier runs staged and nobody can be taking any more.
     stagingFolders_.clean();
@@ -230,34 +228,15 @@ bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
 
 void DirectoryController::applicationDidFinishLaunching() {
     if (!AirHPhone::existsDriver(localPath(options_.driverBundlePath))) {
-        showDriverAlert();
+        // However the alert goes away, the run ends.
+        Alerts::showDriverMissing(window_,
+                                  QString::fromStdString(AirHPhone::humanReadableDriverName()),
+                                  this, [this] { emit applicationShouldTerminate(kDriverMissingExitCode); });
         return;
     }
     ValueTransformer::setValueTransformer(std::make_shared<LocalizeTransformer>(),
                                           QString::fromLatin1(LocalizeTransformer::kName));
     updateDirectory();
-}
-
-void DirectoryController::showDriverAlert() {
-    const QString driver = QString::fromStdString(AirHPhone::humanReadableDriverName());
-    auto* alert = new QMessageBox(window_);
-    alert->setObjectName(QStringLiteral("driverAlert"));
-    alert->setIcon(QMessageBox::Critical);
-    alert->setWindowTitle(QStringLiteral("AH-K3001V"));
-    // The formats are looked up first and filled in afterwards.
-    alert->setText(tr("Couldn't use this application because the %@ didn't exist.")
-                       .replace(QLatin1String("%@"), driver));
-    alert->setInformativeText(tr("You need to install the %@ or later. The application will be quited.")
-                                  .replace(QLatin1String("%@"), driver));
-    QPushButton* quit = alert->addButton(tr("Quit"), QMessageBox::AcceptRole);
-    alert->setDefaultButton(quit);
-    alert->setEscapeButton(quit);
-    alert->setWindowModality(Qt::ApplicationModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    // However the alert goes away, the run ends.
-    connect(alert, &QDialog::finished, this,
-            [this] { emit applicationShouldTerminate(kDriverMissingExitCode); });
-    alert->show();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -288,73 +267,23 @@ void DirectoryController::configurePhone(AirHPhone& phone) const {
     if (options_.silenceLimit) phone.setSilenceLimit(*options_.silenceLimit);
 }
 
-bool DirectoryController::runTransaction(const Transaction& transaction) {
-    // A transaction pumps events through its progress sheet; a second one must not start inside.
-    if (transactionRunning_) return false;
-    transactionRunning_ = true;
-    bool done = false;
-    try {
-        {
-            // A new phone object per transaction, dropped at its end.
-            AirHPhone phone(airhWindowFor(window_));
-            configurePhone(phone);
-            if (const std::optional<QString> password = passwordController_.findPassword())
-                done = transaction.operation(phone, password->toUtf8().toStdString());
-        }
-        if (!done)
-            passwordController_.inputPasswordForWindow(window_, this, transaction.repeat);
-        if (transaction.finish) transaction.finish(done);
-    } catch (const std::exception& exception) {
-        done = false;
-        if (transaction.cleanUpOnFailure) transaction.cleanUpOnFailure();
-        showAlertMessageText(transaction.failureMessage, exception);
-    } catch (...) {
-        done = false;
-        if (transaction.cleanUpOnFailure) transaction.cleanUpOnFailure();
-        showAlert(transaction.failureMessage, tr("An unexpected error occurred."));
-    }
-    transactionRunning_ = false;
-    return done;
+void DirectoryController::showAlertMessageText(const char* messageText,
+                                               const std::exception& exception) {
+    Alerts::showFailure(window_, tr(messageText), Alerts::failureReason(exception));
 }
 
 void DirectoryController::updateDirectory() {
     auto directory = std::make_shared<std::vector<AirHFile>>();
-    runTransaction({
-        kUpdateDirectoryFailure,
-        [this, directory](AirHPhone& phone, const std::string& password) {
-            return phone.readDirectory(*directory, password, progressController_);
+    transactionRunner_->run({
+        tr(kUpdateDirectoryFailure),
+        [directory](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
+            return phone.readDirectory(*directory, password, progress);
         },
         // The handset's list when done; an empty one when the password was missing or refused.
         [this, directory](bool) { setContent(std::move(*directory)); },
         {},  // after a failure the list keeps what it showed
         [this] { updateDirectory(); },
     });
-}
-
-void DirectoryController::showAlertMessageText(const char* messageText,
-                                               const std::exception& exception) {
-    // The library's messages are English keys of the string table too; other exceptions carry
-    // their own text, which has no entry and shows unchanged.
-    QString reason = localizedLibraryText(exception.what());
-    if (const auto* phoneException = dynamic_cast<const AirHPhoneException*>(&exception);
-        phoneException && !phoneException->detail().empty()) {
-        reason += QLatin1Char('\n') + QString::fromStdString(phoneException->detail());
-    }
-    showAlert(messageText, reason);
-}
-
-void DirectoryController::showAlert(const char* messageText, const QString& reason) {
-    auto* alert = new QMessageBox(window_);
-    alert->setObjectName(QStringLiteral("failureAlert"));
-    alert->setIcon(QMessageBox::Critical);
-    alert->setWindowTitle(QStringLiteral("AH-K3001V"));
-    alert->setText(tr(messageText));
-    alert->setInformativeText(reason);
-    QPushButton* ok = alert->addButton(tr("OK"), QMessageBox::AcceptRole);
-    alert->setDefaultButton(ok);
-    alert->setEscapeButton(ok);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();  // window-modal; nothing waits for its answer
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -382,11 +311,10 @@ void DirectoryController::readFiles() {
 bool DirectoryController::copyOut(std::function<void()> repeat) {
     // Nothing to copy (a staged drop that was given up): no login for nothing.
     if (sourceFiles_.empty() || destinationFiles_.empty()) return false;
-    return runTransaction({
-        kReadFilesFailure,
-        [this](AirHPhone& phone, const std::string& password) {
-            const bool done =
-                phone.readFileFrom(sourceFiles_, destinationFiles_, password, progressController_);
+    return transactionRunner_->run({
+        tr(kReadFilesFailure),
+        [this](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
+            const bool done = phone.readFileFrom(sourceFiles_, destinationFiles_, password, progress);
             if (done) createdPaths_.clear();  // complete copies are the user's files now
             return done;
         },
@@ -416,24 +344,8 @@ void DirectoryController::writeFilesSafety() {
         writeFiles();
         return;
     }
-    auto* alert = new QMessageBox(window_);
-    alert->setObjectName(QStringLiteral("replaceAlert"));
-    alert->setIcon(QMessageBox::Information);
-    alert->setWindowTitle(QStringLiteral("AH-K3001V"));
-    alert->setText(tr("The file that has same name exists in the AIR-EDGE PHONE. Are you sure you "
-                      "want to replace ?"));
-    alert->setInformativeText(
-        tr("If you select to replace then the file in the AIR-EDGE PHONE will be replaced."));
-    QPushButton* replace = alert->addButton(tr("Replace"), QMessageBox::AcceptRole);
-    QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    alert->setDefaultButton(replace);
-    alert->setEscapeButton(cancel);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert, &QDialog::finished, this, [this, alert, replace] {
-        replaceDidEnd(alert, alert->clickedButton() == replace);
-    });
-    alert->open();
+    Alerts::askToReplace(window_, this,
+                         [this](QMessageBox* alert, bool replace) { replaceDidEnd(alert, replace); });
 }
 
 void DirectoryController::replaceDidEnd(QMessageBox* alert, bool replace) {
@@ -443,10 +355,10 @@ void DirectoryController::replaceDidEnd(QMessageBox* alert, bool replace) {
 }
 
 void DirectoryController::writeFiles() {
-    const bool done = runTransaction({
-        kWriteFilesFailure,
-        [this](AirHPhone& phone, const std::string& password) {
-            return phone.writeFileFrom(sourcePaths_, password, progressController_);
+    const bool done = transactionRunner_->run({
+        tr(kWriteFilesFailure),
+        [this](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
+            return phone.writeFileFrom(sourcePaths_, password, progress);
         },
         {},
         {},
@@ -521,8 +433,9 @@ QList<QUrl> DirectoryController::planStaging() {
             stagingFolder_ = fromLocalPath(stagingFolders_.makeDragFolder().string());
         } catch (const std::exception& failure) {
             stagingFolder_.clear();
-            showAlert(kReadFilesFailure, tr("Couldn't make a folder for the files: %1")
-                                             .arg(QString::fromLocal8Bit(failure.what())));
+            Alerts::showFailure(window_, tr(kReadFilesFailure),
+                                tr("Couldn't make a folder for the files: %1")
+                                    .arg(QString::fromLocal8Bit(failure.what())));
             return {};
         }
         if (namesOfPromisedFilesDroppedAtDestination(stagingFolder_).isEmpty()) return {};
@@ -551,9 +464,9 @@ QList<QUrl> DirectoryController::stageSelectionForDrop() {
     // is confirmed the target has gone with nothing, so there is nothing to copy for: the user
     // is told to drag again.
     const bool copied = copyOut([this] {
-        showAlert(kReadFilesFailure,
-                  tr("The folder got no files because the password was asked for first. Drag the "
-                     "files again."));
+        Alerts::showFailure(window_, tr(kReadFilesFailure),
+                            tr("The folder got no files because the password was asked for "
+                               "first. Drag the files again."));
     });
     if (!copied) {
         // Not copied (password asked, or failed): the drop gets nothing, the placeholders in the
@@ -709,9 +622,9 @@ bool DirectoryController::acceptDrop(const QMimeData* data, const QObject* sourc
     if (paths.empty()) return false;
     if (!folders.isEmpty()) {
         // The handset keeps files only; nothing of the drop is sent.
-        showAlert(kWriteFilesFailure,
-                  tr("Folders can't be put into the AIR-EDGE PHONE: %1").arg(folders.join(
-                      QStringLiteral(", "))));
+        Alerts::showFailure(window_, tr(kWriteFilesFailure),
+                            tr("Folders can't be put into the AIR-EDGE PHONE: %1")
+                                .arg(folders.join(QStringLiteral(", "))));
         return false;
     }
     sourcePaths_ = std::move(paths);

@@ -29,10 +29,10 @@ class QMimeData;
 class QSortFilterProxyModel;
 class QTableView;
 class ExtractService;
+class TransactionRunner;
 
 // The main window's controller: it holds the list of the handset's files, checks the driver at
-// launch, and runs every exchange with the handset as one transaction (password, phone object,
-// library operation, then the new list, the password sheet or the failure alert). It is also the
+// launch, and runs every exchange with the handset as one transaction (see TransactionRunner). It is also the
 // list's drag source and drop target: rows dragged out are copied into the folder the target
 // names, and local files dropped on the list are copied into the handset.
 class DirectoryController : public QObject {
@@ -74,8 +74,7 @@ public:
     QSortFilterProxyModel* arrangedModel() const { return arranged_; }
 
     // The failure alert, opened on the window and answered later: the action's message (English,
-    // as kUpdateDirectoryFailure) and the failure's own, both through the string table, with the
-    // system's reason on a line of its own when the failure carries one.
+    // as kUpdateDirectoryFailure) through the string table, and what the failure says.
     void showAlertMessageText(const char* messageText, const std::exception& exception);
 
     // Copy in: local paths (absolute, as dropped) to write into the handset.
@@ -146,20 +145,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // One exchange with the handset, generic over the library operation it runs.
-    struct Transaction {
-        const char* failureMessage;  // English, looked up in the string table when shown
-        // Runs the library operation; true when done, false when the password was refused.
-        std::function<bool(AirHPhone& phone, const std::string& password)> operation;
-        // After the operation was done, or after the password sheet was opened (done false).
-        std::function<void(bool done)> finish;
-        // After a failure, before the alert.
-        std::function<void()> cleanUpOnFailure;
-        // What the password sheet's confirmation runs again.
-        std::function<void()> repeat;
-    };
-    // True when the operation was done (not refused, not failed).
-    bool runTransaction(const Transaction& transaction);
     // readFiles, telling whether the copy was done; repeat is what a confirmed password sheet runs.
     bool copyOut(std::function<void()> repeat);
     void replaceDidEnd(QMessageBox* alert, bool replace);
@@ -169,20 +154,16 @@ private:
     bool isOwnDrag(const QMimeData* data, const QObject* source) const;
     std::vector<AirHFile> selectedRecords() const;
     void configurePhone(AirHPhone& phone) const;
-    void showAlert(const char* messageText, const QString& reason);
-    void showDriverAlert();
 
     // Kept as a QWidget: events reach the filter while the window is being destroyed, when it is
     // no longer a QMainWindow.
     QPointer<QWidget> window_;
     QPointer<QTableView> tableView_;
-    ProgressController& progressController_;
-    PasswordController& passwordController_;
     AppOptions options_;
     QSettings settings_;
     FileListModel* model_;
     QSortFilterProxyModel* arranged_;
-    bool transactionRunning_ = false;
+    TransactionRunner* transactionRunner_;
     std::vector<AirHFile> sourceFiles_;
     std::vector<std::string> destinationFiles_;
     std::vector<std::string> sourcePaths_;

@@ -77,6 +77,45 @@
     </message>
 </context>
 <context>
+    <name>Alerts</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>An unexpected error occurred.</source>
+        <translation>予期しないエラーが発生しました。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t use this application because the %@ didn&apos;t exist.</source>
+        <translation>%@ がインストールされていないため、このアプリケーションを使用できません。</translation>
+    </message>
+    <message>
+        <source>You need to install the %@ or later. The application will be quited.</source>
+        <translation>%@ 以降をインストールする必要があります。アプリケーションを終了します。</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>The file that has same name exists in the AIR-EDGE PHONE. Are you sure you want to replace ?</source>
+        <translation>同じ名前のファイルがAIR-EDGE PHONEにあります。置き換えてもよろしいですか？</translation>
+    </message>
+    <message>
+        <source>If you select to replace then the file in the AIR-EDGE PHONE will be replaced.</source>
+        <translation>置き換えを選ぶと、AIR-EDGE PHONEのファイルは置き換えられます。</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>置き換える</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
     <name>AppOptions</name>
     <message>
         <source>Files stored in the AIR-EDGE PHONE.</source>
@@ -112,42 +151,6 @@
     <message>
         <source>Couldn&apos;t put the files into the AIR-EDGE PHONE.</source>
         <translation>AIR-EDGE PHONEにファイルを転送できませんでした。</translation>
-    </message>
-    <message>
-        <source>Couldn&apos;t use this application because the %@ didn&apos;t exist.</source>
-        <translation>%@ がインストールされていないため、このアプリケーションを使用できません。</translation>
-    </message>
-    <message>
-        <source>You need to install the %@ or later. The application will be quited.</source>
-        <translation>%@ 以降をインストールする必要があります。アプリケーションを終了します。</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>終了</translation>
-    </message>
-    <message>
-        <source>An unexpected error occurred.</source>
-        <translation>予期しないエラーが発生しました。</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>The file that has same name exists in the AIR-EDGE PHONE. Are you sure you want to replace ?</source>
-        <translation>同じ名前のファイルがAIR-EDGE PHONEにあります。置き換えてもよろしいですか？</translation>
-    </message>
-    <message>
-        <source>If you select to replace then the file in the AIR-EDGE PHONE will be replaced.</source>
-        <translation>置き換えを選ぶと、AIR-EDGE PHONEのファイルは置き換えられます。</translation>
-    </message>
-    <message>
-        <source>Replace</source>
-        <translation>置き換える</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
     </message>
     <message>
         <source>Couldn&apos;t make a folder for the files: %1</source>

@@ -1,0 +1,89 @@
+// The alerts of the application's windows: their texts, buttons, modality and answers.
+#include "Alerts.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "AirHPhoneException.h"
+#include "LibraryText.h"
+
+namespace {
+
+// The parts every alert shares; it deletes itself once it has gone away.
+QMessageBox* makeAlert(QWidget* window, const char* objectName, QMessageBox::Icon icon,
+                       const QString& text, const QString& informativeText) {
+    auto* alert = new QMessageBox(window);
+    alert->setObjectName(QString::fromLatin1(objectName));
+    alert->setIcon(icon);
+    alert->setWindowTitle(QStringLiteral("AH-K3001V"));
+    alert->setText(text);
+    alert->setInformativeText(informativeText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    return alert;
+}
+
+}  // namespace
+
+void Alerts::showFailure(QWidget* window, const QString& message, const QString& reason) {
+    QMessageBox* alert = makeAlert(window, "failureAlert", QMessageBox::Critical, message, reason);
+    QPushButton* ok = alert->addButton(tr("OK"), QMessageBox::AcceptRole);
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    alert->open();  // window-modal
+}
+
+QString Alerts::failureReason(const std::exception& failure) {
+    // The library's messages are English keys of the string table; other exceptions carry their
+    // own text, which has no entry and shows unchanged.
+    QString reason = localizedLibraryText(failure.what());
+    if (const auto* phoneFailure = dynamic_cast<const AirHPhoneException*>(&failure);
+        phoneFailure && !phoneFailure->detail().empty())
+        reason += QLatin1Char('\n') + QString::fromStdString(phoneFailure->detail());
+    return reason;
+}
+
+QString Alerts::failureReason(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& exception) {
+        return failureReason(exception);
+    } catch (...) {
+        return tr("An unexpected error occurred.");
+    }
+}
+
+void Alerts::showDriverMissing(QWidget* window, const QString& driverName, QObject* receiver,
+                               std::function<void()> ended) {
+    // The formats are looked up first and filled in afterwards.
+    QMessageBox* alert = makeAlert(
+        window, "driverAlert", QMessageBox::Critical,
+        tr("Couldn't use this application because the %@ didn't exist.")
+            .replace(QLatin1String("%@"), driverName),
+        tr("You need to install the %@ or later. The application will be quited.")
+            .replace(QLatin1String("%@"), driverName));
+    QPushButton* quit = alert->addButton(tr("Quit"), QMessageBox::AcceptRole);
+    alert->setDefaultButton(quit);
+    alert->setEscapeButton(quit);
+    alert->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(alert, &QDialog::finished, receiver, [ended = std::move(ended)] { ended(); });
+    alert->show();
+}
+
+void Alerts::askToReplace(QWidget* window, QObject* receiver,
+                          std::function<void(QMessageBox* alert, bool replace)> answered) {
+    QMessageBox* alert = makeAlert(
+        window, "replaceAlert", QMessageBox::Information,
+        tr("The file that has same name exists in the AIR-EDGE PHONE. Are you sure you want to "
+           "replace ?"),
+        tr("If you select to replace then the file in the AIR-EDGE PHONE will be replaced."));
+    QPushButton* replace = alert->addButton(tr("Replace"), QMessageBox::AcceptRole);
+    QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    alert->setDefaultButton(replace);
+    alert->setEscapeButton(cancel);
+    alert->setWindowModality(Qt::WindowModal);
+    QObject::connect(alert, &QDialog::finished, receiver,
+                     [alert, replace, answered = std::move(answered)] {
+                         answered(alert, alert->clickedButton() == replace);
+                     });
+    alert->open();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The alerts of the application's windows, each built in one place: the failure alert, the alert
+// of the missing driver, and the question before files in the handset are replaced.
+#include <QCoreApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QMessageBox;
+class QObject;
+class QWidget;
+
+// Every alert is opened on its window and returns at once; an answer comes later through the
+// callback, run in receiver's context (nothing runs once receiver has gone).
+class Alerts {
+    Q_DECLARE_TR_FUNCTIONS(Alerts)
+public:
+    // Window-modal, critical, one "OK" button; nothing waits for it. message is the action's
+    // message, already translated; reason says what went wrong.
+    static void showFailure(QWidget* window, const QString& message, const QString& reason);
+    // What a failure alert says of a failure: the phone library's message through the string
+    // table, with the system's reason on a line of its own when the failure carries one; another
+    // exception's own text; "An unexpected error occurred." for anything that is no exception.
+    static QString failureReason(const std::exception& failure);
+    static QString failureReason(const std::exception_ptr& failure);
+
+    // Application-modal, critical, one "Quit" button, naming the driver (its readable name with
+    // its version) in both texts. ended runs however the alert goes away.
+    static void showDriverMissing(QWidget* window, const QString& driverName, QObject* receiver,
+                                  std::function<void()> ended);
+
+    // Window-modal, informational, "Replace" then "Cancel". answered gets the alert, still open,
+    // and whether "Replace" was chosen (Escape and closing count as "Cancel").
+    static void askToReplace(QWidget* window, QObject* receiver,
+                             std::function<void(QMessageBox* alert, bool replace)> answered);
+};

@@ -1,0 +1,52 @@
+// The frame of every exchange with the handset, and its one way of ending in a failure.
+#include "TransactionRunner.h"
+
+#include <optional>
+
+#include "AirHPhone.h"
+#include "Alerts.h"
+#include "PasswordController.h"
+#include "ProgressController.h"
+#include "WindowHandle.h"
+
+TransactionRunner::TransactionRunner(QWidget* window, ProgressController& progressController,
+                                     PasswordController& passwordController,
+                                     std::function<void(AirHPhone&)> configurePhone,
+                                     QObject* parent)
+    : QObject(parent),
+      window_(window),
+      progressController_(progressController),
+      passwordController_(passwordController),
+      configurePhone_(std::move(configurePhone)) {}
+
+bool TransactionRunner::run(const Transaction& transaction) {
+    if (lineBusy_) return false;
+    lineBusy_ = true;
+    bool done = false;
+    try {
+        {
+            // A new phone object per exchange, dropped (and its port closed) at its end.
+            AirHPhone phone(airhWindowFor(window_));
+            if (configurePhone_) configurePhone_(phone);
+            if (const std::optional<QString> password = passwordController_.findPassword())
+                done = transaction.operation(phone, password->toUtf8().toStdString(),
+                                             progressController_);
+        }
+        if (!done) passwordController_.inputPasswordForWindow(window_, this, transaction.repeat);
+        if (transaction.finish) transaction.finish(done);
+    } catch (...) {
+        done = false;
+        const std::exception_ptr failure = std::current_exception();
+        if (transaction.cleanUpOnFailure) {
+            try {
+                transaction.cleanUpOnFailure();
+            } catch (...) {
+                // The first failure is the one to report; the clean-up failing as well adds
+                // nothing the user could act on.
+            }
+        }
+        Alerts::showFailure(window_, transaction.failureMessage, Alerts::failureReason(failure));
+    }
+    lineBusy_ = false;
+    return done;
+}

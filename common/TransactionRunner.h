@@ -1,0 +1,56 @@
+#pragma once
+// One exchange with the handset as a window runs it: password, phone object, library operation,
+// and then the result, the password sheet or the failure alert.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <string>
+
+class AirHPhone;
+class PasswordController;
+class ProgressController;
+class ProgressProtocol;
+class QWidget;
+
+// The frame of every action that reaches the handset, for any window: a new phone object for the
+// window, the password from the password controller, one library operation with the window's
+// progress sheet; then, when the password was missing or refused, the password sheet, whose
+// confirmation runs the action again; and after a failure the action's clean-up and the failure
+// alert. The handset has one line, so one exchange runs at a time: the progress sheet pumps
+// events, and an action started from inside them is not run.
+class TransactionRunner : public QObject {
+    Q_OBJECT
+public:
+    struct Transaction {
+        // The action's message in the failure alert, already translated.
+        QString failureMessage;
+        // Runs the library operation; true when done, false when the password was refused.
+        std::function<bool(AirHPhone& phone, const std::string& password,
+                           ProgressProtocol& progress)>
+            operation;
+        // After the operation was done, or after the password sheet was opened (done false).
+        std::function<void(bool done)> finish;
+        // After a failure, before the alert; what it may raise itself is not reported.
+        std::function<void()> cleanUpOnFailure;
+        // What the password sheet's confirmation runs again.
+        std::function<void()> repeat;
+    };
+
+    // configurePhone sets each new phone object up (device, file types, silence limit).
+    TransactionRunner(QWidget* window, ProgressController& progressController,
+                      PasswordController& passwordController,
+                      std::function<void(AirHPhone&)> configurePhone, QObject* parent = nullptr);
+
+    // True when the operation was done: not refused, not failed, and not refused for running
+    // inside another exchange.
+    bool run(const Transaction& transaction);
+
+private:
+    QPointer<QWidget> window_;
+    ProgressController& progressController_;
+    PasswordController& passwordController_;
+    std::function<void(AirHPhone&)> configurePhone_;
+    // Whether an exchange runs, in whichever window.
+    static inline bool lineBusy_ = false;
+};

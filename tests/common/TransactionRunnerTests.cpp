@@ -1,0 +1,119 @@
+// The frame of an exchange: how a failure ends it (the clean-up, then one alert, whatever the
+// clean-up does), and that exchanges never run inside one another, whichever window starts them.
+#include <QMainWindow>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#include "AirHPhoneException.h"
+#include "GuiTestSupport.h"
+#include "MemorySecretStore.h"
+#include "PasswordController.h"
+#include "ProgressController.h"
+#include "TransactionRunner.h"
+
+namespace {
+
+using airh::test::MemorySecretStore;
+
+class TransactionRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.items[{PasswordController::kServiceName, PasswordController::kAccountName}] = "1234";
+        window.show();
+    }
+    void TearDown() override { airh::test::deliverQueued(); }
+
+    QMessageBox* failureAlert() {
+        auto* alert = window.findChild<QMessageBox*>("failureAlert");
+        return alert && alert->isVisible() ? alert : nullptr;
+    }
+    // An operation that is done without touching the phone.
+    static bool done(AirHPhone&, const std::string&, ProgressProtocol&) { return true; }
+
+    MemorySecretStore store;
+    QMainWindow window;
+    ProgressController progress;
+    PasswordController passwords{store};
+    TransactionRunner runner{&window, progress, passwords, {}};
+};
+
+TEST_F(TransactionRunnerTest, AFailureIsCleanedUpAndShownOnceAndTheNextExchangeRuns) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        bool cleanUpFailsToo;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"the library's failure, with the system's reason",
+         [] { throw AirHPhoneException(airh::msg::kCannotWriteFile, "No space left on device"); },
+         false, "Couldn't write a file.\nNo space left on device"},
+        // The clean-up's own failure (typically the same broken line) must not hide the first.
+        {"a clean-up that fails as well", [] { throw AirHPhoneException(airh::msg::kCannotReadPort); },
+         true, airh::msg::kCannotReadPort},
+        {"another exception", [] { throw std::runtime_error("something else"); }, false,
+         "something else"},
+        {"something that is no exception", [] { throw 42; }, true, "An unexpected error occurred."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int cleanUps = 0;
+        bool finished = false;
+        const bool result = runner.run({
+            "Couldn't do it.",
+            [&](AirHPhone&, const std::string&, ProgressProtocol&) -> bool {
+                c.raise();
+                return true;
+            },
+            [&](bool) { finished = true; },
+            [&] {
+                ++cleanUps;
+                if (c.cleanUpFailsToo) throw std::runtime_error("the clean-up failed");
+            },
+            {},
+        });
+        EXPECT_FALSE(result);
+        EXPECT_EQ(cleanUps, 1);
+        EXPECT_FALSE(finished);
+        QMessageBox* alert = failureAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text(), "Couldn't do it.");
+        EXPECT_EQ(alert->informativeText(), c.reason);
+        EXPECT_FALSE(passwords.passwordSheet() && passwords.passwordSheet()->isVisible());
+        alert->close();
+        airh::test::deliverQueued();
+
+        EXPECT_TRUE(runner.run({"Couldn't do it.", done, {}, {}, {}}));
+    }
+}
+
+TEST_F(TransactionRunnerTest, AnExchangeStartedInsideAnotherIsNotRunEvenFromAnotherWindow) {
+    QMainWindow otherWindow;
+    TransactionRunner other{&otherWindow, progress, passwords, {}};
+    bool innerRan = false;
+    bool innerResult = true;
+    const bool outer = runner.run({
+        "Couldn't do it.",
+        [&](AirHPhone&, const std::string&, ProgressProtocol&) {
+            // As from an event that the progress sheet's pump delivers.
+            innerResult = other.run({"Couldn't do that.",
+                                     [&](AirHPhone&, const std::string&, ProgressProtocol&) {
+                                         innerRan = true;
+                                         return true;
+                                     },
+                                     {}, {}, {}});
+            return true;
+        },
+        {}, {}, {},
+    });
+    EXPECT_TRUE(outer);
+    EXPECT_FALSE(innerRan);
+    EXPECT_FALSE(innerResult);
+    EXPECT_EQ(failureAlert(), nullptr);
+    EXPECT_EQ(otherWindow.findChild<QMessageBox*>(), nullptr);
+    // Once the first has ended, the other window's exchange runs.
+    EXPECT_TRUE(other.run({"Couldn't do that.", done, {}, {}, {}}));
+}
+
+}  // namespace
