@@ -12,13 +12,8 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QHeaderView>
-#include <QLocale>
-#include <QMainWindow>
 #include <QMessageBox>
-#include <QSettings>
 #include <QSortFilterProxyModel>
-#include <QTableView>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -26,10 +21,10 @@
 
 #include "AirHPhone.h"
 #include "Alerts.h"
-#include "DateColumnDelegate.h"
 #include "DirectSave.h"
 #include "ExtractService.h"
 #include "FileListModel.h"
+#include "FileListView.h"
 #include "HandsetNames.h"
 #include "LocalNames.h"
 #include "LocalizeTransformer.h"
@@ -61,16 +56,14 @@ private:
 
 }  // namespace
 
-DirectoryController::DirectoryController(QMainWindow* window, QTableView* tableView,
+DirectoryController::DirectoryController(QWidget* window, FileListView* fileList,
                                          ProgressController& progressController,
                                          PasswordController& passwordController,
                                          AppOptions options, QObject* parent)
     : QObject(parent),
       window_(window),
-      tableView_(tableView),
+      fileList_(fileList),
       options_(std::move(options)),
-      model_(new FileListModel(this)),
-      arranged_(new QSortFilterProxyModel(this)),
       transactionRunner_(new TransactionRunner(
           window, progressController, passwordController,
           [this](AirHPhone& phone) { configurePhone(phone); }, this)),
@@ -78,52 +71,11 @@ DirectoryController::DirectoryController(QMainWindow* window, QTableView* tableV
     // What earlier runs staged and nobody can be taking any more.
     stagingFolders_.clean();
 
-    arranged_->setSourceModel(model_);
-    arranged_->setSortRole(FileListModel::kSortRole);
-    arranged_->setSortLocaleAware(true);
-    arranged_->setSortCaseSensitivity(Qt::CaseInsensitive);
-
-    tableView_->setModel(arranged_);
-    tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tableView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tableView_->setShowGrid(false);
-    tableView_->setAlternatingRowColors(true);
-    tableView_->setWordWrap(false);
-    tableView_->verticalHeader()->hide();
-    tableView_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tableView_->setSortingEnabled(true);
-
-    QHeaderView* header = tableView_->horizontalHeader();
-    header->setSectionsMovable(true);
-    header->setHighlightSections(false);
-    header->setSortIndicatorClearable(true);
-    header->setStretchLastSection(true);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // Sensible widths until the user's own layout is restored.
-    header->resizeSection(FileListModel::kNameColumn, 260);
-    header->resizeSection(FileListModel::kTypeColumn, 110);
-    header->resizeSection(FileListModel::kSizeColumn, 90);
-    header->resizeSection(FileListModel::kDateColumn, 170);
-    header->setSortIndicator(-1, Qt::AscendingOrder);  // the handset's own order
-    const QByteArray layout = settings_.value(kColumnLayoutKey).toByteArray();
-    if (!layout.isEmpty()) header->restoreState(layout);
-    tableView_->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
-    // Kept as it changes, so the layout survives however the run ends. QSettings writes the file
-    // in the background, not at every step of a drag.
-    connect(header, &QHeaderView::sectionMoved, this, &DirectoryController::saveColumnLayout);
-    connect(header, &QHeaderView::sectionResized, this, &DirectoryController::saveColumnLayout);
-    connect(header, &QHeaderView::sortIndicatorChanged, this,
-            &DirectoryController::saveColumnLayout);
-
     // Drags out start from our own filter on the viewport (see startDragOut); drag enabled keeps
     // a press on a selected row from collapsing a multiple selection before the drag.
-    tableView_->setDragEnabled(true);
-    tableView_->setAcceptDrops(true);
-    tableView_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    tableView_->viewport()->installEventFilter(this);
-
-    setupDateFormatter();
-    window_->installEventFilter(this);
+    fileList_->setDragEnabled(true);
+    fileList_->setAcceptDrops(true);
+    fileList_->viewport()->installEventFilter(this);
 }
 
 DirectoryController::~DirectoryController() {
@@ -131,31 +83,15 @@ DirectoryController::~DirectoryController() {
     // them once this run has ended.
     extractService_.reset();
     if (directSaveWindow_) direct_save::withdraw(*directSaveWindow_);
-    saveColumnLayout();
-    settings_.sync();
-}
-
-void DirectoryController::saveColumnLayout() {
-    if (tableView_) settings_.setValue(kColumnLayoutKey, tableView_->horizontalHeader()->saveState());
-}
-
-void DirectoryController::setupDateFormatter() {
-    const int column = model_->columnWithIdentifier(QStringLiteral("Date"));
-    if (column < 0 || !tableView_) return;
-    // The default locale is the system's unless the program has set one.
-    QAbstractItemDelegate* previous = tableView_->itemDelegateForColumn(column);
-    tableView_->setItemDelegateForColumn(column, new DateColumnDelegate(QLocale(), tableView_));
-    delete previous;
-    tableView_->viewport()->update();
 }
 
 bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
-    if (tableView_ && watched == tableView_->viewport()) {
+    if (fileList_ && watched == fileList_->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             pressedRow_ = mouse->button() == Qt::LeftButton
-                              ? tableView_->indexAt(mouse->position().toPoint()).row()
+                              ? fileList_->indexAt(mouse->position().toPoint()).row()
                               : -1;
             pressPosition_ = mouse->position().toPoint();
             break;
@@ -182,7 +118,7 @@ bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
             auto* drag = static_cast<QDragMoveEvent*>(event);
             if (validateDrop(drag->mimeData(), drag->source())) {
                 drag->setDropAction(Qt::CopyAction);
-                drag->accept(tableView_->viewport()->rect());
+                drag->accept(fileList_->viewport()->rect());
             } else {
                 drag->ignore();
             }
@@ -206,25 +142,11 @@ bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
         }
         return QObject::eventFilter(watched, event);
     }
-    if (watched == window_) {
-        switch (event->type()) {
-        case QEvent::Close:
-            // Closing the window ends the run; there is nothing to ask.
-            saveColumnLayout();
-            emit applicationShouldTerminate(0);
-            break;
-        case QEvent::LocaleChange:
-            setupDateFormatter();
-            break;
-        default:
-            break;
-        }
-    }
     return QObject::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Launch
+// Launch and closing
 
 void DirectoryController::applicationDidFinishLaunching() {
     if (!AirHPhone::existsDriver(localPath(options_.driverBundlePath))) {
@@ -239,23 +161,28 @@ void DirectoryController::applicationDidFinishLaunching() {
     updateDirectory();
 }
 
+void DirectoryController::windowShouldClose() { emit applicationShouldTerminate(0); }
+
 // ---------------------------------------------------------------------------------------------
 // The list
 
 void DirectoryController::setContent(std::vector<AirHFile> files) {
-    model_->setContent(std::move(files));
+    fileList_->fileListModel()->setContent(std::move(files));
 }
 
-const std::vector<AirHFile>& DirectoryController::content() const { return model_->content(); }
+const std::vector<AirHFile>& DirectoryController::content() const {
+    return fileList_->fileListModel()->content();
+}
 
 std::vector<AirHFile> DirectoryController::arrangedObjects() const {
-    std::vector<AirHFile> arranged;
-    arranged.reserve(std::size_t(arranged_->rowCount()));
-    for (int row = 0; row < arranged_->rowCount(); ++row) {
-        const int source = arranged_->mapToSource(arranged_->index(row, 0)).row();
-        arranged.push_back(model_->content()[std::size_t(source)]);
+    const QSortFilterProxyModel* arranged = fileList_->arrangedModel();
+    std::vector<AirHFile> records;
+    records.reserve(std::size_t(arranged->rowCount()));
+    for (int row = 0; row < arranged->rowCount(); ++row) {
+        const int source = arranged->mapToSource(arranged->index(row, 0)).row();
+        records.push_back(content()[std::size_t(source)]);
     }
-    return arranged;
+    return records;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,10 +299,10 @@ void DirectoryController::writeFiles() {
 
 std::vector<AirHFile> DirectoryController::selectedRecords() const {
     std::vector<AirHFile> selected;
-    if (!tableView_ || !tableView_->selectionModel()) return selected;
+    if (!fileList_ || !fileList_->selectionModel()) return selected;
     const std::vector<AirHFile> arranged = arrangedObjects();
     for (int row = 0; row < int(arranged.size()); ++row)
-        if (tableView_->selectionModel()->isRowSelected(row, {}))
+        if (fileList_->selectionModel()->isRowSelected(row, {}))
             selected.push_back(arranged[std::size_t(row)]);
     return selected;
 }
@@ -384,10 +311,10 @@ bool DirectoryController::tableViewWriteRows(const QList<int>& rows) {
     discardStagingPlan();
     sourceFiles_.clear();
     destinationFiles_.clear();
-    if (!tableView_ || !tableView_->selectionModel()) return false;
+    if (!fileList_ || !fileList_->selectionModel()) return false;
     for (int row : rows)
-        if (row >= 0 && row < arranged_->rowCount() &&
-            tableView_->selectionModel()->isRowSelected(row, {}))
+        if (row >= 0 && row < fileList_->arrangedModel()->rowCount() &&
+            fileList_->selectionModel()->isRowSelected(row, {}))
             return true;
     return false;
 }
@@ -504,7 +431,7 @@ bool DirectoryController::dropOnFolder(const QString& folder) {
 void DirectoryController::startDragOut() {
     discardStagingPlan();
     extractService_.reset();
-    auto* drag = new QDrag(tableView_->viewport());  // Qt owns it once it has run
+    auto* drag = new QDrag(fileList_->viewport());  // Qt owns it once it has run
     // The target asks for the files at the drop, which the button's release makes; before that
     // it is hovering. The release is seen by a filter installed once the drag runs, so that it
     // comes before the drag's own, which takes the event.
@@ -586,15 +513,15 @@ void DirectoryController::copyToFolder() {
 // Drop in
 
 bool DirectoryController::isOwnDrag(const QMimeData* data, const QObject* source) const {
-    if (tableView_ && (source == tableView_ || source == tableView_->viewport())) return true;
+    if (fileList_ && (source == fileList_ || source == fileList_->viewport())) return true;
     return data && data->hasFormat(QString::fromLatin1(kOwnDragFormat));
 }
 
 void DirectoryController::setDropHighlighted(bool highlighted) {
-    if (dropHighlighted_ == highlighted || !tableView_) return;
+    if (dropHighlighted_ == highlighted || !fileList_) return;
     dropHighlighted_ = highlighted;
     // The whole list is the target, whatever row is under the pointer.
-    tableView_->setStyleSheet(highlighted ? QStringLiteral("QTableView { border: 2px solid "
+    fileList_->setStyleSheet(highlighted ? QStringLiteral("QTableView { border: 2px solid "
                                                            "palette(highlight); }")
                                           : QString());
 }

@@ -2,7 +2,6 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <QSettings>
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
@@ -20,14 +19,11 @@
 #include "StagingFolders.h"
 
 class AirHPhone;
-class FileListModel;
+class FileListView;
 class PasswordController;
 class ProgressController;
-class QMainWindow;
 class QMessageBox;
 class QMimeData;
-class QSortFilterProxyModel;
-class QTableView;
 class ExtractService;
 class TransactionRunner;
 
@@ -38,8 +34,6 @@ class TransactionRunner;
 class DirectoryController : public QObject {
     Q_OBJECT
 public:
-    // Where the column layout (order, widths, sorting) is kept in the settings.
-    static constexpr char kColumnLayoutKey[] = "FileDirectory";
     // The action messages of the failure alert.
     static constexpr char kUpdateDirectoryFailure[] =
         QT_TRANSLATE_NOOP("DirectoryController", "Couldn't get the directory from the AIR-EDGE PHONE.");
@@ -51,27 +45,23 @@ public:
     // known for ours whatever the platform reports as the drag's source.
     static constexpr char kOwnDragFormat[] = "application/x-ah-k3001v-rows";
 
-    // Sets up the list in tableView (model, sorting, column layout, date column) and watches the
-    // window for its closing and for locale changes.
-    DirectoryController(QMainWindow* window, QTableView* tableView,
+    // Works on the list in fileList, and takes the drops on it.
+    DirectoryController(QWidget* window, FileListView* fileList,
                         ProgressController& progressController,
                         PasswordController& passwordController, AppOptions options,
                         QObject* parent = nullptr);
-    ~DirectoryController() override;  // saves the column layout
+    ~DirectoryController() override;
 
     // Once the event loop runs: the driver check (an alert and the end of the run without it),
     // then the type names' transformer and the first refresh.
     void applicationDidFinishLaunching();
-    // Gives the date column a formatter for the current locale.
-    void setupDateFormatter();
-    void saveColumnLayout();
+    // Closing the window ends the run; there is nothing to ask.
+    void windowShouldClose();
 
     // The records shown, in the handset's order, and as the list arranges them.
     void setContent(std::vector<AirHFile> files);
     const std::vector<AirHFile>& content() const;
     std::vector<AirHFile> arrangedObjects() const;
-    FileListModel* model() const { return model_; }
-    QSortFilterProxyModel* arrangedModel() const { return arranged_; }
 
     // The failure alert, opened on the window and answered later: the action's message (English,
     // as kUpdateDirectoryFailure) through the string table, and what the failure says.
@@ -155,14 +145,9 @@ private:
     std::vector<AirHFile> selectedRecords() const;
     void configurePhone(AirHPhone& phone) const;
 
-    // Kept as a QWidget: events reach the filter while the window is being destroyed, when it is
-    // no longer a QMainWindow.
     QPointer<QWidget> window_;
-    QPointer<QTableView> tableView_;
+    QPointer<FileListView> fileList_;
     AppOptions options_;
-    QSettings settings_;
-    FileListModel* model_;
-    QSortFilterProxyModel* arranged_;
     TransactionRunner* transactionRunner_;
     std::vector<AirHFile> sourceFiles_;
     std::vector<std::string> destinationFiles_;

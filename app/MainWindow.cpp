@@ -1,12 +1,15 @@
+// The window's widgets and actions, and the wiring of its controllers.
 #include "MainWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QStyle>
 
 #include "DirectoryController.h"
 #include "FileListModel.h"
+#include "FileListView.h"
 #include "PasswordController.h"
 #include "ProgressController.h"
 #include "ui_MainWindow.h"
@@ -39,29 +42,40 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
                                 std::move(options), this);
     connect(ui_->actionRefresh, &QAction::triggered, directoryController_,
             &DirectoryController::updateDirectory);
-    connect(directoryController_->model(), &FileListModel::contentChanged, this,
-            &MainWindow::showFileCount);
+    FileListModel* files = ui_->tableView->fileListModel();
+    connect(files, &FileListModel::contentChanged, this, &MainWindow::showFileCount);
 
     ui_->actionCopyToFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     connect(ui_->actionCopyToFolder, &QAction::triggered, directoryController_,
             &DirectoryController::copyToFolder);
-    ui_->tableView->addAction(ui_->actionCopyToFolder);  // the list's context menu
+    // The list's context menu.
+    ui_->tableView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui_->tableView->addAction(ui_->actionCopyToFolder);
     auto updateCopyToFolder = [this] {
         ui_->actionCopyToFolder->setEnabled(ui_->tableView->selectionModel()->hasSelection());
     };
     connect(ui_->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             updateCopyToFolder);
-    connect(directoryController_->model(), &FileListModel::contentChanged, this,
-            updateCopyToFolder);
+    connect(files, &FileListModel::contentChanged, this, updateCopyToFolder);
     updateCopyToFolder();
     showFileCount();
 }
 
 MainWindow::~MainWindow() = default;
 
-QTableView* MainWindow::tableView() const { return ui_->tableView; }
+FileListView* MainWindow::tableView() const { return ui_->tableView; }
 QAction* MainWindow::refreshAction() const { return ui_->actionRefresh; }
 QAction* MainWindow::copyToFolderAction() const { return ui_->actionCopyToFolder; }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    directoryController_->windowShouldClose();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) ui_->tableView->setupDateFormatter();
+    QMainWindow::changeEvent(event);
+}
 
 void MainWindow::showFileCount() {
     const auto count = directoryController_->content().size();

@@ -1,4 +1,5 @@
 #pragma once
+// The one window: the list of the handset's files with its menus, toolbar and status line.
 #include <QMainWindow>
 #include <memory>
 
@@ -8,15 +9,15 @@ namespace Ui {
 class MainWindow;
 }
 class DirectoryController;
+class FileListView;
 class PasswordController;
 class ProgressController;
 class QLabel;
-class QTableView;
 class SecretStore;
 
-// The one window: the list of the handset's files, a toolbar and menus with Refresh and Copy to
-// Folder, and a status line with the number of files and what the keychain could not do. It makes
-// the three controllers and wires them together.
+// A toolbar and menus with Refresh and Copy to Folder, and a status line with the number of files
+// and what the keychain could not do. It makes the three controllers and wires them together;
+// closing it ends the run, and a change of locale reaches the list's date column.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -26,9 +27,13 @@ public:
     DirectoryController& directoryController() const { return *directoryController_; }
     PasswordController& passwordController() const { return *passwordController_; }
     ProgressController& progressController() const { return *progressController_; }
-    QTableView* tableView() const;
+    FileListView* tableView() const;
     QAction* refreshAction() const;
     QAction* copyToFolderAction() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showFileCount();

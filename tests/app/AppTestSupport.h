@@ -17,6 +17,7 @@
 
 #include "DirectoryController.h"
 #include "EmulatorFixture.h"
+#include "FileListView.h"
 #include "GuiTestSupport.h"
 #include "MainWindow.h"
 #include "MemorySecretStore.h"

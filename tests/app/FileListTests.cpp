@@ -46,8 +46,8 @@ protected:
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
 
     QString shown(int row, const char* columnIdentifier) {
-        const int column = directory().model()->columnWithIdentifier(columnIdentifier);
-        const QModelIndex index = directory().arrangedModel()->index(row, column);
+        const int column = window->tableView()->fileListModel()->columnWithIdentifier(columnIdentifier);
+        const QModelIndex index = window->tableView()->arrangedModel()->index(row, column);
         const QVariant value = index.data(Qt::DisplayRole);
         return window->tableView()->itemDelegateForColumn(column)
                    ? static_cast<QStyledItemDelegate*>(
@@ -130,7 +130,7 @@ TEST_F(FileListTest, TheListKeepsTheHandsetsOrderUntilTheUserSortsAColumn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + (c.order == Qt::AscendingOrder ? " up" : " down"));
-        window->tableView()->sortByColumn(directory().model()->columnWithIdentifier(c.column),
+        window->tableView()->sortByColumn(window->tableView()->fileListModel()->columnWithIdentifier(c.column),
                                           c.order);
         EXPECT_EQ(names(), c.expected);
     }
@@ -143,8 +143,8 @@ TEST_F(FileListTest, RowsAreSelectedWholeAndSeveralAtOnce) {
 }
 
 TEST_F(FileListTest, TheColumnLayoutIsSavedUnderFileDirectoryAndRestored) {
-    const int type = directory().model()->columnWithIdentifier("Type");
-    const int date = directory().model()->columnWithIdentifier("Date");
+    const int type = window->tableView()->fileListModel()->columnWithIdentifier("Type");
+    const int date = window->tableView()->fileListModel()->columnWithIdentifier("Date");
     header()->moveSection(header()->visualIndex(date), 0);
     header()->resizeSection(type, 231);
     window->tableView()->sortByColumn(type, Qt::DescendingOrder);
