@@ -1,22 +1,17 @@
 #pragma once
+// The controller of the window's actions: refresh, copy out, copy in, and what starts them.
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
 #include <QStringList>
-#include <QUrl>
 #include <chrono>
-#include <cstdint>
-#include <optional>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "AirHFile.h"
 #include "AppOptions.h"
-#include "StagingFolders.h"
 
 class AirHPhone;
 class FileListView;
@@ -24,13 +19,13 @@ class PasswordController;
 class ProgressController;
 class QMessageBox;
 class QMimeData;
-class ExtractService;
 class TransactionRunner;
 
-// The main window's controller: it holds the list of the handset's files, checks the driver at
-// launch, and runs every exchange with the handset as one transaction (see TransactionRunner). It is also the
+// It holds the list of the handset's files that the window shows, checks the driver at launch, and
+// runs every exchange with the handset as one transaction (see TransactionRunner). It is the
 // list's drag source and drop target: rows dragged out are copied into the folder the target
-// names, and local files dropped on the list are copied into the handset.
+// names, whatever mechanism carries the drag (DragOut), and local files dropped on the list are
+// copied into the handset.
 class DirectoryController : public QObject {
     Q_OBJECT
 public:
@@ -58,21 +53,20 @@ public:
     // Closing the window ends the run; there is nothing to ask.
     void windowShouldClose();
 
-    // The records shown, in the handset's order, and as the list arranges them.
+    // The records shown, in the handset's order, as the list arranges them, and those selected.
     void setContent(std::vector<AirHFile> files);
     const std::vector<AirHFile>& content() const;
     std::vector<AirHFile> arrangedObjects() const;
+    std::vector<AirHFile> selectedObjects() const;
 
     // The failure alert, opened on the window and answered later: the action's message (English,
     // as kUpdateDirectoryFailure) through the string table, and what the failure says.
     void showAlertMessageText(const char* messageText, const std::exception& exception);
 
     // Copy in: local paths (absolute, as dropped) to write into the handset.
-    const std::vector<std::string>& sourcePaths() const { return sourcePaths_; }
     void setSourcePaths(std::vector<std::string> paths) { sourcePaths_ = std::move(paths); }
-    // Copy out: the records to read and, in the same order, the local path made for each. The
+    // Copy out: the local path made for each record to read, in the order of the records. The
     // library takes the paths from the front as it completes files.
-    const std::vector<AirHFile>& sourceFiles() const { return sourceFiles_; }
     const std::vector<std::string>& destinationFiles() const { return destinationFiles_; }
 
     // True when the handset already holds a file under the Shift_JIS bytes of the last path
@@ -86,40 +80,41 @@ public:
     bool tableViewWriteRows(const QList<int>& rows);
     QStringList namesOfPromisedFilesDroppedAtDestination(const QString& folder);
     void draggedImageEnded();
-    // The text/uri-list answers. While hovering: the selection named, with empty placeholders,
-    // in a new private staging folder (earlier drags' stay: their targets may still be copying
-    // them), and their URLs; nothing is read. At a real drop: the copy into them, and their URLs;
-    // empty when it did not complete (a password to ask for, a failure). A drag that ends
-    // otherwise drops the plan and copies nothing into the staging folder.
-    QList<QUrl> planStaging();
-    QList<QUrl> stageSelectionForDrop();
-    QString stagingFolder() const;
-    // The drag's data, offering the files lazily; dropIsReal tells a real drop from hovering.
-    QMimeData* makeDragData(std::function<bool()> dropIsReal);
-    // A target that names the folder itself (KDE's extract call, the X direct save): names and
-    // placeholders there, and the copy once the drag is over. One folder per drag; false when
-    // the drag already has its destination or nothing could be made.
+    // A target that names the folder itself (a local path or a file URL): names and placeholders
+    // there, and the copy once the drag is over (from the event loop when it is over already).
+    // One folder per drag; false when the drag already has its destination or nothing could be
+    // made.
     bool dropOnFolder(const QString& folder);
-    bool dragActive() const { return dragActive_; }
+    // A target that asks for the files while the drag merely hovers over it is shown them named,
+    // with empty placeholders, in a folder that makeFolder makes (empty when it could not). The
+    // names are tentative: they are withdrawn, placeholders and all, when the drag starts again,
+    // ends, or drops on a target that names its own folder, unless the drop comes to this target
+    // first (readFilesForWaitingTarget). The same paths while they stand; none when the drag's
+    // files are named elsewhere already or could not be named.
+    std::vector<std::string> namesForHoveringTarget(const std::function<QString()>& makeFolder);
+    // The drop on the target shown the tentative names, which waits for the files: the copy into
+    // them, now. Such a target cannot wait for a password sheet: when the sheet is confirmed the
+    // target has gone with nothing, and the user is told to drag again. Unless the copy was done,
+    // the placeholders go and nothing runs when the drag ends.
+    bool readFilesForWaitingTarget();
 
     // Drop in. A drag from the list itself is refused, hovering and at the drop; only local files
     // are taken, and folders are refused with an alert naming them before anything is sent.
-    bool validateDrop(const QMimeData* data, const QObject* source) const;
+    // While a drop is offered the whole list is shown as its target.
+    bool validateDrop(const QMimeData* data, const QObject* source);
     bool acceptDrop(const QMimeData* data, const QObject* source);
-    // Whether the whole list is shown as the drop target.
     bool dropHighlighted() const { return dropHighlighted_; }
 
     // Paths this program made (placeholders, partial copies): the only ones it ever deletes.
     const std::set<std::string>& createdPaths() const { return createdPaths_; }
 
-    const AppOptions& options() const { return options_; }
     // How long each phone object waits on a silent line (tests shorten it).
     void setSilenceLimit(std::chrono::milliseconds limit) { options_.silenceLimit = limit; }
 
 public slots:
     // Reads the handset's directory into the list.
     void updateDirectory();
-    // Copy out from sourceFiles to destinationFiles.
+    // Copy out of the records named at the drop into their local paths.
     void readFiles();
     // Copy in, asking first when a dropped name is already in the handset.
     void writeFilesSafety();
@@ -132,38 +127,35 @@ signals:
     void applicationShouldTerminate(int exitCode);
 
 protected:
+    // The drags offered to the list and dropped on it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // readFiles, telling whether the copy was done; repeat is what a confirmed password sheet runs.
     bool copyOut(std::function<void()> repeat);
     void replaceDidEnd(QMessageBox* alert, bool replace);
+    // Deletes those of paths that this program made; any other path is left alone.
     void removeCreatedPaths(const std::vector<std::string>& paths);
+    // The drop's placeholders go and both lists are emptied: nothing is copied for it.
+    void forgetDrop();
+    void withdrawTentativeNames();
     void setDropHighlighted(bool highlighted);
-    void startDragOut();
     bool isOwnDrag(const QMimeData* data, const QObject* source) const;
-    std::vector<AirHFile> selectedRecords() const;
     void configurePhone(AirHPhone& phone) const;
 
     QPointer<QWidget> window_;
     QPointer<FileListView> fileList_;
     AppOptions options_;
     TransactionRunner* transactionRunner_;
+    // Copy out: the records to read and, in the same order, the local path made for each.
     std::vector<AirHFile> sourceFiles_;
     std::vector<std::string> destinationFiles_;
+    // Copy in.
     std::vector<std::string> sourcePaths_;
     std::set<std::string> createdPaths_;
-    void discardStagingPlan();
-    StagingFolders stagingFolders_;
-    QString stagingFolder_;  // the last drag's, for the file list
-    bool stagingPlanned_ = false;  // the lists name the staging folder, not yet copied
-    std::vector<std::string> stagedPaths_;
-    std::unique_ptr<ExtractService> extractService_;
-    bool dragActive_ = false;
-    // The drag window that offers the direct-save name (targets may answer after the drag).
-    std::optional<std::uint32_t> directSaveWindow_;
+    // The paths shown to a hovering target, while they stand.
+    std::vector<std::string> tentativePaths_;
+    // From a drag's start to its end, a target naming its folder gets the copy at the end.
+    bool dragUnderWay_ = false;
     bool dropHighlighted_ = false;
-    // The viewport's press that may become a drag.
-    QPoint pressPosition_;
-    int pressedRow_ = -1;
 };

@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "DirectoryController.h"
+#include "DragOut.h"
 #include "FileListModel.h"
 #include "FileListView.h"
 #include "PasswordController.h"
@@ -37,9 +38,11 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
     passwordController_ = new PasswordController(secretStore, this);
     connect(passwordController_, &PasswordController::keychainNotice, this,
             &MainWindow::showKeychainNotice);
+    const QString stagingRoot = options.stagingRoot;
     directoryController_ =
         new DirectoryController(this, ui_->tableView, *progressController_, *passwordController_,
                                 std::move(options), this);
+    dragOut_ = new DragOut(*directoryController_, ui_->tableView, stagingRoot, this);
     connect(ui_->actionRefresh, &QAction::triggered, directoryController_,
             &DirectoryController::updateDirectory);
     FileListModel* files = ui_->tableView->fileListModel();

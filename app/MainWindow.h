@@ -9,6 +9,7 @@ namespace Ui {
 class MainWindow;
 }
 class DirectoryController;
+class DragOut;
 class FileListView;
 class PasswordController;
 class ProgressController;
@@ -16,8 +17,9 @@ class QLabel;
 class SecretStore;
 
 // A toolbar and menus with Refresh and Copy to Folder, and a status line with the number of files
-// and what the keychain could not do. It makes the three controllers and wires them together;
-// closing it ends the run, and a change of locale reaches the list's date column.
+// and what the keychain could not do. It makes the controllers and the drag-out mechanics and
+// wires them together; closing it ends the run, and a change of locale reaches the list's date
+// column.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -27,6 +29,7 @@ public:
     DirectoryController& directoryController() const { return *directoryController_; }
     PasswordController& passwordController() const { return *passwordController_; }
     ProgressController& progressController() const { return *progressController_; }
+    DragOut& dragOut() const { return *dragOut_; }
     FileListView* tableView() const;
     QAction* refreshAction() const;
     QAction* copyToFolderAction() const;
@@ -45,4 +48,5 @@ private:
     ProgressController* progressController_;
     PasswordController* passwordController_;
     DirectoryController* directoryController_;
+    DragOut* dragOut_;
 };

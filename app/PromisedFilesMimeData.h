@@ -28,8 +28,6 @@ public:
 
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
-    // Whether the files have been staged (a real drop asked for them).
-    bool staged() const { return urls_.has_value(); }
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;

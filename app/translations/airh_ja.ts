@@ -153,10 +153,6 @@
         <translation>AIR-EDGE PHONEにファイルを転送できませんでした。</translation>
     </message>
     <message>
-        <source>Couldn&apos;t make a folder for the files: %1</source>
-        <translation>ファイル用のフォルダを作れませんでした: %1</translation>
-    </message>
-    <message>
         <source>Copy to Folder</source>
         <translation>フォルダにコピー</translation>
     </message>
@@ -167,6 +163,13 @@
     <message>
         <source>The folder got no files because the password was asked for first. Drag the files again.</source>
         <translation>パスワードを先に尋ねたため、フォルダにはファイルが渡されませんでした。もう一度ドラッグしてください。</translation>
+    </message>
+</context>
+<context>
+    <name>DragOut</name>
+    <message>
+        <source>Couldn&apos;t make a folder for the files: %1</source>
+        <translation>ファイル用のフォルダを作れませんでした: %1</translation>
     </message>
 </context>
 <context>

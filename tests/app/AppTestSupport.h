@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DirectoryController.h"
+#include "DragOut.h"
 #include "EmulatorFixture.h"
 #include "FileListView.h"
 #include "GuiTestSupport.h"
@@ -46,6 +47,7 @@ protected:
             password;
     }
     DirectoryController& directory() { return window->directoryController(); }
+    DragOut& dragOut() { return window->dragOut(); }
     PasswordController& passwords() { return window->passwordController(); }
     bool passwordSheetIsUp() const {
         return window->passwordController().passwordSheet() &&

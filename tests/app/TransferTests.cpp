@@ -362,9 +362,9 @@ TEST_F(TransferTest, AFileListDropThatNeedsThePasswordGetsNothingAndTheUserIsTol
         // The target asks at the drop and gets no files; the placeholders of the private folder
         // go at once.
         ASSERT_TRUE(directory().tableViewWriteRows({0}));
-        std::unique_ptr<QMimeData> data(directory().makeDragData([] { return true; }));
+        std::unique_ptr<QMimeData> data(dragOut().makeDragData([] { return true; }));
         EXPECT_TRUE(data->urls().isEmpty());
-        const fs::path staging = directory().stagingFolder().toStdString();
+        const fs::path staging = dragOut().stagingFolder().toStdString();
         EXPECT_TRUE(fs::is_empty(staging));
         directory().draggedImageEnded();
         ASSERT_TRUE(passwordSheetIsUp());
@@ -448,14 +448,14 @@ TEST_F(TransferTest, TheFileListReadsNothingWhileHoveringAndGivesTheCopiesAtTheD
 
     bool dropped = false;
     ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
-    std::unique_ptr<QMimeData> data(directory().makeDragData([&] { return dropped; }));
+    std::unique_ptr<QMimeData> data(dragOut().makeDragData([&] { return dropped; }));
     EXPECT_TRUE(data->hasFormat("text/uri-list"));
     // Hovering, asked both ways Qt asks: where the files will be, empty, in a folder of the
     // owner's only, and nothing read from the handset.
     EXPECT_EQ(data->urls().size(), 2);
     const QList<QUrl> planned = data->urls();
     EXPECT_FALSE(data->data("text/uri-list").isEmpty());
-    const fs::path staging = directory().stagingFolder().toStdString();
+    const fs::path staging = dragOut().stagingFolder().toStdString();
     ASSERT_FALSE(staging.empty());
     EXPECT_EQ(fs::status(staging).permissions() & fs::perms::all, fs::perms::owner_all);
     for (const QUrl& url : planned) {
@@ -486,9 +486,9 @@ TEST_F(TransferTest, TheFileListReadsNothingWhileHoveringAndGivesTheCopiesAtTheD
     // The target may still be copying them in the background: the next drag stages into a
     // folder of its own, and the run's end leaves both.
     ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
-    std::unique_ptr<QMimeData> next(directory().makeDragData([] { return true; }));
+    std::unique_ptr<QMimeData> next(dragOut().makeDragData([] { return true; }));
     EXPECT_EQ(next->urls().size(), 2);
-    const fs::path nextStaging = directory().stagingFolder().toStdString();
+    const fs::path nextStaging = dragOut().stagingFolder().toStdString();
     EXPECT_NE(nextStaging, staging);
     for (const QUrl& url : urls) EXPECT_TRUE(fs::exists(url.toLocalFile().toStdString()));
     next.reset();
@@ -514,18 +514,18 @@ TEST_F(TransferTest, AHoveredDragThatEndsElsewhereCopiesNothingIntoTheStagingFol
 
     // Hovered over a target that asks early, then dropped nowhere.
     ASSERT_TRUE(directory().tableViewWriteRows({0}));
-    std::unique_ptr<QMimeData> data(directory().makeDragData([] { return false; }));
+    std::unique_ptr<QMimeData> data(dragOut().makeDragData([] { return false; }));
     EXPECT_EQ(data->urls().size(), 1);
-    const fs::path staging = directory().stagingFolder().toStdString();
+    const fs::path staging = dragOut().stagingFolder().toStdString();
     directory().draggedImageEnded();
     EXPECT_TRUE(handset.emulator().receivedFrames().empty());
     EXPECT_TRUE(fs::is_empty(staging));
 
     // Hovered, then dropped on a target that names its own folder: the files go there only.
     ASSERT_TRUE(directory().tableViewWriteRows({0}));
-    data.reset(directory().makeDragData([] { return false; }));
+    data.reset(dragOut().makeDragData([] { return false; }));
     EXPECT_EQ(data->urls().size(), 1);
-    const fs::path staging2 = directory().stagingFolder().toStdString();
+    const fs::path staging2 = dragOut().stagingFolder().toStdString();
     EXPECT_TRUE(directory().dropOnFolder(QString::fromStdString(folder.string())));
     directory().draggedImageEnded();
     EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "alpha");
@@ -543,10 +543,10 @@ TEST_F(TransferTest, AFileListThatCouldNotBeCopiedIsEmptyAndLeavesNothing) {
     handset.emulator().setFaults(faults);
 
     ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
-    std::unique_ptr<QMimeData> data(directory().makeDragData([] { return true; }));
+    std::unique_ptr<QMimeData> data(dragOut().makeDragData([] { return true; }));
     EXPECT_TRUE(data->urls().isEmpty());
     ASSERT_NE(waitForAlert("failureAlert"), nullptr);
-    const fs::path staging = directory().stagingFolder().toStdString();
+    const fs::path staging = dragOut().stagingFolder().toStdString();
     EXPECT_TRUE(fs::is_empty(staging));
     directory().draggedImageEnded();  // no second try when the drag ends
     EXPECT_TRUE(fs::is_empty(staging));
@@ -658,7 +658,7 @@ TEST_F(SlowLineTest, DragsOutAndDropsInShowTheirProgressFromTheStart) {
         SCOPED_TRACE("the file list a target asks for at the drop");
         ProgressWatch watch(window->progressController(), {});
         ASSERT_TRUE(directory().tableViewWriteRows({rowOf("big.bin")}));
-        std::unique_ptr<QMimeData> data(directory().makeDragData([] { return true; }));
+        std::unique_ptr<QMimeData> data(dragOut().makeDragData([] { return true; }));
         const QList<QUrl> urls = data->urls();
         ASSERT_EQ(urls.size(), 1);
         EXPECT_TRUE(arrived(urls.front().toLocalFile().toStdString()));
@@ -862,7 +862,7 @@ TEST_F(TransferTest, DropsFromTheListItselfNonLocalUrlsAndFoldersAreRefused) {
     auto own = filesData({file});
     EXPECT_FALSE(directory().validateDrop(own.get(), window->tableView()->viewport()));
     EXPECT_FALSE(directory().acceptDrop(own.get(), window->tableView()->viewport()));
-    std::unique_ptr<QMimeData> ours(directory().makeDragData([] { return false; }));
+    std::unique_ptr<QMimeData> ours(dragOut().makeDragData([] { return false; }));
     EXPECT_FALSE(directory().validateDrop(ours.get(), nullptr));
     EXPECT_FALSE(directory().acceptDrop(ours.get(), nullptr));
     EXPECT_FALSE(directory().dropHighlighted());

@@ -1,0 +1,187 @@
+// The drag out of the list: its start, its data, and the ways file managers take its files.
+#include "DragOut.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+
+#include "Alerts.h"
+#include "DirectSave.h"
+#include "DirectoryController.h"
+#include "ExtractService.h"
+#include "LocalNames.h"
+#include "PromisedFilesMimeData.h"
+
+namespace {
+
+QString fromLocalPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QList<QUrl> urlsOf(const std::vector<std::string>& paths) {
+    QList<QUrl> urls;
+    for (const std::string& path : paths) urls << QUrl::fromLocalFile(fromLocalPath(path));
+    return urls;
+}
+
+bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Notes the mouse button's release that ends a drag with its drop.
+class ButtonReleaseWatcher : public QObject {
+public:
+    ButtonReleaseWatcher(std::shared_ptr<bool> released, QObject* parent)
+        : QObject(parent), released_(std::move(released)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) *released_ = true;
+        return false;
+    }
+
+private:
+    std::shared_ptr<bool> released_;
+};
+
+}  // namespace
+
+DragOut::DragOut(DirectoryController& controller, QTableView* tableView,
+                 const QString& stagingRoot, QObject* parent)
+    : QObject(parent),
+      controller_(controller),
+      tableView_(tableView),
+      stagingFolders_(QFile::encodeName(stagingRoot).toStdString()) {
+    stagingFolders_.clean();
+    // Drags start from this filter; drag enabled keeps a press on a selected row from collapsing
+    // a multiple selection before the drag.
+    tableView_->setDragEnabled(true);
+    tableView_->viewport()->installEventFilter(this);
+}
+
+DragOut::~DragOut() {
+    extractService_.reset();
+    withdrawDirectSave();
+}
+
+bool DragOut::eventFilter(QObject* watched, QEvent* event) {
+    if (!tableView_ || watched != tableView_->viewport()) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        pressedRow_ = mouse->button() == Qt::LeftButton
+                          ? tableView_->indexAt(mouse->position().toPoint()).row()
+                          : -1;
+        pressPosition_ = mouse->position().toPoint();
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (pressedRow_ >= 0 && (mouse->buttons() & Qt::LeftButton) &&
+            (mouse->position().toPoint() - pressPosition_).manhattanLength() >=
+                QApplication::startDragDistance()) {
+            const int row = pressedRow_;
+            pressedRow_ = -1;
+            if (controller_.tableViewWriteRows({row})) {
+                startDrag();
+                return true;  // the view's own drag must not start too
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        pressedRow_ = -1;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString DragOut::makeStagingFolder() {
+    // A folder of its own for each drag: an earlier drop's target may still be copying.
+    try {
+        stagingFolder_ = fromLocalPath(stagingFolders_.makeDragFolder().string());
+    } catch (const std::exception& failure) {
+        stagingFolder_.clear();
+        Alerts::showFailure(tableView_ ? tableView_->window() : nullptr,
+                            DirectoryController::tr(DirectoryController::kReadFilesFailure),
+                            tr("Couldn't make a folder for the files: %1")
+                                .arg(QString::fromLocal8Bit(failure.what())));
+    }
+    return stagingFolder_;
+}
+
+QMimeData* DragOut::makeDragData(std::function<bool()> dropIsReal) {
+    auto makeFolder = [this] { return makeStagingFolder(); };
+    auto* data = new PromisedFilesMimeData(
+        std::move(dropIsReal),
+        [this, makeFolder] { return urlsOf(controller_.namesForHoveringTarget(makeFolder)); },
+        [this, makeFolder] {
+            const std::vector<std::string> paths = controller_.namesForHoveringTarget(makeFolder);
+            if (paths.empty() || !controller_.readFilesForWaitingTarget()) return QList<QUrl>();
+            return urlsOf(paths);
+        });
+    data->setData(QString::fromLatin1(DirectoryController::kOwnDragFormat), QByteArray("1"));
+    return data;
+}
+
+void DragOut::offerExtractCall(PromisedFilesMimeData& data) {
+    auto service = std::make_unique<ExtractService>(
+        [this](const QString& folder) { controller_.dropOnFolder(folder); });
+    if (!service->registerOnSessionBus()) return;
+    data.setData(QString::fromLatin1(ExtractService::kServiceFormat),
+                 service->serviceName().toUtf8());
+    data.setData(QString::fromLatin1(ExtractService::kPathFormat), service->objectPath().toUtf8());
+    extractService_ = std::move(service);
+}
+
+void DragOut::offerDirectSave(PromisedFilesMimeData& data) {
+    const std::vector<AirHFile> selected = controller_.selectedObjects();
+    if (!onX11() || selected.empty()) return;
+    data.setLazyFormat(QString::fromLatin1(direct_save::kFormat), [this] {
+        const QString folder =
+            directSaveWindow_ ? direct_save::chosenFolder(*directSaveWindow_) : QString();
+        return QByteArray(controller_.dropOnFolder(folder) ? direct_save::kSuccess
+                                                            : direct_save::kFailure);
+    });
+    // The drag window owns the selection only once the drag runs.
+    const QString firstName =
+        fromLocalPath(airh::safeFileName(selected.front().fileName().value_or("")));
+    QTimer::singleShot(0, this, [this, firstName] {
+        directSaveWindow_ = direct_save::dragSelectionOwner();
+        if (directSaveWindow_) direct_save::offerFileName(*directSaveWindow_, firstName);
+    });
+}
+
+void DragOut::withdrawDirectSave() {
+    if (directSaveWindow_) direct_save::withdraw(*directSaveWindow_);
+    directSaveWindow_.reset();
+}
+
+void DragOut::startDrag() {
+    extractService_.reset();
+    withdrawDirectSave();
+    auto* drag = new QDrag(tableView_->viewport());  // Qt owns it once it has run
+    // The target asks for the files at the drop, which the button's release makes; before that
+    // it is hovering. The release is seen by a filter installed once the drag runs, so that it
+    // comes before the drag's own, which takes the event.
+    // Elsewhere (Wayland) the compositor keeps the pointer during the drag and nothing tells the
+    // release: a request there is taken for the drop, as those targets ask at the drop; a copy
+    // made for a mere look stays in the private staging folder.
+    auto released = std::make_shared<bool>(false);
+    const bool x11 = onX11();
+    auto* data = static_cast<PromisedFilesMimeData*>(
+        makeDragData([released, x11] { return !x11 || *released; }));
+    auto* releaseWatcher = new ButtonReleaseWatcher(released, drag);
+    offerExtractCall(*data);
+    offerDirectSave(*data);
+    QTimer::singleShot(0, releaseWatcher,
+                       [releaseWatcher] { qApp->installEventFilter(releaseWatcher); });
+    drag->setMimeData(data);
+
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    // The copy blocks the window: it starts from the event loop, once the drag has ended for the
+    // target too and the drag's own window has gone.
+    QTimer::singleShot(0, &controller_, &DirectoryController::draggedImageEnded);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// How a drag of the list's rows reaches file managers on Linux: every way they take files.
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "StagingFolders.h"
+
+class DirectoryController;
+class ExtractService;
+class PromisedFilesMimeData;
+class QMimeData;
+class QTableView;
+
+// Linux has no single drag of promised files, so one drag offers the files every way a file
+// manager may take them, and each way ends in the controller's own steps (names and placeholders
+// at the drop, the copy when the drag has ended):
+// - a file list (text/uri-list), answered lazily: while hovering, the files named in a private
+//   staging folder; at the drop, copied there, and the target copies them on;
+// - KDE's extract call (Dolphin, Plasma): the target calls back with its folder;
+// - the X direct-save protocol (Nemo, PCManFM-Qt), on X11 only: the target writes its folder on
+//   the drag's window and asks for the result.
+// This class alone knows the window system, the session bus and the staging folders. It starts
+// the drag itself from the list's viewport, once the pointer has moved far enough from a press on
+// a row.
+class DragOut : public QObject {
+    Q_OBJECT
+public:
+    // stagingRoot holds the staging folders; what earlier runs left there and nobody can be
+    // taking any more is removed now.
+    DragOut(DirectoryController& controller, QTableView* tableView, const QString& stagingRoot,
+            QObject* parent = nullptr);
+    ~DragOut() override;  // the staged copies stay: a file manager may still be copying them
+
+    // The drag's data as every drag carries it: the file list and our own mark. dropIsReal tells
+    // a request made at the drop from one made while hovering.
+    QMimeData* makeDragData(std::function<bool()> dropIsReal);
+    // The last drag's staging folder.
+    QString stagingFolder() const { return stagingFolder_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void startDrag();
+    // A new staging folder for this drag; empty, after an alert, when it cannot be made.
+    QString makeStagingFolder();
+    void offerExtractCall(PromisedFilesMimeData& data);
+    void offerDirectSave(PromisedFilesMimeData& data);
+    void withdrawDirectSave();
+
+    DirectoryController& controller_;
+    QPointer<QTableView> tableView_;
+    StagingFolders stagingFolders_;
+    QString stagingFolder_;
+    // The drag's extract service; it goes with the next drag.
+    std::unique_ptr<ExtractService> extractService_;
+    // The drag window that offers the direct-save name (targets may answer after the drag).
+    std::optional<std::uint32_t> directSaveWindow_;
+    // The viewport's press that may become a drag.
+    QPoint pressPosition_;
+    int pressedRow_ = -1;
+};
