@@ -1,3 +1,4 @@
+// The application's options from its command line, and their defaults.
 #include "AppOptions.h"
 
 #include <QCommandLineParser>

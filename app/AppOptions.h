@@ -1,4 +1,5 @@
 #pragma once
+// The application's command line: the handset's device, the driver bundle, and the defaults.
 #include <QString>
 #include <QStringList>
 #include <chrono>

@@ -1,3 +1,4 @@
+// The date column's text for a date in the locale's short date-and-time format.
 #include "DateColumnDelegate.h"
 
 #include <QDateTime>

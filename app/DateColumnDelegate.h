@@ -1,4 +1,5 @@
 #pragma once
+// How the list's date column writes a date: the locale's short date-and-time format.
 #include <QLocale>
 #include <QStyledItemDelegate>
 
@@ -10,7 +11,6 @@ public:
     explicit DateColumnDelegate(const QLocale& locale, QObject* parent = nullptr);
     // An absent or invalid date is shown as nothing.
     QString displayText(const QVariant& value, const QLocale& viewLocale) const override;
-    const QLocale& dateLocale() const { return locale_; }
 
 private:
     QLocale locale_;

@@ -1,3 +1,4 @@
+// The X direct-save protocol over XCB: the offered name, the target's folder, the answer.
 #include "DirectSave.h"
 
 #include <QFileInfo>

@@ -1,4 +1,5 @@
 #pragma once
+// The drag's side of X's direct save, through which Nemo and PCManFM-Qt name a drop's folder.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>

@@ -92,9 +92,9 @@ bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
 void DirectoryController::applicationDidFinishLaunching() {
     if (!AirHPhone::existsDriver(localPath(options_.driverBundlePath))) {
         // However the alert goes away, the run ends.
-        Alerts::showDriverMissing(window_,
-                                  QString::fromStdString(AirHPhone::humanReadableDriverName()),
-                                  this, [this] { emit applicationShouldTerminate(kDriverMissingExitCode); });
+        Alerts::showDriverMissing(
+            window_, QString::fromStdString(AirHPhone::humanReadableDriverName()), this,
+            [this] { emit applicationShouldTerminate(kDriverMissingExitCode); });
         return;
     }
     ValueTransformer::setValueTransformer(std::make_shared<LocalizeTransformer>(),
@@ -198,7 +198,8 @@ bool DirectoryController::copyOut(std::function<void()> repeat) {
     return transactionRunner_->run({
         tr(kReadFilesFailure),
         [this](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
-            const bool done = phone.readFileFrom(sourceFiles_, destinationFiles_, password, progress);
+            const bool done =
+                phone.readFileFrom(sourceFiles_, destinationFiles_, password, progress);
             if (done) createdPaths_.clear();  // complete copies are the user's files now
             return done;
         },
@@ -345,8 +346,9 @@ void DirectoryController::writeFilesSafety() {
         writeFiles();
         return;
     }
-    Alerts::askToReplace(window_, this,
-                         [this](QMessageBox* alert, bool replace) { replaceDidEnd(alert, replace); });
+    Alerts::askToReplace(window_, this, [this](QMessageBox* alert, bool replace) {
+        replaceDidEnd(alert, replace);
+    });
 }
 
 void DirectoryController::replaceDidEnd(QMessageBox* alert, bool replace) {

@@ -65,7 +65,8 @@ DragOut::~DragOut() {
 }
 
 bool DragOut::eventFilter(QObject* watched, QEvent* event) {
-    if (!tableView_ || watched != tableView_->viewport()) return QObject::eventFilter(watched, event);
+    if (!tableView_ || watched != tableView_->viewport())
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -1,3 +1,4 @@
+// KDE's extract call: one D-Bus object per drag that hands on the folder it is called with.
 #include "ExtractService.h"
 
 #include <QDBusConnection>

@@ -1,4 +1,5 @@
 #pragma once
+// KDE's "extract to folder" call, through which Dolphin and Plasma name a drop's folder.
 #include <QObject>
 #include <QString>
 #include <functional>

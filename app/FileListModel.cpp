@@ -1,3 +1,4 @@
+// What each column of the list shows and sorts by.
 #include "FileListModel.h"
 
 #include <QDateTime>

@@ -1,4 +1,5 @@
 #pragma once
+// The list's records as a table model: one row per file, the columns Name, Type, Size, Date.
 #include <QAbstractTableModel>
 #include <vector>
 

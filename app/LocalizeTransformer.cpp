@@ -1,3 +1,4 @@
+// The transformer registry, and the string-table look-up of the handset's type names.
 #include "LocalizeTransformer.h"
 
 #include <QCoreApplication>

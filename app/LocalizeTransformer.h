@@ -1,4 +1,5 @@
 #pragma once
+// Value transformers by name, and the one that shows a text through the string table.
 #include <QString>
 #include <memory>
 #include <optional>

@@ -1,5 +1,5 @@
+// The lazy file list of a drag out, and formats produced when first asked for.
 #include "PromisedFilesMimeData.h"
-
 
 PromisedFilesMimeData::PromisedFilesMimeData(std::function<bool()> dropIsReal,
                                              std::function<QList<QUrl>()> plan,

@@ -1,4 +1,5 @@
 #pragma once
+// A drag's data whose file list is made only when a target really takes the files.
 #include <QList>
 #include <QMimeData>
 #include <QMap>

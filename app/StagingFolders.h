@@ -21,7 +21,6 @@ public:
     StagingFolders(const StagingFolders&) = delete;
     StagingFolders& operator=(const StagingFolders&) = delete;
 
-    const std::filesystem::path& root() const { return root_; }
     // Removes the folders of runs no longer alive and, of live runs, the drag folders older than
     // kMaxAge. Leaves anything else in the root alone; never fails.
     void clean();

@@ -1,3 +1,4 @@
+// Loading the embedded string table that matches the locale.
 #include "Translations.h"
 
 #include <QCoreApplication>

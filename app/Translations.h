@@ -1,4 +1,5 @@
 #pragma once
+// Installing the application's string table for the user's locale.
 #include <QLocale>
 
 class QCoreApplication;

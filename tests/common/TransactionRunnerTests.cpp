@@ -50,8 +50,9 @@ TEST_F(TransactionRunnerTest, AFailureIsCleanedUpAndShownOnceAndTheNextExchangeR
          [] { throw AirHPhoneException(airh::msg::kCannotWriteFile, "No space left on device"); },
          false, "Couldn't write a file.\nNo space left on device"},
         // The clean-up's own failure (typically the same broken line) must not hide the first.
-        {"a clean-up that fails as well", [] { throw AirHPhoneException(airh::msg::kCannotReadPort); },
-         true, airh::msg::kCannotReadPort},
+        {"a clean-up that fails as well",
+         [] { throw AirHPhoneException(airh::msg::kCannotReadPort); }, true,
+         airh::msg::kCannotReadPort},
         {"another exception", [] { throw std::runtime_error("something else"); }, false,
          "something else"},
         {"something that is no exception", [] { throw 42; }, true, "An unexpected error occurred."},
