@@ -4,10 +4,6 @@
 
 #include "AirHPhone.h"
 
-#ifndef AIRH_VERSION
-#define AIRH_VERSION "0.0.0"
-#endif
-
 namespace airh::cli {
 
 namespace {

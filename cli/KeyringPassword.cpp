@@ -1,7 +1,5 @@
 #include "KeyringPassword.h"
 
-#ifdef AIRH_HAVE_SECRET_STORE
-
 #include <QCoreApplication>
 #include <QString>
 
@@ -53,13 +51,3 @@ private:
 std::unique_ptr<PasswordKeyring> makeKeyring() { return std::make_unique<SecretStoreKeyring>(); }
 
 }  // namespace airh::cli
-
-#else
-
-namespace airh::cli {
-
-std::unique_ptr<PasswordKeyring> makeKeyring() { return nullptr; }
-
-}  // namespace airh::cli
-
-#endif

@@ -9,7 +9,7 @@ namespace airh::cli {
 inline constexpr char kKeyringService[] = "AH-K3001V Password";
 inline constexpr char kKeyringAccount[] = "AH-K3001V";
 
-// The user's keyring, when this build has keyring support; null otherwise.
+// The user's keyring.
 std::unique_ptr<PasswordKeyring> makeKeyring();
 
 }  // namespace airh::cli

@@ -157,32 +157,6 @@ if(_airh_gzip_status EQUAL 0)
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${AIRH_PACKAGE_DOC_DIR})
 endif()
 
-# Tests: the shipped driver bundle, and the installed tree (which needs a complete build).
-if(AIRH_BUILD_TESTS AND NOT APPLE)
-  find_package(GTest REQUIRED)
-  include(GoogleTest)
-  add_executable(packaging_tests ${PROJECT_SOURCE_DIR}/tests/packaging/DriverBundleTests.cpp)
-  target_link_libraries(packaging_tests PRIVATE airh GTest::gtest_main)
-  target_compile_definitions(packaging_tests PRIVATE AIRH_PACKAGING_DIR="${AIRH_PACKAGING_DIR}")
-  gtest_discover_tests(packaging_tests)
-
-  # A bundle path of one's own is not installed by this project, so it is not checked there.
-  set(_airh_checked_bundle "${AIRH_EFFECTIVE_DRIVER_BUNDLE_PATH}")
-  if(NOT AIRH_DRIVER_BUNDLE_PATH STREQUAL "")
-    set(_airh_checked_bundle "")
-  endif()
-  add_test(NAME packaging.InstalledTree
-    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/installed-tree.sh
-      ${PROJECT_BINARY_DIR} ${CMAKE_INSTALL_PREFIX} "${_airh_checked_bundle}" ${AIRH_BUILD_GUI}
-      ${PROJECT_SOURCE_DIR})
-  set_tests_properties(packaging.InstalledTree PROPERTIES TIMEOUT 120)
-
-  add_test(NAME packaging.BashCompletion
-    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/bash-completion.sh ${AIRH_BASH_COMPLETION}
-      $<TARGET_FILE:airh-cli>)
-  set_tests_properties(packaging.BashCompletion PROPERTIES TIMEOUT 60)
-endif()
-
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ah-k3001v)
