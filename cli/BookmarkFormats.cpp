@@ -5,7 +5,7 @@
 #include <map>
 
 #include "BookmarkArchive.h"
-#include "Json.h"
+#include "JsonOutput.h"
 #include "TextUtil.h"
 
 namespace airh::cli {
@@ -51,37 +51,50 @@ std::vector<AirHBookmark> parseBookmarks(std::string_view data, BookmarkFormat f
 // JSON
 
 std::string bookmarksToJson(const std::vector<AirHBookmark>& bookmarks) {
-    if (bookmarks.empty()) return "[]\n";
-    std::string out = "[\n";
-    for (std::size_t i = 0; i < bookmarks.size(); ++i) {
-        const AirHBookmark& b = bookmarks[i];
-        out += "  {\"name\": " + jsonQuote(b.bookmarkName()) +
-               ", \"location\": " + jsonQuote(b.location()) +
-               ", \"number\": " + std::to_string(b.number()) +
-               ", \"folder\": " + std::to_string(b.folder()) + "}";
-        out += i + 1 < bookmarks.size() ? ",\n" : "\n";
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const AirHBookmark& b : bookmarks) {
+        list.push_back({{"name", jsonText(b.bookmarkName())},
+                        {"location", jsonText(b.location())},
+                        {"number", b.number()},
+                        {"folder", b.folder()}});
     }
-    out += "]\n";
-    return out;
+    return jsonObjectLines(list);
 }
 
 namespace {
 
-std::optional<std::string> optionalText(const JsonValue& item, const char* key,
-                                        const std::string& where) {
-    const JsonValue* value = item.find(key);
-    if (!value || value->isNull()) return std::nullopt;
-    if (value->type() != JsonValue::Type::String) {
-        throw BookmarkFileError(where + ": \"" + key + "\" must be a string or null");
+// Far deeper than a bookmark list goes (two levels); a file nested deeper is not one, and each
+// level costs memory while it is read.
+constexpr int kMaxJsonDepth = 256;
+
+// nlohmann's message without its own prefix: "line 1, column 15: syntax error while parsing ...".
+// What it quotes of the file is made safe for a terminal.
+std::string jsonErrorText(const nlohmann::json::exception& error) {
+    std::string_view text = error.what();
+    if (text.substr(0, 1) == "[") {
+        std::size_t end = text.find("] ");
+        if (end != std::string_view::npos) text.remove_prefix(end + 2);
     }
-    return value->asString();
+    constexpr std::string_view kParseError = "parse error at ";
+    if (text.substr(0, kParseError.size()) == kParseError) text.remove_prefix(kParseError.size());
+    return printableText(text);
 }
 
-std::int32_t wholeNumber(const JsonValue& item, const char* key, const std::string& where) {
-    const JsonValue* value = item.find(key);
-    if (!value) return 0;
-    if (value->type() == JsonValue::Type::Number) {
-        double n = value->asNumber();
+std::optional<std::string> optionalText(const nlohmann::json& item, const char* key,
+                                        const std::string& where) {
+    auto value = item.find(key);
+    if (value == item.end() || value->is_null()) return std::nullopt;
+    if (!value->is_string()) {
+        throw BookmarkFileError(where + ": \"" + key + "\" must be a string or null");
+    }
+    return value->get<std::string>();
+}
+
+std::int32_t wholeNumber(const nlohmann::json& item, const char* key, const std::string& where) {
+    auto value = item.find(key);
+    if (value == item.end()) return 0;
+    if (value->is_number()) {
+        double n = value->get<double>();
         if (n == std::floor(n) && n >= INT32_MIN && n <= INT32_MAX) {
             return static_cast<std::int32_t>(n);
         }
@@ -92,22 +105,28 @@ std::int32_t wholeNumber(const JsonValue& item, const char* key, const std::stri
 }  // namespace
 
 std::vector<AirHBookmark> bookmarksFromJson(std::string_view data) {
-    JsonValue document;
+    auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                     event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= kMaxJsonDepth) {
+            throw BookmarkFileError("not valid JSON: the values are nested too deeply");
+        }
+        return true;
+    };
+    nlohmann::json document;
     try {
-        document = parseJson(data);
-    } catch (const JsonError& error) {
-        throw BookmarkFileError(std::string("not valid JSON: ") + error.what());
+        document = nlohmann::json::parse(data.begin(), data.end(), limitDepth);
+    } catch (const nlohmann::json::exception& error) {
+        throw BookmarkFileError("not valid JSON: " + jsonErrorText(error));
     }
-    if (document.type() != JsonValue::Type::Array) {
+    if (!document.is_array()) {
         throw BookmarkFileError("a JSON bookmark list must be an array of objects");
     }
     std::vector<AirHBookmark> bookmarks;
-    for (std::size_t i = 0; i < document.asArray().size(); ++i) {
-        const JsonValue& item = document.asArray()[i];
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const nlohmann::json& item = document[i];
         std::string where = "bookmark " + std::to_string(i + 1);
-        if (item.type() != JsonValue::Type::Object) {
-            throw BookmarkFileError(where + ": not an object");
-        }
+        if (!item.is_object()) throw BookmarkFileError(where + ": not an object");
         AirHBookmark bookmark;
         bookmark.setBookmarkName(optionalText(item, "name", where));
         bookmark.setLocation(optionalText(item, "location", where));

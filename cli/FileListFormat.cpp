@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "Json.h"
+#include "JsonOutput.h"
 #include "TextUtil.h"
 
 namespace airh::cli {
@@ -96,20 +96,16 @@ std::string fileTable(const std::vector<AirHFile>& files) {
 }
 
 std::string fileListJson(const std::vector<AirHFile>& files) {
-    if (files.empty()) return "[]\n";
-    std::string out = "[\n";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const AirHFile& file = files[i];
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const AirHFile& file : files) {
         std::optional<std::string> date;
         if (file.fileDate()) date = isoLocalDate(*file.fileDate());
-        out += "  {\"name\": " + jsonQuote(file.fileName()) +
-               ", \"type\": " + jsonQuote(file.fileType()) +
-               ", \"size\": " + std::to_string(file.fileSize()) + ", \"date\": " + jsonQuote(date) +
-               "}";
-        out += i + 1 < files.size() ? ",\n" : "\n";
+        list.push_back({{"name", jsonText(file.fileName())},
+                        {"type", jsonText(file.fileType())},
+                        {"size", file.fileSize()},
+                        {"date", jsonText(date)}});
     }
-    out += "]\n";
-    return out;
+    return jsonObjectLines(list);
 }
 
 }  // namespace airh::cli

@@ -67,9 +67,18 @@ TEST(JsonBookmarks, MissingMembersTakeTheArchiveDefaults) {
     EXPECT_EQ(list[1], bookmark("n", std::nullopt, 0, 0));
 }
 
+TEST(JsonBookmarks, ReadsEveryStringEscape) {
+    auto list = bookmarksFromJson(
+        R"([{"name": "\u0041\u00e9\ud83d\ude00\u0000\"\\\/\b\f\n\r\t", "location": "\u65E5"}])");
+    const char kName[] = "A\xC3\xA9\xF0\x9F\x98\x80\0\"\\/\b\f\n\r\t";
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].bookmarkName(), std::string(kName, sizeof kName - 1));
+    EXPECT_EQ(list[0].location(), "\xE6\x97\xA5");
+}
+
 TEST(JsonBookmarks, RefusesWhatIsNotABookmarkList) {
     struct Case {
-        const char* json;
+        std::string json;
         const char* messagePart;
     };
     const Case cases[] = {
@@ -82,9 +91,15 @@ TEST(JsonBookmarks, RefusesWhatIsNotABookmarkList) {
         {R"([{"folder": 4294967296}])", "\"folder\" must be a whole number"},
         {R"([{"folder": null}])", "\"folder\" must be a whole number"},
         {R"([{"name": "x"})", "not valid JSON: line 1"},
+        {"[{\"name\": \"x\"},\n  {\"name\" 1}]", "not valid JSON: line 2, column 11"},
+        {R"([{"name": "\ud83d"}])", "not valid JSON: line 1"},  // a lone surrogate
+        {"[{\"name\": \"\xFF\"}]", "not valid JSON: line 1"},   // not UTF-8
+        {R"([{"number": 1e400}])", "not valid JSON: number overflow"},
+        {"[] []", "not valid JSON: line 1"},
+        {std::string(300, '['), "not valid JSON: the values are nested too deeply"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.json);
+        SCOPED_TRACE(testing::PrintToString(c.json));
         try {
             bookmarksFromJson(c.json);
             ADD_FAILURE() << "accepted";

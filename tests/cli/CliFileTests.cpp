@@ -4,13 +4,13 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "AirHPhoneException.h"
 #include "CliTestSupport.h"
-#include "Json.h"
 
 using namespace airh::test;
-using airh::cli::JsonValue;
-using airh::cli::parseJson;
+using nlohmann::json;
 namespace wire = airh::wire;
 namespace fs = std::filesystem;
 
@@ -18,10 +18,9 @@ namespace {
 
 constexpr char kOddName[] = "say \"hi\" \\ \x01 \xE3\x83\xA1\xE3\x83\xA2.txt";  // ... メモ.txt
 
-const JsonValue* entryNamed(const JsonValue& list, const std::string& name) {
-    for (const auto& item : list.asArray()) {
-        const JsonValue* n = item.find("name");
-        if (n && n->type() == JsonValue::Type::String && n->asString() == name) return &item;
+const json* entryNamed(const json& list, const std::string& name) {
+    for (const auto& item : list) {
+        if (item.value("name", json()) == name) return &item;
     }
     return nullptr;
 }
@@ -39,16 +38,16 @@ TEST_F(ListCommand, PrintsEveryFileAsJsonWithEscapedNamesAndLocalDates) {
     EXPECT_EQ(run.out.find('\x01'), std::string::npos);
     EXPECT_NE(run.out.find(R"(say \"hi\" \\ \u0001 )"), std::string::npos) << run.out;
 
-    JsonValue list = parseJson(run.out);
-    ASSERT_EQ(list.asArray().size(), 2u);
-    const JsonValue* photo = entryNamed(list, "photo.jpg");
+    json list = json::parse(run.out);
+    ASSERT_EQ(list.size(), 2u);
+    const json* photo = entryNamed(list, "photo.jpg");
     ASSERT_NE(photo, nullptr) << run.out;
-    EXPECT_EQ(photo->find("size")->asNumber(), 5);
-    EXPECT_EQ(photo->find("type")->type(), JsonValue::Type::String);
-    EXPECT_EQ(photo->find("date")->asString(), "2006-01-31T18:45:00");
-    const JsonValue* odd = entryNamed(list, kOddName);
+    EXPECT_EQ(photo->at("size"), 5);
+    EXPECT_TRUE(photo->at("type").is_string());
+    EXPECT_EQ(photo->at("date"), "2006-01-31T18:45:00");
+    const json* odd = entryNamed(list, kOddName);
     ASSERT_NE(odd, nullptr) << run.out;
-    EXPECT_EQ(odd->find("date")->asString(), "2007-12-01T00:05:00");
+    EXPECT_EQ(odd->at("date"), "2007-12-01T00:05:00");
 }
 
 TEST_F(ListCommand, PrintsATableThatControlCharactersCannotDisturb) {

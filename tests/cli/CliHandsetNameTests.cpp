@@ -3,11 +3,11 @@
 // handset's bytes decide what is the same file, what is refused and what is asked for.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "CliTestSupport.h"
-#include "Json.h"
 
 using namespace airh::test;
-using airh::cli::parseJson;
 namespace wire = airh::wire;
 namespace fs = std::filesystem;
 
@@ -23,9 +23,8 @@ protected:
         RunResult run = airh({"list", "--json"});
         EXPECT_EQ(run.exitStatus, 0) << run.err;
         std::vector<std::string> names;
-        const airh::cli::JsonValue list = parseJson(run.out);
-        for (const auto& item : list.asArray())
-            names.push_back(item.find("name")->asString());
+        for (const auto& item : nlohmann::json::parse(run.out))
+            names.push_back(item.at("name").get<std::string>());
         return names;
     }
     // The name fields of the download requests the handset received, in order.
