@@ -1,3 +1,4 @@
+// Reading and writing bookmark lists as property lists, JSON and Netscape bookmark files.
 #include "BookmarkFormats.h"
 
 #include <climits>

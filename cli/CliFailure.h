@@ -1,4 +1,5 @@
 #pragma once
+// Failures the tool reports itself, and its exit statuses.
 #include <stdexcept>
 #include <string>
 

@@ -1,3 +1,4 @@
+// The file list as a table for a terminal and as JSON.
 #include "FileListFormat.h"
 
 #include <ctime>

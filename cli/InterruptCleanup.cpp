@@ -1,3 +1,4 @@
+// Removing the unfinished copies of a run that a signal ends.
 #include "InterruptCleanup.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The handset's password in the user's keyring, through the desktop utility's secret store.
 #include "KeyringPassword.h"
 
 #include <QCoreApplication>

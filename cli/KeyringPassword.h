@@ -1,4 +1,5 @@
 #pragma once
+// The keyring item of the handset's password, shared with the desktop utility.
 #include <memory>
 
 #include "PasswordSession.h"

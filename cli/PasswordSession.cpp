@@ -1,3 +1,4 @@
+// The password of a run: standard input, the keyring or the terminal, and what a refusal does.
 #include "PasswordSession.h"
 
 #include <cerrno>

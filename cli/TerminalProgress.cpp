@@ -1,3 +1,4 @@
+// The progress bar drawn on one terminal line.
 #include "TerminalProgress.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading a line, or a password without echo, from the controlling terminal.
 #include "TerminalPrompt.h"
 
 #include <cerrno>

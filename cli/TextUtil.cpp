@@ -1,3 +1,4 @@
+// UTF-8 helpers and texts made safe for a terminal.
 #include "TextUtil.h"
 
 namespace airh::cli {

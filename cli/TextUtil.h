@@ -1,4 +1,5 @@
 #pragma once
+// UTF-8 helpers and texts made safe for a terminal.
 #include <cstdint>
 #include <string>
 #include <string_view>

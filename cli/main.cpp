@@ -1,3 +1,4 @@
+// airh's entry point.
 #include "Main.h"
 
 int main(int argc, char** argv) {
