@@ -1,6 +1,7 @@
+// Parsing the command line and writing --help, both from the command table.
 #include "CommandLine.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "AirHPhone.h"
 
@@ -8,24 +9,8 @@ namespace airh::cli {
 
 namespace {
 
-// The longest silence limit taken: an hour is more patience than any line needs.
-constexpr int kMaxSilenceSeconds = 3600;
-
-// Seconds, fractions allowed ("0.5"), above zero and at most an hour.
-std::chrono::milliseconds silenceLimitFrom(const std::string& name, const std::string& text) {
-    std::size_t used = 0;
-    double seconds = 0;
-    try {
-        seconds = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    auto limit = std::chrono::milliseconds(std::llround(seconds * 1000));
-    if (used == 0 || used != text.size() || !(seconds <= kMaxSilenceSeconds) || limit.count() <= 0)
-        throw UsageError(name + " needs a number of seconds above 0 and at most " +
-                         std::to_string(kMaxSilenceSeconds) + ", not '" + text + "'");
-    return limit;
-}
+// The column of the terms that --help's lists of commands and options describe.
+constexpr std::size_t kTermWidth = 19;
 
 // Splits "--name=value" into its two parts; a plain "--name" has no value.
 std::pair<std::string, std::optional<std::string>> splitOption(const std::string& arg) {
@@ -36,18 +21,37 @@ std::pair<std::string, std::optional<std::string>> splitOption(const std::string
     return {arg, std::nullopt};
 }
 
+bool isNamed(const CommandOption& option, const std::string& name) {
+    return option.name == name || (!option.otherName.empty() && option.otherName == name);
+}
+
+// The first word of a command's name: "bookmarks" of "bookmarks export".
+std::string firstWord(const std::string& name) { return name.substr(0, name.find(' ')); }
+
+// A command's operands, from the way its usage line shows them.
+enum class OperandCount { None, One, AtLeastOne };
+
+OperandCount operandCount(const CommandEntry& command) {
+    if (command.operands.empty()) return OperandCount::None;
+    if (command.operands.size() > 3 &&
+        command.operands.compare(command.operands.size() - 3, 3, "...") == 0) {
+        return OperandCount::AtLeastOne;
+    }
+    return OperandCount::One;
+}
+
 class Parser {
 public:
-    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+    Parser(const std::vector<std::string>& args, const CommandTable& table)
+        : args_(args), table_(table) {}
 
     Invocation parse() {
-        Invocation inv;
-        inv.devicePath = kDefaultDevicePath;
+        Invocation invocation;
+        invocation.devicePath = kDefaultDevicePath;
         std::vector<std::string> words;  // the command's words and operands, in order
+        // Options that belong to single commands, checked once the command is known.
+        std::vector<const CommandOption*> commandOptions;
         bool optionsEnded = false;
-        bool help = false, version = false;
-        // Options that belong to one command, checked once the command is known.
-        std::vector<std::string> commandOptions;
 
         for (index_ = 0; index_ < args_.size(); ++index_) {
             const std::string& arg = args_[index_];
@@ -60,157 +64,150 @@ public:
                 continue;
             }
             auto [name, inlineValue] = splitOption(arg);
-            if (name == "--help" || name == "-h") {
-                noValue(name, inlineValue);
-                help = true;
-            } else if (name == "--version") {
-                noValue(name, inlineValue);
-                version = true;
-            } else if (name == "--device") {
-                inv.devicePath = value(name, inlineValue);
-                if (inv.devicePath.empty()) throw UsageError("--device needs a path");
-            } else if (name == "--silence-limit") {
-                inv.silenceLimit = silenceLimitFrom(name, value(name, inlineValue));
-            } else if (name == "--password-stdin") {
-                noValue(name, inlineValue);
-                inv.passwordFromStdin = true;
-            } else if (name == "--json") {
-                noValue(name, inlineValue);
-                inv.json = true;
-                commandOptions.push_back(name);
-            } else if (name == "--to") {
-                inv.destinationFolder = value(name, inlineValue);
-                if (inv.destinationFolder->empty()) throw UsageError("--to needs a folder");
-                commandOptions.push_back(name);
-            } else if (name == "--replace") {
-                noValue(name, inlineValue);
-                inv.replace = true;
-                commandOptions.push_back(name);
-            } else if (name == "--format") {
-                std::string formatName = value(name, inlineValue);
-                inv.format = bookmarkFormatNamed(formatName);
-                if (!inv.format) {
-                    throw UsageError("unknown format '" + formatName +
-                                     "' (use plist, json or html)");
-                }
-                commandOptions.push_back(name);
-            } else if (name == "-o" || name == "--output") {
-                inv.outputPath = value(name, inlineValue);
-                if (inv.outputPath->empty()) throw UsageError(name + " needs a file name");
-                commandOptions.push_back("-o");
+            auto [option, general] = findOption(name);
+            if (!option) throw UsageError("unknown option '" + arg + "'");
+            std::string value;
+            if (option->valueName.empty()) {
+                if (inlineValue) throw UsageError(name + " takes no value");
+            } else if (inlineValue) {
+                value = *inlineValue;
             } else {
-                throw UsageError("unknown option '" + arg + "'");
+                if (index_ + 1 >= args_.size()) throw UsageError(name + " needs a value");
+                value = args_[++index_];
             }
+            option->store(invocation, name, value);
+            if (!general) commandOptions.push_back(option);
         }
+        if (invocation.help || invocation.version) return invocation;
 
-        if (help) {
-            inv.command = Command::Help;
-            return inv;
-        }
-        if (version) {
-            inv.command = Command::Version;
-            return inv;
-        }
         if (words.empty()) throw UsageError("no command given");
-
-        const std::string command = words.front();
-        std::vector<std::string> operands(words.begin() + 1, words.end());
-        std::vector<std::string> allowed;
-        if (command == "list") {
-            inv.command = Command::List;
-            allowed = {"--json"};
-            if (!operands.empty()) throw UsageError("list takes no operands");
-        } else if (command == "get") {
-            inv.command = Command::Get;
-            allowed = {"--to"};
-            if (operands.empty()) throw UsageError("get needs the name of at least one file");
-        } else if (command == "put") {
-            inv.command = Command::Put;
-            allowed = {"--replace"};
-            if (operands.empty()) throw UsageError("put needs at least one file");
-        } else if (command == "bookmarks") {
-            if (operands.empty()) throw UsageError("bookmarks needs 'export' or 'import'");
-            std::string sub = operands.front();
-            operands.erase(operands.begin());
-            if (sub == "export") {
-                inv.command = Command::BookmarksExport;
-                allowed = {"--format", "-o"};
-                if (!operands.empty()) throw UsageError("bookmarks export takes no operands");
-            } else if (sub == "import") {
-                inv.command = Command::BookmarksImport;
-                if (operands.size() != 1) throw UsageError("bookmarks import needs one file");
-            } else {
-                throw UsageError("unknown bookmarks command '" + sub + "'");
+        const CommandEntry& command = findCommand(words);
+        invocation.command = &command;
+        std::size_t nameWords = static_cast<std::size_t>(std::count(command.name.begin(),
+                                                                    command.name.end(), ' ')) + 1;
+        words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(nameWords));
+        checkOperands(command, words);
+        for (const CommandOption* option : commandOptions) {
+            if (std::find(command.options.begin(), command.options.end(), option) ==
+                command.options.end()) {
+                throw UsageError(option->name + " does not apply to this command");
             }
-        } else {
-            throw UsageError("unknown command '" + command + "'");
         }
-        for (const std::string& option : commandOptions) {
-            bool ok = false;
-            for (const std::string& a : allowed) ok = ok || a == option;
-            if (!ok) throw UsageError(option + " does not apply to this command");
-        }
-        inv.operands = std::move(operands);
-        return inv;
+        invocation.operands = std::move(words);
+        return invocation;
     }
 
 private:
-    void noValue(const std::string& name, const std::optional<std::string>& inlineValue) {
-        if (inlineValue) throw UsageError(name + " takes no value");
+    // The option of that name, and whether it is one of every command.
+    std::pair<const CommandOption*, bool> findOption(const std::string& name) const {
+        for (const CommandOption* option : table_.generalOptions) {
+            if (isNamed(*option, name)) return {option, true};
+        }
+        for (const CommandEntry& command : table_.commands) {
+            for (const CommandOption* option : command.options) {
+                if (isNamed(*option, name)) return {option, false};
+            }
+        }
+        return {nullptr, false};
     }
 
-    std::string value(const std::string& name, const std::optional<std::string>& inlineValue) {
-        if (inlineValue) return *inlineValue;
-        if (index_ + 1 >= args_.size()) throw UsageError(name + " needs a value");
-        return args_[++index_];
+    // The command the words begin with: its first word, and the second for commands that have
+    // one ("bookmarks export").
+    const CommandEntry& findCommand(const std::vector<std::string>& words) const {
+        const std::string& first = words.front();
+        std::vector<const CommandEntry*> group;
+        for (const CommandEntry& command : table_.commands) {
+            if (command.name == first) return command;
+            if (firstWord(command.name) == first) group.push_back(&command);
+        }
+        if (group.empty()) throw UsageError("unknown command '" + first + "'");
+        if (words.size() < 2) {
+            std::string choices;
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                if (i > 0) choices += i + 1 < group.size() ? ", " : " or ";
+                choices += "'" + group[i]->name.substr(first.size() + 1) + "'";
+            }
+            throw UsageError(first + " needs " + choices);
+        }
+        for (const CommandEntry* command : group) {
+            if (command->name == first + " " + words[1]) return *command;
+        }
+        throw UsageError("unknown " + first + " command '" + words[1] + "'");
+    }
+
+    static void checkOperands(const CommandEntry& command, const std::vector<std::string>& operands) {
+        switch (operandCount(command)) {
+        case OperandCount::None:
+            if (!operands.empty()) throw UsageError(command.name + " takes no operands");
+            break;
+        case OperandCount::One:
+            if (operands.size() != 1) throw UsageError(command.name + " needs " + command.operandsWanted);
+            break;
+        case OperandCount::AtLeastOne:
+            if (operands.empty()) throw UsageError(command.name + " needs " + command.operandsWanted);
+            break;
+        }
     }
 
     const std::vector<std::string>& args_;
+    const CommandTable& table_;
     std::size_t index_ = 0;
 };
 
+// "--to DIR", "--json".
+std::string optionUsage(const CommandOption& option) {
+    return option.valueName.empty() ? option.name : option.name + " " + option.valueName;
+}
+
+// A term and its description, as the Commands and Options of --help list them: the term in a
+// column of its own, the description's lines beside it.
+std::string helpEntry(const std::string& term, const std::string& description) {
+    const std::string indent(2 + kTermWidth + 2, ' ');
+    std::string out = "  " + term;
+    if (term.size() > kTermWidth) out += "\n" + indent;
+    else out += std::string(kTermWidth + 2 - term.size(), ' ');
+    for (std::size_t start = 0; start < description.size();) {
+        std::size_t end = description.find('\n', start);
+        if (end == std::string::npos) end = description.size();
+        if (start > 0) out += indent;
+        out += description.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
-Invocation parseCommandLine(const std::vector<std::string>& args) { return Parser(args).parse(); }
+Invocation parseCommandLine(const std::vector<std::string>& args, const CommandTable& table) {
+    return Parser(args, table).parse();
+}
 
-std::string helpText() {
-    return std::string(
-               "Usage: airh [--device PATH] [--password-stdin] list [--json]\n"
-               "  or:  airh [--device PATH] [--password-stdin] get NAME... [--to DIR]\n"
-               "  or:  airh [--device PATH] [--password-stdin] put FILE... [--replace]\n"
-               "  or:  airh [--device PATH] [--password-stdin] bookmarks export "
-               "[--format plist|json|html] [-o FILE]\n"
-               "  or:  airh [--device PATH] [--password-stdin] bookmarks import FILE\n"
-               "  or:  airh --help | --version\n"
-               "\n"
-               "Files and bookmarks of the AH-K3001V (AIR-EDGE PHONE).\n"
-               "\n"
-               "Commands:\n"
-               "  list                 the files in the handset: name, type, size, date\n"
-               "  get NAME...          copy files out of the handset (names as list shows them)\n"
-               "                       into DIR (default: the current folder); a name already\n"
-               "                       taken there gets a number (photo-1.jpg)\n"
-               "  put FILE...          copy files into the handset; a name the handset already\n"
-               "                       has is refused unless --replace is given\n"
-               "  bookmarks export     the handset's browser bookmarks to FILE or standard output\n"
-               "                       (format: from --format, else FILE's extension, else plist)\n"
-               "  bookmarks import     write the bookmarks of FILE into the handset (.plist, .json,\n"
-               "                       .html or .htm; at most 100, folders 0 to 19)\n"
-               "\n"
-               "Options:\n"
-               "  --device PATH        the handset's serial device (default: ") +
-           kDefaultDevicePath +
-           ")\n"
-           "  --password-stdin     read the password from the first line of standard input;\n"
-           "                       otherwise it comes from the keyring, or is asked for on\n"
-           "                       the terminal\n"
-           "  --silence-limit SEC  give up when the handset sends nothing, or takes nothing,\n"
-           "                       for SEC seconds (default " +
-           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kDefaultSilenceLimit)
-                              .count()) +
-           "); a slow line is never cut\n"
-           "\n"
-           "Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or refused.\n";
+std::string helpText(const CommandTable& table) {
+    std::string program = "airh";
+    for (const CommandOption* option : table.generalOptions) {
+        if (option->inUsageLines) program += " [" + optionUsage(*option) + "]";
+    }
+    std::string usage, commands;
+    for (const CommandEntry& command : table.commands) {
+        std::string line = command.name;
+        if (!command.operands.empty()) line += " " + command.operands;
+        for (const CommandOption* option : command.options) line += " [" + optionUsage(*option) + "]";
+        usage += (usage.empty() ? "Usage: " : "  or:  ") + program + " " + line + "\n";
+
+        // The operands beside the name where they fit the column.
+        std::string term = command.name + " " + command.operands;
+        if (command.operands.empty() || term.size() > kTermWidth) term = command.name;
+        commands += helpEntry(term, command.help);
+    }
+    usage += "  or:  airh --help | --version\n";
+
+    std::string options;
+    for (const CommandOption* option : table.generalOptions) {
+        if (!option->help.empty()) options += helpEntry(optionUsage(*option), option->help);
+    }
+    return usage + "\nFiles and bookmarks of the AH-K3001V (AIR-EDGE PHONE).\n\nCommands:\n" +
+           commands + "\nOptions:\n" + options +
+           "\nExit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or refused.\n";
 }
 
 std::string versionText() { return std::string("airh ") + AIRH_VERSION; }

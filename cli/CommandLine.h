@@ -1,5 +1,6 @@
 #pragma once
-// The tool's command line: what the user asked for, checked before anything touches the handset.
+// The tool's command line: what the user asked for, checked against the command table before
+// anything touches the handset, and the --help made from the same table.
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -7,27 +8,26 @@
 #include <vector>
 
 #include "BookmarkFormats.h"
+#include "CommandTable.h"
 
 namespace airh::cli {
 
-enum class Command { Help, Version, List, Get, Put, BookmarksExport, BookmarksImport };
-
 struct Invocation {
-    Command command = Command::Help;
-    std::string devicePath;      // the handset's device (default: the driver's path)
+    const CommandEntry* command = nullptr;  // none with --help or --version
+    bool help = false;                      // --help: the help text and nothing else
+    bool version = false;                   // --version
+    std::string devicePath;                 // the handset's device (default: the driver's path)
     // --silence-limit: how long the line may stay silent before a read or write gives up
     // (default: the library's own)
     std::optional<std::chrono::milliseconds> silenceLimit;
     bool passwordFromStdin = false;
-    // list
-    bool json = false;
-    // get: handset names; put: local paths; bookmarks import: the one file
+    // The words after the command's name: handset names, local paths, the one bookmark file.
     std::vector<std::string> operands;
+    bool json = false;                             // list --json
     std::optional<std::string> destinationFolder;  // get --to
     bool replace = false;                          // put --replace
-    // bookmarks export
-    std::optional<BookmarkFormat> format;          // --format; else from -o's extension, else plist
-    std::optional<std::string> outputPath;         // -o; else standard output
+    std::optional<BookmarkFormat> format;          // bookmarks export --format
+    std::optional<std::string> outputPath;         // bookmarks export -o; else standard output
 };
 
 // A command line that does not make sense; what() is a one-line description.
@@ -38,10 +38,11 @@ public:
 
 // args without the program name. Options may stand before or after the command's operands;
 // "--" ends the options, so that names beginning with "-" can be given.
-Invocation parseCommandLine(const std::vector<std::string>& args);
+Invocation parseCommandLine(const std::vector<std::string>& args,
+                            const CommandTable& table = commandTable());
 
 // The --help text.
-std::string helpText();
+std::string helpText(const CommandTable& table = commandTable());
 // "airh 1.0.0"
 std::string versionText();
 

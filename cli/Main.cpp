@@ -1,3 +1,4 @@
+// The tool from its command line to its exit status: one place that reports every failure.
 #include "Main.h"
 
 #include <clocale>
@@ -6,8 +7,8 @@
 
 #include "AirHPhoneException.h"
 #include "CliFailure.h"
+#include "CommandContext.h"
 #include "CommandLine.h"
-#include "Commands.h"
 #include "KeyringPassword.h"
 #include "PasswordSession.h"
 #include "TerminalProgress.h"
@@ -27,11 +28,11 @@ int airhMain(const std::vector<std::string>& args) {
     std::setlocale(LC_ALL, "");
     try {
         Invocation invocation = parseCommandLine(args);
-        if (invocation.command == Command::Help) {
+        if (invocation.help) {
             std::fputs(helpText().c_str(), stdout);
             return kExitDone;
         }
-        if (invocation.command == Command::Version) {
+        if (invocation.version) {
             std::puts(versionText().c_str());
             return kExitDone;
         }
@@ -45,8 +46,8 @@ int airhMain(const std::vector<std::string>& args) {
         PasswordSession passwords(std::move(sources));
 
         std::unique_ptr<TerminalProgress> progressBar = makeTerminalProgress(STDERR_FILENO);
-        CommandContext context{invocation, passwords, progressBar.get(), stdout};
-        runCommand(context);
+        CommandContext context(invocation, passwords, progressBar.get(), stdout);
+        invocation.command->run(context);
         return kExitDone;
     } catch (const UsageError& error) {
         report(error.what());

@@ -1,4 +1,5 @@
 #pragma once
+// The whole tool as one function: main() passes it the command line.
 #include <string>
 #include <vector>
 

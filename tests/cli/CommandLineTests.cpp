@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AirHPhone.h"
+#include "CommandContext.h"
 #include "CommandLine.h"
 
 using namespace airh::cli;
@@ -10,31 +11,31 @@ namespace {
 
 TEST(CommandLine, ReadsEachCommandWithItsOptionsInAnyPosition) {
     Invocation list = parseCommandLine({"list", "--json", "--device=/dev/ttyACM0"});
-    EXPECT_EQ(list.command, Command::List);
+    EXPECT_EQ(list.command->name, "list");
     EXPECT_TRUE(list.json);
     EXPECT_EQ(list.devicePath, "/dev/ttyACM0");
     EXPECT_FALSE(list.passwordFromStdin);
 
     Invocation get = parseCommandLine(
         {"--password-stdin", "get", "a.jpg", "--to", "out", "b c.txt", "--", "-dash.txt", "--to"});
-    EXPECT_EQ(get.command, Command::Get);
+    EXPECT_EQ(get.command->name, "get");
     EXPECT_TRUE(get.passwordFromStdin);
     EXPECT_EQ(get.devicePath, kDefaultDevicePath);
     EXPECT_EQ(get.destinationFolder, "out");
     EXPECT_EQ(get.operands, (std::vector<std::string>{"a.jpg", "b c.txt", "-dash.txt", "--to"}));
 
     Invocation put = parseCommandLine({"put", "--replace", "x", "-"});
-    EXPECT_EQ(put.command, Command::Put);
+    EXPECT_EQ(put.command->name, "put");
     EXPECT_TRUE(put.replace);
     EXPECT_EQ(put.operands, (std::vector<std::string>{"x", "-"}));
 
     Invocation exported = parseCommandLine({"bookmarks", "export", "-o", "b.html", "--format=json"});
-    EXPECT_EQ(exported.command, Command::BookmarksExport);
+    EXPECT_EQ(exported.command->name, "bookmarks export");
     EXPECT_EQ(exported.outputPath, "b.html");
     EXPECT_EQ(exported.format, BookmarkFormat::Json);
 
     Invocation imported = parseCommandLine({"bookmarks", "import", "b.plist"});
-    EXPECT_EQ(imported.command, Command::BookmarksImport);
+    EXPECT_EQ(imported.command->name, "bookmarks import");
     EXPECT_EQ(imported.operands, std::vector<std::string>{"b.plist"});
 
     EXPECT_EQ(list.silenceLimit, std::nullopt);
@@ -43,8 +44,8 @@ TEST(CommandLine, ReadsEachCommandWithItsOptionsInAnyPosition) {
     EXPECT_EQ(parseCommandLine({"list", "--silence-limit=90"}).silenceLimit,
               std::chrono::seconds(90));
 
-    EXPECT_EQ(parseCommandLine({"put", "x", "--help"}).command, Command::Help);
-    EXPECT_EQ(parseCommandLine({"--version"}).command, Command::Version);
+    EXPECT_TRUE(parseCommandLine({"put", "x", "--help"}).help);
+    EXPECT_TRUE(parseCommandLine({"--version"}).version);
 }
 
 TEST(CommandLine, RefusesWhatItCannotRunWithAOneLineReason) {
@@ -70,6 +71,11 @@ TEST(CommandLine, RefusesWhatItCannotRunWithAOneLineReason) {
         {{"list", "--silence-limit", "30s"}, "--silence-limit needs a number of seconds"},
         {{"list", "--silence-limit", "nan"}, "--silence-limit needs a number of seconds"},
         {{"list", "--silence-limit"}, "--silence-limit needs a value"},
+        {{"list", "x"}, "list takes no operands"},
+        {{"get", "--to", "x"}, "get needs the name of at least one file"},
+        {{"bookmarks", "import", "a.json", "b.json"}, "bookmarks import needs one file"},
+        {{"bookmarks"}, "bookmarks needs 'export' or 'import'"},
+        {{"bookmarks", "delete"}, "unknown bookmarks command 'delete'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -79,6 +85,69 @@ TEST(CommandLine, RefusesWhatItCannotRunWithAOneLineReason) {
         } catch (const UsageError& error) {
             EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
             EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+        }
+    }
+}
+
+// A command the tool does not have yet is one entry: its usage line, its lines under Commands, its
+// operands and its options all come from the entry.
+TEST(CommandTable, ANewCommandIsOneEntry) {
+    // Stand-ins for the fields the real options would keep their values in.
+    static const CommandOption readOnly{"--read-only", "", "", "", false,
+                                        [](Invocation& invocation, const std::string&,
+                                           const std::string&) { invocation.replace = true; }};
+    static const CommandOption probe{"--probe", "", "", "", false,
+                                     [](Invocation& invocation, const std::string&,
+                                        const std::string&) { invocation.json = true; }};
+    auto runNothing = [](CommandContext&) {};
+    const CommandTable table{
+        commandTable().generalOptions,
+        {{"mount", "MOUNTPOINT", "one folder to mount on", {&readOnly},
+          "show the handset's files as the folder\nMOUNTPOINT until it is unmounted", runNothing},
+         {"detect", "", "", {&probe}, "whether a handset is plugged in", runNothing}}};
+
+    std::string help = helpText(table);
+    EXPECT_NE(help.find("Usage: airh [--device PATH] [--password-stdin] mount MOUNTPOINT [--read-only]\n"
+                        "  or:  airh [--device PATH] [--password-stdin] detect [--probe]\n"
+                        "  or:  airh --help | --version\n"),
+              std::string::npos)
+        << help;
+    EXPECT_NE(help.find("Commands:\n"
+                        "  mount MOUNTPOINT     show the handset's files as the folder\n"
+                        "                       MOUNTPOINT until it is unmounted\n"
+                        "  detect               whether a handset is plugged in\n\n"),
+              std::string::npos)
+        << help;
+    // Operands too long for the column stay in the usage line only.
+    EXPECT_NE(helpText().find("\n  bookmarks import     write the bookmarks of FILE"), std::string::npos);
+
+    Invocation mount = parseCommandLine({"--read-only", "mount", "/mnt/phone"}, table);
+    EXPECT_EQ(mount.command, &table.commands[0]);
+    EXPECT_EQ(mount.operands, std::vector<std::string>{"/mnt/phone"});
+    EXPECT_TRUE(mount.replace);
+    Invocation detect = parseCommandLine({"detect", "--probe"}, table);
+    EXPECT_EQ(detect.command, &table.commands[1]);
+    EXPECT_TRUE(detect.json);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"mount"}, "mount needs one folder to mount on"},
+        {{"mount", "a", "b"}, "mount needs one folder to mount on"},
+        {{"detect", "x"}, "detect takes no operands"},
+        {{"detect", "--read-only"}, "--read-only does not apply to this command"},
+        {{"mount", "a", "--probe"}, "--probe does not apply to this command"},
+        {{"list"}, "unknown command 'list'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        try {
+            parseCommandLine(c.args, table);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& error) {
+            EXPECT_EQ(std::string(error.what()), c.reason);
         }
     }
 }

@@ -1,0 +1,34 @@
+// The transactions, progress and output of a command.
+#include "CommandContext.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "CliFailure.h"
+
+namespace airh::cli {
+
+void CommandContext::runTransaction(
+    const std::function<bool(AirHPhone& phone, const std::string& password)>& transaction) {
+    passwords_.run([&](const std::string& password) {
+        AirHPhone phone;
+        phone.setDevicePath(invocation_.devicePath);
+        if (invocation_.silenceLimit) phone.setSilenceLimit(*invocation_.silenceLimit);
+        return transaction(phone, password);
+    });
+}
+
+ProgressProtocol& CommandContext::progress(std::vector<std::int64_t> fileSizes) {
+    if (!progressBar_) return nullProgress_;
+    progressBar_->setFileSizes(std::move(fileSizes));
+    return *progressBar_;
+}
+
+void CommandContext::print(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
+        throw CliFailure(kExitFailure,
+                         std::string("Couldn't write to standard output: ") + std::strerror(errno));
+    }
+}
+
+}  // namespace airh::cli

@@ -1,0 +1,121 @@
+// airh's commands and options: a new command is one entry here and the function that runs it.
+#include "CommandTable.h"
+
+#include <cmath>
+
+#include "AirHPhone.h"
+#include "BookmarkCommands.h"
+#include "CommandLine.h"
+#include "FileCommands.h"
+
+namespace airh::cli {
+
+namespace {
+
+// The longest silence limit taken: an hour is more patience than any line needs.
+constexpr int kMaxSilenceSeconds = 3600;
+
+// Seconds, fractions allowed ("0.5"), above zero and at most an hour.
+std::chrono::milliseconds silenceLimitFrom(const std::string& name, const std::string& text) {
+    std::size_t used = 0;
+    double seconds = 0;
+    try {
+        seconds = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    auto limit = std::chrono::milliseconds(std::llround(seconds * 1000));
+    if (used == 0 || used != text.size() || !(seconds <= kMaxSilenceSeconds) || limit.count() <= 0)
+        throw UsageError(name + " needs a number of seconds above 0 and at most " +
+                         std::to_string(kMaxSilenceSeconds) + ", not '" + text + "'");
+    return limit;
+}
+
+// A value that may not be empty; wanted: what it names, for the message.
+const std::string& nonEmpty(const std::string& given, const std::string& value, const char* wanted) {
+    if (value.empty()) throw UsageError(given + " needs " + wanted);
+    return value;
+}
+
+// How each option keeps what it was given.
+using Given = const std::string&;
+using Value = const std::string&;
+void setHelp(Invocation& invocation, Given, Value) { invocation.help = true; }
+void setVersion(Invocation& invocation, Given, Value) { invocation.version = true; }
+void setDevice(Invocation& invocation, Given given, Value value) {
+    invocation.devicePath = nonEmpty(given, value, "a path");
+}
+void setPasswordStdin(Invocation& invocation, Given, Value) { invocation.passwordFromStdin = true; }
+void setSilenceLimit(Invocation& invocation, Given given, Value value) {
+    invocation.silenceLimit = silenceLimitFrom(given, value);
+}
+void setJson(Invocation& invocation, Given, Value) { invocation.json = true; }
+void setTo(Invocation& invocation, Given given, Value value) {
+    invocation.destinationFolder = nonEmpty(given, value, "a folder");
+}
+void setReplace(Invocation& invocation, Given, Value) { invocation.replace = true; }
+void setFormat(Invocation& invocation, Given, Value value) {
+    invocation.format = bookmarkFormatNamed(value);
+    if (!invocation.format) throw UsageError("unknown format '" + value + "' (use plist, json or html)");
+}
+void setOutput(Invocation& invocation, Given given, Value value) {
+    invocation.outputPath = nonEmpty(given, value, "a file name");
+}
+
+}  // namespace
+
+const CommandTable& commandTable() {
+    static const CommandOption help{"--help", "-h", "", "", false, &setHelp};
+    static const CommandOption version{"--version", "", "", "", false, &setVersion};
+    static const CommandOption device{
+        "--device", "", "PATH",
+        std::string("the handset's serial device (default: ") + kDefaultDevicePath + ")", true,
+        &setDevice};
+    static const CommandOption passwordStdin{
+        "--password-stdin", "", "",
+        "read the password from the first line of standard input;\n"
+        "otherwise it comes from the keyring, or is asked for on\n"
+        "the terminal",
+        true, &setPasswordStdin};
+    static const CommandOption silenceLimit{
+        "--silence-limit", "", "SEC",
+        "give up when the handset sends nothing, or takes nothing,\nfor SEC seconds (default " +
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::seconds>(kDefaultSilenceLimit).count()) +
+            "); a slow line is never cut",
+        false, &setSilenceLimit};
+
+    static const CommandOption json{"--json", "", "", "", false, &setJson};
+    static const CommandOption to{"--to", "", "DIR", "", false, &setTo};
+    static const CommandOption replace{"--replace", "", "", "", false, &setReplace};
+    static const CommandOption format{"--format", "", "plist|json|html", "", false, &setFormat};
+    static const CommandOption output{"-o", "--output", "FILE", "", false, &setOutput};
+
+    static const CommandTable table{
+        {&device, &passwordStdin, &silenceLimit, &help, &version},
+        {
+            {"list", "", "", {&json},
+             "the files in the handset: name, type, size, date",
+             &listFiles},
+            {"get", "NAME...", "the name of at least one file", {&to},
+             "copy files out of the handset (names as list shows them)\n"
+             "into DIR (default: the current folder); a name already\n"
+             "taken there gets a number (photo-1.jpg)",
+             &getFiles},
+            {"put", "FILE...", "at least one file", {&replace},
+             "copy files into the handset; a name the handset already\n"
+             "has is refused unless --replace is given",
+             &putFiles},
+            {"bookmarks export", "", "", {&format, &output},
+             "the handset's browser bookmarks to FILE or standard output\n"
+             "(format: from --format, else FILE's extension, else plist)",
+             &exportBookmarks},
+            {"bookmarks import", "FILE", "one file", {},
+             "write the bookmarks of FILE into the handset (.plist, .json,\n"
+             ".html or .htm; at most 100, folders 0 to 19)",
+             &importBookmarks},
+        }};
+    return table;
+}
+
+}  // namespace airh::cli

@@ -1,0 +1,182 @@
+// list, get and put: the handset's files from a terminal.
+#include "FileCommands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CliFailure.h"
+#include "FileListFormat.h"
+#include "FileTypeTable.h"
+#include "HandsetNames.h"
+#include "InterruptCleanup.h"
+#include "LocalNames.h"
+#include "TextUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace airh::cli {
+
+namespace {
+
+std::vector<AirHFile> readDirectory(CommandContext& context) {
+    std::vector<AirHFile> files;
+    context.runTransaction([&](AirHPhone& phone, const std::string& password) {
+        files.clear();
+        return phone.readDirectory(files, password, context.progress());
+    });
+    return files;
+}
+
+void removeAll(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+}
+
+}  // namespace
+
+void listFiles(CommandContext& context) {
+    std::vector<AirHFile> files = readDirectory(context);
+    context.print(context.invocation().json ? fileListJson(files) : fileTable(files));
+}
+
+void getFiles(CommandContext& context) {
+    const Invocation& invocation = context.invocation();
+    fs::path folder = invocation.destinationFolder.value_or(".");
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        throw CliFailure(kExitFailure, folder.string() + ": not a folder");
+    }
+
+    std::vector<AirHFile> files = readDirectory(context);
+    // A name finds every file shown under it: two handset names can look alike (87 90 and
+    // 81 E0 are both ≒), and then both are copied, each under its own free local name. A file
+    // that several of the names find is copied once.
+    std::vector<AirHFile> sources;
+    std::vector<bool> chosen(files.size(), false);
+    std::string missing;
+    for (const std::string& name : invocation.operands) {
+        std::vector<std::size_t> found = filesShownAs(files, name);
+        if (found.empty()) missing += (missing.empty() ? "" : ", ") + printableText(name);
+        for (std::size_t i : found) {
+            if (chosen[i]) continue;
+            chosen[i] = true;
+            sources.push_back(files[i]);
+        }
+    }
+    if (!missing.empty()) {
+        throw CliFailure(kExitFailure, std::string(msg::kFileNotFound) + " (" + missing + ")");
+    }
+
+    // The handset's names are made safe and free in the folder, and each is claimed at once
+    // with an empty placeholder, so that two files of one run never share a name.
+    std::vector<std::string> created;
+    std::vector<std::int64_t> sizes;
+    try {
+        for (const AirHFile& source : sources) {
+            fs::path path = createPlaceholder(folder, safeFileName(source.fileName().value_or("")));
+            created.push_back(path.string());
+            sizes.push_back(source.fileSize());
+        }
+    } catch (...) {
+        removeAll(created);
+        throw;
+    }
+
+    // The library takes each completed file off the front of this list, so whatever is left
+    // after a failure is what this run made and did not complete.
+    std::vector<std::string> pending = created;
+    try {
+        InterruptCleanup onInterrupt(created);
+        context.runTransaction([&](AirHPhone& phone, const std::string& password) {
+            pending = created;
+            // Called back by the library on this thread, between its own changes of pending.
+            CompletionTracker tracker(context.progress(sizes), onInterrupt,
+                                      [&] { return created.size() - pending.size(); });
+            return phone.readFileFrom(sources, pending, password, tracker);
+        });
+    } catch (...) {
+        removeAll(pending);
+        throw;
+    }
+    std::string written;
+    for (const std::string& path : created) written += printableText(path) + "\n";
+    context.print(written);
+}
+
+void putFiles(CommandContext& context) {
+    const Invocation& invocation = context.invocation();
+    // Everything that can be known locally is checked before the handset is touched, so that
+    // a bad argument never leaves half of the files sent.
+    FileTypeTable types = FileTypeTable::load(FileTypeTable::defaultPath());
+    std::vector<std::int64_t> sizes;
+    std::vector<std::string> names;
+    for (const std::string& path : invocation.operands) {
+        struct stat info{};
+        if (::stat(path.c_str(), &info) != 0) {
+            throw CliFailure(kExitFailure, path + ": " + std::strerror(errno));
+        }
+        if (S_ISDIR(info.st_mode)) {
+            throw CliFailure(kExitFailure,
+                             path + ": is a folder; only files can be put into the AIR-EDGE "
+                                    "PHONE. Nothing was sent.");
+        }
+        if (!S_ISREG(info.st_mode)) {
+            throw CliFailure(kExitFailure, path + ": not a regular file. Nothing was sent.");
+        }
+        if (info.st_size > INT32_MAX) {
+            throw CliFailure(kExitFailure,
+                             path + ": too large for the AIR-EDGE PHONE. Nothing was sent.");
+        }
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            throw CliFailure(kExitFailure, path + ": " + std::strerror(errno));
+        }
+        ::close(fd);
+        std::string name = uploadName(path);
+        try {
+            AirHPhone::dataFileName(name, types.typeForPath(path));
+        } catch (const AirHPhoneException& refused) {
+            throw CliFailure(kExitFailure, path + ": " + refused.what() + " Nothing was sent.");
+        }
+        names.push_back(name);
+        sizes.push_back(info.st_size);
+    }
+
+    if (!invocation.replace) {
+        std::vector<AirHFile> files = readDirectory(context);
+        std::vector<std::string> clashes;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::optional<std::size_t> held = fileReplacedByUpload(files, invocation.operands[i]);
+            if (!held) continue;
+            // A name that shares its bytes with another is shown as the handset lists it too.
+            std::string clash = printableText(names[i]);
+            const std::optional<std::string>& listed = files[*held].fileName();
+            if (listed && *listed != names[i])
+                clash += " (listed as " + printableText(*listed) + ")";
+            if (std::find(clashes.begin(), clashes.end(), clash) == clashes.end()) {
+                clashes.push_back(clash);
+            }
+        }
+        if (!clashes.empty()) {
+            std::string list;
+            for (const std::string& clash : clashes) list += (list.empty() ? "" : ", ") + clash;
+            throw CliFailure(kExitFailure,
+                             "The AIR-EDGE PHONE already has a file named " + list +
+                                 ". Nothing was sent; use --replace to replace it.");
+        }
+    }
+
+    context.runTransaction([&](AirHPhone& phone, const std::string& password) {
+        return phone.writeFileFrom(invocation.operands, password, context.progress(sizes));
+    });
+}
+
+}  // namespace airh::cli
