@@ -20,6 +20,7 @@
 
 using namespace airh;
 using namespace airh::wire;
+using Kind = AirHPhoneException::Kind;
 
 namespace {
 
@@ -96,8 +97,8 @@ void AirHPhone::open() {
         // or unplugging the handset would end the program with SIGHUP.
         fileDescriptor_ = ::open(devicePath_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
         if (fileDescriptor_ != -1) break;
-        if (errno != ENOENT) throw AirHPhoneException(msg::kCannotOpenPort);
-        if (attempt == kOpenAttempts) throw AirHPhoneException(msg::kNotConnected);
+        if (errno != ENOENT) throw AirHPhoneException(Kind::CannotOpenPort);
+        if (attempt == kOpenAttempts) throw AirHPhoneException(Kind::NotConnected);
         sleepFor(kRetryInterval);
     }
 
@@ -106,7 +107,7 @@ void AirHPhone::open() {
     if (::flock(fileDescriptor_, LOCK_EX | LOCK_NB) == -1) {
         ::close(fileDescriptor_);
         fileDescriptor_ = -1;
-        throw AirHPhoneException(msg::kCannotOpenPort);
+        throw AirHPhoneException(Kind::CannotOpenPort);
     }
 
     // O_NONBLOCK is the one status flag kept: every read and write waits in poll() with the
@@ -121,7 +122,7 @@ void AirHPhone::open() {
     if (!configured) {
         ::close(fileDescriptor_);
         fileDescriptor_ = -1;
-        throw AirHPhoneException(msg::kCannotSetOptions);
+        throw AirHPhoneException(Kind::CannotSetOptions);
     }
     loggedin_ = false;
     outputStalled_ = false;
@@ -170,7 +171,7 @@ std::optional<int> AirHPhone::queuedOutput() const {
 std::int32_t AirHPhone::sendRawData(const void* data, std::int32_t length) {
     // A line that took nothing for a whole limit is not waited on again: the rest of the
     // transaction (zero bytes completing a frame, the logout) fails at once.
-    if (outputStalled_) throw AirHPhoneException(msg::kCannotWritePort);
+    if (outputStalled_) throw AirHPhoneException(Kind::CannotWritePort);
     auto bytes = static_cast<const std::uint8_t*>(data);
     std::int32_t written = 0;
     // The limit is on silence: it starts again whenever the line takes bytes.
@@ -178,7 +179,7 @@ std::int32_t AirHPhone::sendRawData(const void* data, std::int32_t length) {
     auto waitForRoom = [&] {
         if (waitForLine(POLLOUT, deadline)) return;
         outputStalled_ = true;
-        throw AirHPhoneException(msg::kCannotWritePort);
+        throw AirHPhoneException(Kind::CannotWritePort);
     };
     while (written < length) {
         ssize_t n = ::write(fileDescriptor_, bytes + written,
@@ -192,7 +193,7 @@ std::int32_t AirHPhone::sendRawData(const void* data, std::int32_t length) {
         } else if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             waitForRoom();
         } else if (!(n == -1 && errno == EINTR)) {
-            throw AirHPhoneException(msg::kCannotWritePort);
+            throw AirHPhoneException(Kind::CannotWritePort);
         }
     }
     return written;
@@ -202,12 +203,12 @@ std::int32_t AirHPhone::receiveRawData(void* buffer, std::int32_t maxLength) {
     auto deadline = std::chrono::steady_clock::now() + silenceLimit_;
     while (true) {
         // Readable also means hung up or failed, which the read itself reports.
-        if (!waitForLine(POLLIN, deadline)) throw AirHPhoneException(msg::kCannotReadPort);
+        if (!waitForLine(POLLIN, deadline)) throw AirHPhoneException(Kind::CannotReadPort);
         ssize_t count = ::read(fileDescriptor_, buffer, static_cast<std::size_t>(maxLength));
         if (count > 0 || (count == 0 && maxLength == 0)) return static_cast<std::int32_t>(count);
         if (count == -1 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         // No bytes although poll said readable: the device went away.
-        throw AirHPhoneException(msg::kCannotReadPort);
+        throw AirHPhoneException(Kind::CannotReadPort);
     }
 }
 
@@ -254,7 +255,7 @@ std::int32_t AirHPhone::receiveData(std::uint8_t* buffer, std::int32_t maxLength
     if (!hasAdditionallyData) return totalLength;
 
     if (lengthField < kLengthFieldOverhead || lengthField >= kLengthFieldLimit)
-        throw AirHPhoneException(msg::kIllegalLength);
+        throw AirHPhoneException(Kind::IllegalLength);
 
     std::int32_t limit = std::min(totalLength, maxLength);
     while (inHand < limit) inHand += receiveRawData(buffer + inHand, limit - inHand);
@@ -276,7 +277,7 @@ bool AirHPhone::loginWithPassword(const std::string& password) {
         sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
         receiveData(buffer, kBufferSize, true);
         if (answersOK(buffer)) break;
-        if (++failed == kTopScreenAttempts) throw AirHPhoneException(msg::kNotTopScreen);
+        if (++failed == kTopScreenAttempts) throw AirHPhoneException(Kind::NotTopScreen);
         sleepFor(kRetryInterval);
     }
     // From here on close() sends the logout frame, whatever the password exchange gives.

@@ -8,6 +8,7 @@
 
 using namespace airh;
 using namespace airh::wire;
+using Kind = AirHPhoneException::Kind;
 
 namespace {
 
@@ -46,7 +47,7 @@ bool AirHPhone::readBookmarks(std::vector<AirHBookmark>& bookmarkList, const std
         for (std::int32_t n = 1; n <= count; ++n) {
             progress.updateProgressDoubleValue(static_cast<double>(n) / count);
             length = receiveData(buffer, kBufferSize, true);
-            if (!isBookmarkFrame(buffer)) throw AirHPhoneException(msg::kIllegalFormat);
+            if (!isBookmarkFrame(buffer)) throw AirHPhoneException(Kind::IllegalFormat);
             // The handset sends the next frame only after this, so it goes out before the
             // payload is looked at, whatever the payload holds.
             sendCommand(kCommandAcknowledge, kSubAcknowledge, kAcknowledgeParameter);
@@ -59,7 +60,7 @@ bool AirHPhone::readBookmarks(std::vector<AirHBookmark>& bookmarkList, const std
 
 bool AirHPhone::writeBookmarks(const std::vector<AirHBookmark>& bookmarkList,
                                const std::string& password, ProgressProtocol& progress) {
-    if (bookmarkList.size() > kMaxBookmarks) throw AirHPhoneException(msg::kTooManyBookmarks);
+    if (bookmarkList.size() > kMaxBookmarks) throw AirHPhoneException(Kind::TooManyBookmarks);
     // Everything that will be sent is built before the device is opened, so a bookmark that
     // cannot be written is refused before any other has been: the handset never keeps half of
     // a list because of it. Bookmarks outside the handset's folders are not written at all.
@@ -91,7 +92,7 @@ bool AirHPhone::writeBookmarks(const std::vector<AirHBookmark>& bookmarkList,
                 receiveData(readBuffer, kBufferSize, true);
                 // A reply without payload keeps the preset byte there, which is not the code.
                 if (readBuffer[kPayloadOffset] != kBookmarkSuccessCode)
-                    throw AirHPhoneException(msg::kNoSuccessCode);
+                    throw AirHPhoneException(Kind::NoSuccessCode);
                 ++written;
             }
         }

@@ -2,21 +2,6 @@
 #include <stdexcept>
 #include <string>
 
-// The one failure of the phone library. what() is a fixed English message, which is also the key
-// under which the application looks up its translation. detail() optionally carries the system's
-// reason (for example "No space left on device") for failures of local files; it is not part of
-// the key.
-class AirHPhoneException : public std::runtime_error {
-public:
-    explicit AirHPhoneException(const char* message) : std::runtime_error(message) {}
-    AirHPhoneException(const char* message, std::string detail)
-        : std::runtime_error(message), detail_(std::move(detail)) {}
-    const std::string& detail() const noexcept { return detail_; }
-
-private:
-    std::string detail_;
-};
-
 // The library's messages, exactly as the handset owner sees them in English.
 namespace airh::msg {
 inline constexpr char kNotConnected[] = "The AIR-EDGE PHONE wasn't connected.";
@@ -45,3 +30,46 @@ inline constexpr char kBookmarkTooLong[] =
     "A bookmark's name and URL are too long for the AIR-EDGE PHONE.";
 inline constexpr char kNotABookmarkList[] = "The file is not a bookmark list.";
 }  // namespace airh::msg
+
+// The one failure of the phone library. Code decides by kind(); what() is the kind's fixed English
+// message, which is also the key under which the application looks up its translation. detail()
+// optionally carries the system's reason (for example "No space left on device") for failures of
+// local files; it is not part of the key.
+class AirHPhoneException : public std::runtime_error {
+public:
+    // One kind a message; message() gives the text of each.
+    enum class Kind {
+        NotConnected,
+        CannotOpenPort,
+        CannotSetOptions,
+        CannotWritePort,
+        CannotReadPort,
+        IllegalLength,
+        NotTopScreen,
+        IllegalFormat,
+        FileNotFound,
+        CannotCreateFile,
+        CannotWriteFile,
+        CannotReadFile,
+        UnusableCharacter,
+        FileNameTooLong,
+        TooManyBookmarks,
+        NoSuccessCode,
+        URLTooLong,
+        BookmarkNumberOutOfRange,
+        BookmarkTooLong,
+        NotABookmarkList,
+    };
+
+    explicit AirHPhoneException(Kind kind, std::string detail = {})
+        : std::runtime_error(message(kind)), kind_(kind), detail_(std::move(detail)) {}
+    Kind kind() const noexcept { return kind_; }
+    const std::string& detail() const noexcept { return detail_; }
+
+    // The English message of a kind: the one place where a kind and its text are paired.
+    static const char* message(Kind kind) noexcept;
+
+private:
+    Kind kind_;
+    std::string detail_;
+};

@@ -20,6 +20,7 @@
 
 using namespace airh;
 using namespace airh::wire;
+using Kind = AirHPhoneException::Kind;
 
 namespace {
 
@@ -117,7 +118,7 @@ void writeWhole(int fd, const std::uint8_t* data, std::size_t count) {
         ssize_t written = ::write(fd, data, count);
         if (written == -1 && errno == EINTR) continue;
         if (written <= 0)
-            throw AirHPhoneException(msg::kCannotWriteFile,
+            throw AirHPhoneException(Kind::CannotWriteFile,
                                      errorText(written == 0 ? ENOSPC : errno));
         data += written;
         count -= static_cast<std::size_t>(written);
@@ -168,7 +169,7 @@ bool AirHPhone::readDirectory(std::vector<AirHFile>& directoryList, const std::s
                 buffer[kCommandLowOffset] != std::uint8_t(kCommandTransfer) ||
                 buffer[kSubCommandHighOffset] != std::uint8_t(kSubDirectoryEntries >> 8) ||
                 buffer[kSubCommandLowOffset] != std::uint8_t(kSubDirectoryEntries))
-                throw AirHPhoneException(msg::kIllegalFormat);
+                throw AirHPhoneException(Kind::IllegalFormat);
             // A longer frame was cut to what the buffer stores; its rest stays on the line and the
             // next receive passes over it.
             auto end = std::min<std::size_t>(static_cast<std::size_t>(length), kEntryMaxLength);
@@ -189,9 +190,9 @@ namespace {
 // name TAB type TAB NUL from the fields' bytes; no value stands for a text without Shift_JIS form.
 std::string joinDataFileName(std::optional<std::string> nameBytes,
                              const std::optional<std::string>& typeBytes) {
-    if (!nameBytes || !typeBytes) throw AirHPhoneException(msg::kUnusableCharacter);
+    if (!nameBytes || !typeBytes) throw AirHPhoneException(Kind::UnusableCharacter);
     if (nameBytes->size() + typeBytes->size() + kDataFileNameOverhead > kDataFileNameMax)
-        throw AirHPhoneException(msg::kFileNameTooLong);
+        throw AirHPhoneException(Kind::FileNameTooLong);
     std::string result = std::move(*nameBytes);
     result += static_cast<char>(kFieldSeparator);
     result += *typeBytes;
@@ -253,7 +254,7 @@ void copyReply(AirHPhone& phone, const std::string& request, std::int32_t total,
         std::size_t requestedNameLength = request.find(static_cast<char>(kFieldSeparator));
         if (!nameEnded || receivedNameLength != requestedNameLength ||
             std::memcmp(buffer, request.data(), requestedNameLength) != 0)
-            throw AirHPhoneException(msg::kFileNotFound);
+            throw AirHPhoneException(Kind::FileNotFound);
         // Only now: a name was found within the announced length, so this cannot overflow (an
         // absurd length field gives a negative total, which holds no name).
         std::int32_t restBytes = total - n - header;
@@ -262,9 +263,9 @@ void copyReply(AirHPhone& phone, const std::string& request, std::int32_t total,
         // is written from its first byte, and cut to length at the end.
         int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd == -1) {
-            if (errno != EEXIST) throw AirHPhoneException(msg::kCannotCreateFile, errorText(errno));
+            if (errno != EEXIST) throw AirHPhoneException(Kind::CannotCreateFile, errorText(errno));
             fd = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd == -1) throw AirHPhoneException(msg::kCannotWriteFile, errorText(errno));
+            if (fd == -1) throw AirHPhoneException(Kind::CannotWriteFile, errorText(errno));
         }
         output.adopt(fd);
 
@@ -283,16 +284,16 @@ void copyReply(AirHPhone& phone, const std::string& request, std::int32_t total,
         struct stat status {};
         if (::fstat(output.get(), &status) == 0 && S_ISREG(status.st_mode) &&
             ::ftruncate(output.get(), std::max<std::int32_t>(fileSize, 0)) == -1)
-            throw AirHPhoneException(msg::kCannotWriteFile, errorText(errno));
+            throw AirHPhoneException(Kind::CannotWriteFile, errorText(errno));
         if (source.fileDate()) {
             const timespec times[2] = {{0, UTIME_OMIT}, toTimespec(*source.fileDate())};
             ::futimens(output.get(), times);  // a date that cannot be set leaves the copy's own
         }
-        if (output.reset() == -1) throw AirHPhoneException(msg::kCannotWriteFile, errorText(errno));
+        if (output.reset() == -1) throw AirHPhoneException(Kind::CannotWriteFile, errorText(errno));
     } catch (const AirHPhoneException& failure) {
         // A line that could not be read has nothing to drain: reading on would only wait out the
         // time limit a second time.
-        if (std::strcmp(failure.what(), msg::kCannotReadPort) != 0)
+        if (failure.kind() != Kind::CannotReadPort)
             discardReply(phone, buffer, unread);
         output.reset();
         throw;
@@ -345,17 +346,17 @@ struct OpenedSource {
 void openSource(const std::string& path, std::size_t fieldBytes, OpenedSource& source) {
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd == -1) throw AirHPhoneException(msg::kCannotReadFile, errorText(errno));
+    if (fd == -1) throw AirHPhoneException(Kind::CannotReadFile, errorText(errno));
     source.fd.adopt(fd);
     struct stat status {};
-    if (::fstat(fd, &status) == -1) throw AirHPhoneException(msg::kCannotReadFile, errorText(errno));
-    if (S_ISDIR(status.st_mode)) throw AirHPhoneException(msg::kCannotReadFile, kFolderDetail);
+    if (::fstat(fd, &status) == -1) throw AirHPhoneException(Kind::CannotReadFile, errorText(errno));
+    if (S_ISDIR(status.st_mode)) throw AirHPhoneException(Kind::CannotReadFile, kFolderDetail);
     if (!S_ISREG(status.st_mode))
-        throw AirHPhoneException(msg::kCannotReadFile, kNotRegularDetail);
+        throw AirHPhoneException(Kind::CannotReadFile, kNotRegularDetail);
     // The whole frame's length must fit the handset's signed 32-bit count.
     const std::int64_t limit = std::int64_t(INT32_MAX) - std::int64_t(kHeaderSize) -
                                std::int64_t(fieldBytes);
-    if (status.st_size > limit) throw AirHPhoneException(msg::kCannotReadFile, kTooLargeDetail);
+    if (status.st_size > limit) throw AirHPhoneException(Kind::CannotReadFile, kTooLargeDetail);
     ::fcntl(fd, F_SETFL, 0);
     source.size = static_cast<std::int32_t>(status.st_size);
 }
@@ -391,8 +392,8 @@ bool AirHPhone::writeFileFrom(const std::vector<std::string>& sourcesList,
                     do {
                         count = ::read(source.fd.get(), buffer, static_cast<std::size_t>(chunk));
                     } while (count == -1 && errno == EINTR);
-                    if (count == -1) throw AirHPhoneException(msg::kCannotReadFile, errorText(errno));
-                    if (count == 0) throw AirHPhoneException(msg::kCannotReadFile, kShrunkDetail);
+                    if (count == -1) throw AirHPhoneException(Kind::CannotReadFile, errorText(errno));
+                    if (count == 0) throw AirHPhoneException(Kind::CannotReadFile, kShrunkDetail);
                     sendRawData(buffer, static_cast<std::int32_t>(count));
                     restBytes -= static_cast<std::int32_t>(count);
                     progress.updateProgressDoubleValue(

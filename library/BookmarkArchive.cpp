@@ -9,6 +9,7 @@
 #include "AirHPhoneException.h"
 
 using namespace airh;
+using Kind = AirHPhoneException::Kind;
 
 namespace {
 
@@ -90,14 +91,14 @@ std::string bookmarksToPlist(const std::vector<AirHBookmark>& bookmarks) {
 std::vector<AirHBookmark> bookmarksFromPlist(std::string_view data) {
     plist::Node root = plist::parse(data);
     if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY)
-        throw AirHPhoneException(msg::kNotABookmarkList);
+        throw AirHPhoneException(Kind::NotABookmarkList);
     std::vector<AirHBookmark> bookmarks;
     std::uint32_t count = plist_array_get_size(root.get());
     for (std::uint32_t i = 0; i < count; ++i) {
         plist_t item = plist_array_get_item(root.get(), i);
         // A list with anything else in it is not ours: refuse it whole rather than import a part.
         if (!item || plist_get_node_type(item) != PLIST_DICT)
-            throw AirHPhoneException(msg::kNotABookmarkList);
+            throw AirHPhoneException(Kind::NotABookmarkList);
         plist::Node copy(plist_copy(item));
         auto archive = PlistKeyedArchive::fromNode(std::move(copy));
         bookmarks.push_back(AirHBookmark::initWithCoder(*archive));
@@ -121,9 +122,9 @@ bool writeAll(int fd, const std::string& data) {
 
 // Writes a new file that nobody else has; removes it again when it cannot be completed.
 void writeNewFile(const std::filesystem::path& path, const std::string& data,
-                  const char* cannotCreateMessage) {
+                  Kind cannotCreate) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd == -1) throw AirHPhoneException(cannotCreateMessage, systemReason(errno));
+    if (fd == -1) throw AirHPhoneException(cannotCreate, systemReason(errno));
     bool written = writeAll(fd, data);
     int error = errno;
     if (::close(fd) == -1 && written) {
@@ -132,7 +133,7 @@ void writeNewFile(const std::filesystem::path& path, const std::string& data,
     }
     if (!written) {
         ::unlink(path.c_str());
-        throw AirHPhoneException(msg::kCannotWriteFile, systemReason(error));
+        throw AirHPhoneException(Kind::CannotWriteFile, systemReason(error));
     }
 }
 
@@ -142,7 +143,7 @@ void writeBookmarksFile(const std::filesystem::path& path,
                         const std::vector<AirHBookmark>& bookmarks, bool overwrite) {
     std::string data = bookmarksToPlist(bookmarks);
     if (!overwrite) {
-        writeNewFile(path, data, msg::kCannotCreateFile);
+        writeNewFile(path, data, Kind::CannotCreateFile);
         return;
     }
     // Replace the old file only once the new one is complete, so a failed write never leaves the
@@ -150,17 +151,17 @@ void writeBookmarksFile(const std::filesystem::path& path,
     static std::atomic<unsigned> serial{0};
     std::filesystem::path temporary = path;
     temporary += ".airh-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    writeNewFile(temporary, data, msg::kCannotWriteFile);
+    writeNewFile(temporary, data, Kind::CannotWriteFile);
     if (::rename(temporary.c_str(), path.c_str()) == -1) {
         int error = errno;
         ::unlink(temporary.c_str());
-        throw AirHPhoneException(msg::kCannotWriteFile, systemReason(error));
+        throw AirHPhoneException(Kind::CannotWriteFile, systemReason(error));
     }
 }
 
 std::vector<AirHBookmark> readBookmarksFile(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd == -1) throw AirHPhoneException(msg::kCannotReadFile, systemReason(errno));
+    if (fd == -1) throw AirHPhoneException(Kind::CannotReadFile, systemReason(errno));
     std::string data;
     char chunk[4096];
     while (true) {
@@ -169,13 +170,13 @@ std::vector<AirHBookmark> readBookmarksFile(const std::filesystem::path& path) {
         if (n < 0) {
             int error = errno;
             ::close(fd);
-            throw AirHPhoneException(msg::kCannotReadFile, systemReason(error));
+            throw AirHPhoneException(Kind::CannotReadFile, systemReason(error));
         }
         if (n == 0) break;
         data.append(chunk, static_cast<std::size_t>(n));
         if (data.size() > kMaxBookmarksFileBytes) {
             ::close(fd);
-            throw AirHPhoneException(msg::kNotABookmarkList);
+            throw AirHPhoneException(Kind::NotABookmarkList);
         }
     }
     ::close(fd);

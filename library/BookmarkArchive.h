@@ -39,13 +39,12 @@ private:
 // A bookmark list as one property list (an array of bookmark dictionaries), in XML.
 std::string bookmarksToPlist(const std::vector<AirHBookmark>& bookmarks);
 // Reads a bookmark list written by bookmarksToPlist (XML or binary form). Raises
-// AirHPhoneException(msg::kNotABookmarkList) when the data is not an array of dictionaries.
+// AirHPhoneException of kind NotABookmarkList when the data is not an array of dictionaries.
 std::vector<AirHBookmark> bookmarksFromPlist(std::string_view data);
 
-// The same as files. Writing raises AirHPhoneException(msg::kCannotWriteFile) with the system's
-// reason; without overwrite an existing file is left alone and refused (msg::kCannotCreateFile).
-// Reading raises msg::kCannotReadFile when the file cannot be read, msg::kNotABookmarkList when
-// it is not a bookmark list.
+// The same as files. Writing raises CannotWriteFile with the system's reason; without overwrite
+// an existing file is left alone and refused (CannotCreateFile). Reading raises CannotReadFile
+// when the file cannot be read, NotABookmarkList when it is not a bookmark list.
 void writeBookmarksFile(const std::filesystem::path& path,
                         const std::vector<AirHBookmark>& bookmarks, bool overwrite);
 std::vector<AirHBookmark> readBookmarksFile(const std::filesystem::path& path);

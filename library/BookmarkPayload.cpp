@@ -14,6 +14,7 @@
 namespace airh {
 
 using namespace wire;
+using Kind = AirHPhoneException::Kind;
 
 namespace {
 
@@ -108,11 +109,11 @@ std::optional<AirHBookmark> parseBookmarkPayload(Bytes payload, std::int32_t pre
 
 void checkWritableBookmark(const AirHBookmark& bookmark) {
     if (bookmark.number() < 0 || bookmark.number() > kBookmarkTwoDigitMax)
-        throw AirHPhoneException(msg::kBookmarkNumberOutOfRange);
+        throw AirHPhoneException(Kind::BookmarkNumberOutOfRange);
     std::size_t textBytes = encodeText(bookmark.bookmarkName()).size() +
                             encodeText(bookmark.location()).size();
     if (textBytes > kBookmarkMaxPayload - kBookmarkPayloadOverhead)
-        throw AirHPhoneException(msg::kBookmarkTooLong);
+        throw AirHPhoneException(Kind::BookmarkTooLong);
 }
 
 std::vector<std::uint8_t> buildBookmarkPayload(const AirHBookmark& bookmark) {

@@ -74,7 +74,7 @@ std::filesystem::path createPlaceholder(const std::filesystem::path& folder,
         }
         // Taken since the test: someone else's file now, so on to the next number.
         if (errno == EEXIST && n < INT_MAX) continue;
-        throw AirHPhoneException(msg::kCannotCreateFile, std::strerror(errno));
+        throw AirHPhoneException(AirHPhoneException::Kind::CannotCreateFile, std::strerror(errno));
     }
 }
 

@@ -208,9 +208,13 @@ TEST_F(RefreshTest, TheAlertAddsTheSystemsReasonOnALineOfItsOwn) {
         QString informative;
     };
     const Case cases[] = {
-        {[] { throw AirHPhoneException(airh::msg::kCannotWriteFile, "No space left on device"); },
+        {[] {
+             throw AirHPhoneException(AirHPhoneException::Kind::CannotWriteFile,
+                                      "No space left on device");
+         },
          "Couldn't write a file.\nNo space left on device"},
-        {[] { throw AirHPhoneException(airh::msg::kCannotReadFile); }, "Couldn't read a file."},
+        {[] { throw AirHPhoneException(AirHPhoneException::Kind::CannotReadFile); },
+         "Couldn't read a file."},
         {[] { throw std::runtime_error("something else"); }, "something else"},
     };
     for (const Case& c : cases) {

@@ -125,7 +125,7 @@ TEST_F(JapaneseAppTest, TheAlertsShowTranslatedTextsWithTheDriverNameFilledIn) {
     driverAlert->close();
 
     directory().showAlertMessageText(DirectoryController::kUpdateDirectoryFailure,
-                                     AirHPhoneException(airh::msg::kCannotReadPort));
+                                     AirHPhoneException(AirHPhoneException::Kind::CannotReadPort));
     QMessageBox* failure = waitForAlert("failureAlert");
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->text(),

@@ -151,7 +151,7 @@ TEST_F(ProgressControllerTest, ClosingFillsTheBarPausesHalfASecondAndReleasesThe
 
 TEST_F(ProgressControllerTest, ClosingAfterAFailureStillEndsTheSheetAndClearsTheMark) {
     progress.openProgressForWindow(handle(), 1.0, std::nullopt);
-    progress.notifyException(AirHPhoneException(airh::msg::kCannotReadPort));
+    progress.notifyException(AirHPhoneException(AirHPhoneException::Kind::CannotReadPort));
     EXPECT_TRUE(progress.exceptionIsRaised());
     EXPECT_TRUE(progress.isOpened());
 

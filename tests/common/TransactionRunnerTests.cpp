@@ -47,11 +47,14 @@ TEST_F(TransactionRunnerTest, AFailureIsCleanedUpAndShownOnceAndTheNextExchangeR
     };
     const Case cases[] = {
         {"the library's failure, with the system's reason",
-         [] { throw AirHPhoneException(airh::msg::kCannotWriteFile, "No space left on device"); },
+         [] {
+             throw AirHPhoneException(AirHPhoneException::Kind::CannotWriteFile,
+                                      "No space left on device");
+         },
          false, "Couldn't write a file.\nNo space left on device"},
         // The clean-up's own failure (typically the same broken line) must not hide the first.
         {"a clean-up that fails as well",
-         [] { throw AirHPhoneException(airh::msg::kCannotReadPort); }, true,
+         [] { throw AirHPhoneException(AirHPhoneException::Kind::CannotReadPort); }, true,
          airh::msg::kCannotReadPort},
         {"another exception", [] { throw std::runtime_error("something else"); }, false,
          "something else"},

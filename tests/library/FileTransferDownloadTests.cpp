@@ -255,16 +255,20 @@ TEST_F(FileDownload, FailureInTheSecondOfThreeFilesKeepsTheFirstAndListsTheRest)
 }
 
 TEST_F(FileDownload, HandsetFallingSilentMidDataIsAReadFailureAndKeepsThePartialCopy) {
-    phone.setSilenceLimit(std::chrono::milliseconds(300));
+    constexpr std::chrono::milliseconds kLimit(300);
+    phone.setSilenceLimit(kLimit);
     sources = {record("a.bin", "other", 1138700700)};
     destinations = {folder.path() / "a.bin"};
     // The header announces 10000 data bytes; 100 come.
     auto frame = reply("a.bin", "other", pattern(10000, 4));
     frame.resize(12 + 12 + 100);
     serveDownloads(handset, {frame});
+    auto started = std::chrono::steady_clock::now();
     auto outcome = copy();
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(*outcome.failure, "Couldn't read the serial port.");
+    // The silent line is not read on for the rest of the reply: that would wait out a second limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2 * kLimit);
     EXPECT_EQ(destinations.size(), 1u);
     EXPECT_TRUE(readFile(folder.path() / "a.bin") == pattern(10000, 4).substr(0, 100));
 }
