@@ -1,11 +1,11 @@
 // The handset's web-browser bookmarks: the count and entries for a reader, the append session for a
 // writer, and the property-list file that keeps them between runs.
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "DecimalText.h"
 #include "EmulatorState.h"
 #include "PropertyList.h"
 #include "ShiftJISCodec.h"
@@ -41,9 +41,6 @@ std::string twoDigits(int value) {
     if (value < 0 || value > 99) return std::to_string(value);
     return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
 }
-
-// atoi within the field's own bytes.
-int decimalValue(std::string_view data) { return std::atoi(std::string(data).c_str()); }
 
 std::string textUpToZero(std::string_view data) {
     return std::string(data.substr(0, data.find('\0')));
@@ -94,8 +91,8 @@ bool parseBookmarkPayload(std::string_view payload, StoredBookmark& bookmark) {
         if (!slot) return false;
     bookmark.name = ShiftJISCodec::decode(textUpToZero(*slots[0])).value_or("");
     bookmark.location = ShiftJISCodec::decode(textUpToZero(*slots[1])).value_or("");
-    bookmark.number = decimalValue(*slots[2]);
-    bookmark.folder = decimalValue(*slots[3]);
+    bookmark.number = leadingDecimal(*slots[2]);
+    bookmark.folder = leadingDecimal(*slots[3]);
     return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "DecimalText.h"
 #include "OutputDrain.h"
 #include "PropertyList.h"
 #include "ShiftJISCodec.h"
@@ -28,9 +28,6 @@ constexpr char kDriverInfoPlist[] = "/Contents/Info.plist";
 constexpr char kDriverVersionKey[] = "CFBundleShortVersionString";
 constexpr int kMinimumDriverMajor = 1;
 constexpr int kMinimumDriverMinor = 2;
-
-// atoi's reading of a version part: leading white space, then the digits at the start.
-int leadingNumber(const std::string& part) { return std::atoi(part.c_str()); }
 
 }  // namespace
 
@@ -53,8 +50,8 @@ bool AirHPhone::isSupportedDriverVersion(const std::string& shortVersion) {
         start = dot + 1;
     }
     if (parts.size() < 2) return false;
-    int major = leadingNumber(parts[0]);
-    int minor = leadingNumber(parts[1]);
+    int major = leadingDecimal(parts[0]);
+    int minor = leadingDecimal(parts[1]);
     return major > kMinimumDriverMajor ||
            (major == kMinimumDriverMajor && minor >= kMinimumDriverMinor);
 }

@@ -4,6 +4,7 @@
 
 #include "AirHPhone.h"
 #include "BookmarkPayload.h"
+#include "DecimalText.h"
 #include "WireFormat.h"
 
 using namespace airh;

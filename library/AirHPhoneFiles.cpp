@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DecimalText.h"
 #include "FileTypeTable.h"
 #include "HandsetNames.h"
 #include "ShiftJISCodec.h"
@@ -56,26 +57,6 @@ private:
 
 std::string errorText(int error) { return std::strerror(error); }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The decimal number at the start of text, read like atoi but strictly within the text: leading
-// white space, an optional sign, the digits up to the first other byte. 0 without digits; values
-// beyond the 32-bit range are held at its ends.
-std::int32_t leadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    constexpr std::int64_t kCeiling = std::int64_t(INT32_MAX) + 1;
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min(value * 10 + (text[i] - '0'), kCeiling);
-    if (negative) value = -value;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 // "2006/01/31/18/45" as local time, seconds 0. No value unless the whole text matches.
 std::optional<AirHFile::Date> parseListingDate(std::string_view field) {
     auto text = ShiftJISCodec::decode(field);
@@ -108,7 +89,7 @@ AirHFile parseEntry(std::string_view text) {
     AirHFile file;
     file.setListedName(std::string(fields[0]));
     file.setListedType(std::string(fields[1]));
-    file.setFileSize(leadingNumber(fields[2]));
+    file.setFileSize(leadingDecimal(fields[2]));
     file.setFileDate(parseListingDate(fields[3]));
     return file;
 }
@@ -157,7 +138,7 @@ bool AirHPhone::readDirectory(std::vector<AirHFile>& directoryList, const std::s
         // Only the stored part of this reply counts: whatever lies further on in the buffer is not
         // part of it.
         auto stored = std::min<std::size_t>(static_cast<std::size_t>(total), kBufferSize);
-        std::int32_t count = leadingNumber(std::string_view(
+        std::int32_t count = leadingDecimal(std::string_view(
             reinterpret_cast<const char*>(buffer + kPayloadOffset), stored - kHeaderSize));
         if (count <= 0) return;
 

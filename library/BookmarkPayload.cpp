@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "AirHPhoneException.h"
+#include "DecimalText.h"
 #include "ShiftJISCodec.h"
 #include "WireFormat.h"
 
@@ -19,8 +19,6 @@ using Kind = AirHPhoneException::Kind;
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
-
-bool isSpace(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Text fields end at their first zero byte; bytes that are not Shift_JIS give no text.
 std::optional<std::string> decodeText(Bytes data) {
@@ -51,19 +49,6 @@ std::string twoDigits(std::int32_t value) {
 }
 
 }  // namespace
-
-std::int32_t leadingDecimal(Bytes text) {
-    std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min(value * 10 + (text[i] - '0'), kLimit);
-    if (negative) return static_cast<std::int32_t>(-value);
-    return static_cast<std::int32_t>(std::min<std::int64_t>(value, kLimit - 1));
-}
 
 std::optional<AirHBookmark> parseBookmarkPayload(Bytes payload, std::int32_t previousFolder) {
     std::array<std::optional<Bytes>, kBookmarkFieldCount> fields;

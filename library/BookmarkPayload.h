@@ -11,11 +11,6 @@
 
 namespace airh {
 
-// The value of a decimal text as atoi reads it (leading white space, an optional sign, the digits
-// up to the first other byte), never looking beyond text. No digits give 0; values beyond the
-// 32-bit range are held at its ends.
-std::int32_t leadingDecimal(std::span<const std::uint8_t> text);
-
 // Makes a bookmark from one received payload (the stored bytes of the frame after its header).
 // previousFolder is the folder of the bookmark read just before in the same reading (0 for the
 // first): a bookmark without a name entry takes it, and its location as its name. Gives no

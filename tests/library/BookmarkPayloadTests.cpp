@@ -2,7 +2,6 @@
 // line in between.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <random>
 
 #include "AirHPhoneException.h"
@@ -134,26 +133,6 @@ TEST(BookmarkPayloadParser, StaysWithinWhateverPartArrived) {
         }
         parse(noise);
     }
-}
-
-TEST(BookmarkPayloadParser, DecimalFieldsAreReadLikeAtoi) {
-    struct Case {
-        std::string text;
-        std::int32_t value;
-    } cases[] = {
-        {"", 0},          {"05", 5},         {"  42", 42},     {"\t\n9", 9},
-        {"+7", 7},        {"-15", -15},      {"12abc", 12},    {"abc", 0},
-        {"- 3", 0},       {"2147483647", INT_MAX},             {"-2147483648", INT_MIN},
-        {"99999999999", INT_MAX},            {"-99999999999", INT_MIN},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        Bytes text(c.text.begin(), c.text.end());
-        EXPECT_EQ(leadingDecimal(text), c.value);
-    }
-    // Digits beyond the given bytes do not belong to the number.
-    Bytes buffer{'1', '2', '3', '4'};
-    EXPECT_EQ(leadingDecimal(std::span<const std::uint8_t>(buffer.data(), 2)), 12);
 }
 
 TEST(BookmarkPayloadBuilder, LaysOutTheFourEntriesByteForByte) {
