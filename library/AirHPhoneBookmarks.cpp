@@ -13,18 +13,6 @@ using Kind = AirHPhoneException::Kind;
 
 namespace {
 
-// The stored payload of a reply received whole into a buffer of kBufferSize bytes.
-std::span<const std::uint8_t> storedPayload(const std::uint8_t* buffer, std::int32_t totalLength) {
-    auto stored = std::min<std::size_t>(static_cast<std::size_t>(totalLength), kBufferSize);
-    return {buffer + kPayloadOffset, stored - kPayloadOffset};
-}
-
-bool isBookmarkFrame(const std::uint8_t* header) {
-    return header[kCommandLowOffset] == std::uint8_t(kCommandTransfer) &&
-           header[kSubCommandHighOffset] == std::uint8_t(kSubBookmarkEntries >> 8) &&
-           header[kSubCommandLowOffset] == std::uint8_t(kSubBookmarkEntries);
-}
-
 bool inHandsetFolder(const AirHBookmark& bookmark) {
     return bookmark.folder() >= 0 && bookmark.folder() < kBookmarkFolderCount;
 }
@@ -39,21 +27,21 @@ bool AirHPhone::readBookmarks(std::vector<AirHBookmark>& bookmarkList, const std
 
         sendCommand(kCommandCount, kSubBookmarkCount, "");
         std::int32_t length = receiveData(buffer, kBufferSize, true);
-        // Only the reply's own payload counts: older bytes further on in the buffer are not digits
-        // of it.
-        std::int32_t count = leadingDecimal(storedPayload(buffer, length));
+        std::int32_t count = leadingDecimal(storedPayload(buffer, length, kBufferSize));
         if (count <= 0) return;
 
         sendCommand(kCommandTransfer, kSubBookmarkEntries, "");
         for (std::int32_t n = 1; n <= count; ++n) {
             progress.updateProgressDoubleValue(static_cast<double>(n) / count);
             length = receiveData(buffer, kBufferSize, true);
-            if (!isBookmarkFrame(buffer)) throw AirHPhoneException(Kind::IllegalFormat);
+            if (!isFrameOf(buffer, kCommandTransfer, kSubBookmarkEntries))
+                throw AirHPhoneException(Kind::IllegalFormat);
             // The handset sends the next frame only after this, so it goes out before the
             // payload is looked at, whatever the payload holds.
             sendCommand(kCommandAcknowledge, kSubAcknowledge, kAcknowledgeParameter);
             std::int32_t previousFolder = bookmarkList.empty() ? 0 : bookmarkList.back().folder();
-            if (auto bookmark = parseBookmarkPayload(storedPayload(buffer, length), previousFolder))
+            auto payload = storedPayload(buffer, length, kBufferSize);
+            if (auto bookmark = parseBookmarkPayload(payload, previousFolder))
                 bookmarkList.push_back(std::move(*bookmark));
         }
     });

@@ -135,30 +135,23 @@ bool AirHPhone::readDirectory(std::vector<AirHFile>& directoryList, const std::s
 
         sendCommand(kCommandCount, kSubDirectoryCount, "");
         std::int32_t total = receiveData(buffer, kBufferSize, true);
-        // Only the stored part of this reply counts: whatever lies further on in the buffer is not
-        // part of it.
-        auto stored = std::min<std::size_t>(static_cast<std::size_t>(total), kBufferSize);
-        std::int32_t count = leadingDecimal(std::string_view(
-            reinterpret_cast<const char*>(buffer + kPayloadOffset), stored - kHeaderSize));
+        std::int32_t count = leadingDecimal(storedPayload(buffer, total, kBufferSize));
         if (count <= 0) return;
 
         sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
         for (std::int32_t n = 1; n <= count; ++n) {
             progress.updateProgressDoubleValue(static_cast<double>(n) / count);
             std::int32_t length = receiveData(buffer, kEntryMaxLength, true);
-            if (length < static_cast<std::int32_t>(kHeaderSize) + 1 ||
-                buffer[kCommandLowOffset] != std::uint8_t(kCommandTransfer) ||
-                buffer[kSubCommandHighOffset] != std::uint8_t(kSubDirectoryEntries >> 8) ||
-                buffer[kSubCommandLowOffset] != std::uint8_t(kSubDirectoryEntries))
-                throw AirHPhoneException(Kind::IllegalFormat);
             // A longer frame was cut to what the buffer stores; its rest stays on the line and the
             // next receive passes over it.
-            auto end = std::min<std::size_t>(static_cast<std::size_t>(length), kEntryMaxLength);
+            auto entry = storedPayload(buffer, length, kEntryMaxLength);
+            if (entry.empty() || !isFrameOf(buffer, kCommandTransfer, kSubDirectoryEntries))
+                throw AirHPhoneException(Kind::IllegalFormat);
             // The handset sends the next entry only after this, so it goes out before the entry
             // is taken apart.
             sendCommand(kCommandAcknowledge, kSubAcknowledge, kAcknowledgeParameter);
-            directoryList.push_back(parseEntry(std::string_view(
-                reinterpret_cast<const char*>(buffer + kPayloadOffset), end - kHeaderSize)));
+            directoryList.push_back(parseEntry(
+                std::string_view(reinterpret_cast<const char*>(entry.data()), entry.size())));
         }
     });
 }

@@ -7,8 +7,10 @@
 //   [8] 0x00  [9] sub-command high byte  [10] 0x00  [11] sub-command low byte
 //   [12...] payload
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace airh::wire {
 
@@ -145,6 +147,27 @@ constexpr std::uint16_t commandOf(const std::uint8_t* header) {
 }
 constexpr std::uint16_t subCommandOf(const std::uint8_t* header) {
     return std::uint16_t(header[kSubCommandHighOffset] << 8 | header[kSubCommandLowOffset]);
+}
+
+// Whether a received header is of the given command and sub-command, told by the bytes that set
+// the handset's replies apart: the command's low byte and both bytes of the sub-command.
+constexpr bool isFrameOf(const std::uint8_t* header, std::uint16_t command,
+                         std::uint16_t subCommand) {
+    return header[kCommandLowOffset] == std::uint8_t(command) &&
+           header[kSubCommandHighOffset] == std::uint8_t(subCommand >> 8) &&
+           header[kSubCommandLowOffset] == std::uint8_t(subCommand);
+}
+
+// The payload of a received frame of totalLength bytes, as far as a receiver that stores at most
+// capacity bytes kept it. Bytes further on in the receiver's buffer are left from earlier frames
+// and are no part of it.
+constexpr std::span<const std::uint8_t> storedPayload(const std::uint8_t* frame,
+                                                      std::int32_t totalLength,
+                                                      std::size_t capacity) {
+    std::size_t stored =
+        std::min(static_cast<std::size_t>(std::max<std::int32_t>(totalLength, 0)), capacity);
+    if (stored < kPayloadOffset) return {};
+    return {frame + kPayloadOffset, stored - kPayloadOffset};
 }
 
 }  // namespace airh::wire
