@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -259,6 +260,32 @@ std::int32_t AirHPhone::receiveData(std::uint8_t* buffer, std::int32_t maxLength
     return totalLength;
 }
 
+void AirHPhone::readEntries(std::uint16_t countSubCommand, std::uint16_t entriesSubCommand,
+                            std::int32_t maxLength, std::size_t minPayload,
+                            ProgressProtocol& progress,
+                            const std::function<void(std::span<const std::uint8_t>)>& takeEntry) {
+    std::uint8_t buffer[kBufferSize];
+    sendCommand(kCommandCount, countSubCommand, "");
+    std::int32_t total = receiveData(buffer, kBufferSize, true);
+    std::int32_t count = leadingDecimal(storedPayload(buffer, total, kBufferSize));
+    if (count <= 0) return;
+
+    sendCommand(kCommandTransfer, entriesSubCommand, "");
+    for (std::int32_t n = 1; n <= count; ++n) {
+        progress.updateProgressDoubleValue(static_cast<double>(n) / count);
+        total = receiveData(buffer, maxLength, true);
+        // A longer frame was cut to what the buffer stores; its rest stays on the line and the
+        // next receive passes over it.
+        auto entry = storedPayload(buffer, total, static_cast<std::size_t>(maxLength));
+        if (entry.size() < minPayload || !isFrameOf(buffer, kCommandTransfer, entriesSubCommand))
+            throw AirHPhoneException(Kind::IllegalFormat);
+        // The handset sends the next entry only after this, so it goes out before the entry is
+        // taken apart, whatever it holds.
+        sendCommand(kCommandAcknowledge, kSubAcknowledge, kAcknowledgeParameter);
+        takeEntry(entry);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Login and logout
 
@@ -305,53 +332,35 @@ bool AirHPhone::runOperation(const std::string& password, ProgressProtocol& prog
                              double maxValue, const std::optional<std::string>& message,
                              const std::function<void()>& exchange,
                              const std::function<void()>& beforeCleanUp) {
-    // The closing steps never raise: closeProgress is a display, close() ignores what it cannot
-    // do. Only the operation's own extra clean-up exchange (ending the bookmark append mode) can.
-    auto finish = [&] {
-        progress.closeProgress();
-        close();
+    // The first failure is the one reported and passed on. A later one (the clean-up exchange
+    // failing too, typically on the same broken line) adds nothing, so it stays quiet.
+    std::exception_ptr failure;
+    auto attempt = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& caught) {
+            if (failure) return;
+            failure = std::current_exception();
+            progress.notifyException(caught);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
     };
 
     bool result = false;
-    try {
+    attempt([&] {
         progress.openProgressForWindow(parentWindow_, maxValue, message);
         open();
         if (loginWithPassword(password)) {
             exchange();
             result = true;
         }
-    } catch (const std::exception& failure) {
-        progress.notifyException(failure);
-        if (beforeCleanUp) {
-            try {
-                beforeCleanUp();
-            } catch (...) {
-                // The first failure is the one to report; the clean-up exchange failing as well
-                // (typically the same broken line) adds nothing.
-            }
-        }
-        finish();
-        throw;
-    } catch (...) {
-        if (beforeCleanUp) {
-            try {
-                beforeCleanUp();
-            } catch (...) {
-            }
-        }
-        finish();
-        throw;
-    }
-
-    if (beforeCleanUp) {
-        try {
-            beforeCleanUp();
-        } catch (const std::exception& failure) {
-            progress.notifyException(failure);
-            finish();
-            throw;
-        }
-    }
-    finish();
+    });
+    // Only the operation's own clean-up exchange (ending the bookmark append mode) can fail; the
+    // closing steps never raise: closeProgress is a display, close() ignores what it cannot do.
+    if (beforeCleanUp) attempt(beforeCleanUp);
+    progress.closeProgress();
+    close();
+    if (failure) std::rethrow_exception(failure);
     return result;
 }

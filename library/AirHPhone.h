@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <termios.h>
 #include <vector>
@@ -114,6 +115,13 @@ private:
                       const std::optional<std::string>& message,
                       const std::function<void()>& exchange,
                       const std::function<void()>& beforeCleanUp = {});
+    // Reads a list that the handset sends one frame an entry: the count reply to countSubCommand,
+    // then, after the entriesSubCommand request, that many entry frames received with maxLength.
+    // Each is acknowledged before takeEntry gets its stored payload. A frame of another request,
+    // or one whose stored payload is shorter than minPayload, raises IllegalFormat unacknowledged.
+    void readEntries(std::uint16_t countSubCommand, std::uint16_t entriesSubCommand,
+                     std::int32_t maxLength, std::size_t minPayload, ProgressProtocol& progress,
+                     const std::function<void(std::span<const std::uint8_t>)>& takeEntry);
     // Waits until the line is ready for events, or has hung up or failed (which the next read or
     // write reports). False when the deadline passes first.
     bool waitForLine(short events, std::chrono::steady_clock::time_point deadline) const;

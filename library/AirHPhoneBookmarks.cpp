@@ -1,10 +1,7 @@
 // The bookmark operations of the phone: reading the handset's whole bookmark list, and writing a
 // list into it in append mode.
-#include <algorithm>
-
 #include "AirHPhone.h"
 #include "BookmarkPayload.h"
-#include "DecimalText.h"
 #include "WireFormat.h"
 
 using namespace airh;
@@ -22,28 +19,15 @@ bool inHandsetFolder(const AirHBookmark& bookmark) {
 bool AirHPhone::readBookmarks(std::vector<AirHBookmark>& bookmarkList, const std::string& password,
                               ProgressProtocol& progress) {
     return runOperation(password, progress, 1.0, std::nullopt, [&] {
-        std::uint8_t buffer[kBufferSize];
         bookmarkList.clear();
-
-        sendCommand(kCommandCount, kSubBookmarkCount, "");
-        std::int32_t length = receiveData(buffer, kBufferSize, true);
-        std::int32_t count = leadingDecimal(storedPayload(buffer, length, kBufferSize));
-        if (count <= 0) return;
-
-        sendCommand(kCommandTransfer, kSubBookmarkEntries, "");
-        for (std::int32_t n = 1; n <= count; ++n) {
-            progress.updateProgressDoubleValue(static_cast<double>(n) / count);
-            length = receiveData(buffer, kBufferSize, true);
-            if (!isFrameOf(buffer, kCommandTransfer, kSubBookmarkEntries))
-                throw AirHPhoneException(Kind::IllegalFormat);
-            // The handset sends the next frame only after this, so it goes out before the
-            // payload is looked at, whatever the payload holds.
-            sendCommand(kCommandAcknowledge, kSubAcknowledge, kAcknowledgeParameter);
-            std::int32_t previousFolder = bookmarkList.empty() ? 0 : bookmarkList.back().folder();
-            auto payload = storedPayload(buffer, length, kBufferSize);
-            if (auto bookmark = parseBookmarkPayload(payload, previousFolder))
-                bookmarkList.push_back(std::move(*bookmark));
-        }
+        // A frame whose payload holds no bookmark is passed over.
+        readEntries(kSubBookmarkCount, kSubBookmarkEntries, kBufferSize, 0, progress,
+                    [&](std::span<const std::uint8_t> payload) {
+                        std::int32_t previousFolder =
+                            bookmarkList.empty() ? 0 : bookmarkList.back().folder();
+                        if (auto bookmark = parseBookmarkPayload(payload, previousFolder))
+                            bookmarkList.push_back(std::move(*bookmark));
+                    });
     });
 }
 

@@ -131,28 +131,12 @@ bool AirHPhone::readDirectory(std::vector<AirHFile>& directoryList, const std::s
                               ProgressProtocol& progress) {
     return runOperation(password, progress, 1.0, std::string(kDirectoryProgressMessage), [&] {
         directoryList.clear();
-        std::uint8_t buffer[kBufferSize];
-
-        sendCommand(kCommandCount, kSubDirectoryCount, "");
-        std::int32_t total = receiveData(buffer, kBufferSize, true);
-        std::int32_t count = leadingDecimal(storedPayload(buffer, total, kBufferSize));
-        if (count <= 0) return;
-
-        sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
-        for (std::int32_t n = 1; n <= count; ++n) {
-            progress.updateProgressDoubleValue(static_cast<double>(n) / count);
-            std::int32_t length = receiveData(buffer, kEntryMaxLength, true);
-            // A longer frame was cut to what the buffer stores; its rest stays on the line and the
-            // next receive passes over it.
-            auto entry = storedPayload(buffer, length, kEntryMaxLength);
-            if (entry.empty() || !isFrameOf(buffer, kCommandTransfer, kSubDirectoryEntries))
-                throw AirHPhoneException(Kind::IllegalFormat);
-            // The handset sends the next entry only after this, so it goes out before the entry
-            // is taken apart.
-            sendCommand(kCommandAcknowledge, kSubAcknowledge, kAcknowledgeParameter);
-            directoryList.push_back(parseEntry(
-                std::string_view(reinterpret_cast<const char*>(entry.data()), entry.size())));
-        }
+        // An entry frame without payload is no entry.
+        readEntries(kSubDirectoryCount, kSubDirectoryEntries, kEntryMaxLength, 1, progress,
+                    [&](std::span<const std::uint8_t> entry) {
+                        directoryList.push_back(parseEntry(std::string_view(
+                            reinterpret_cast<const char*>(entry.data()), entry.size())));
+                    });
     });
 }
 
