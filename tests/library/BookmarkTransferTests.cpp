@@ -407,6 +407,22 @@ TEST_F(BookmarkTransfer, AppendModeIsEndedOnlyOnceItHasBegun) {
     }
 }
 
+TEST_F(BookmarkTransfer, WhenTheEndOfTheAppendModeFailsTooTheFirstFailureIsTheOneReported) {
+    script.writeReplyPayload = [](int) { return std::string("1"); };
+    script.replyFor = {{wire::kSubBookmarkAppendEnd, hex("E1 02 00 03 03 00 00 00 00 08 00 06")}};
+    std::vector<AirHBookmark> list{bookmark("A", "http://a/", 1, 0)};
+    auto requests = withHandset([&] {
+        EXPECT_EQ(failureOf([&] { phone.writeBookmarks(list, "1234", progress); }),
+                  "The AIR-EDGE PHONE didn't return the success code.");
+    });
+    EXPECT_EQ(names(requests),
+              (Names{"top", "password", "prepare", "start", "write", "end", "logout"}));
+    EXPECT_EQ(progress.calls,
+              (Names{"open 1 -", "update 1",
+                     "notify The AIR-EDGE PHONE didn't return the success code.", "close"}));
+    EXPECT_EQ(phone.fileDescriptor(), -1);
+}
+
 TEST_F(BookmarkTransfer, RefusedPasswordOrEmptyListWriteNoBookmark) {
     struct Case {
         const char* name;
