@@ -2,13 +2,7 @@
 #include "FileCommands.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "CliFailure.h"
 #include "FileListFormat.h"
@@ -17,6 +11,7 @@
 #include "InterruptCleanup.h"
 #include "LocalNames.h"
 #include "TextUtil.h"
+#include "UploadSource.h"
 
 namespace fs = std::filesystem;
 
@@ -119,35 +114,14 @@ void putFiles(CommandContext& context) {
     std::vector<std::int64_t> sizes;
     std::vector<std::string> names;
     for (const std::string& path : invocation.operands) {
-        struct stat info{};
-        if (::stat(path.c_str(), &info) != 0) {
-            throw CliFailure(kExitFailure, path + ": " + std::strerror(errno));
-        }
-        if (S_ISDIR(info.st_mode)) {
-            throw CliFailure(kExitFailure,
-                             path + ": is a folder; only files can be put into the AIR-EDGE "
-                                    "PHONE. Nothing was sent.");
-        }
-        if (!S_ISREG(info.st_mode)) {
-            throw CliFailure(kExitFailure, path + ": not a regular file. Nothing was sent.");
-        }
-        if (info.st_size > INT32_MAX) {
-            throw CliFailure(kExitFailure,
-                             path + ": too large for the AIR-EDGE PHONE. Nothing was sent.");
-        }
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            throw CliFailure(kExitFailure, path + ": " + std::strerror(errno));
-        }
-        ::close(fd);
-        std::string name = uploadName(path);
         try {
-            AirHPhone::dataFileName(name, types.typeForPath(path));
+            sizes.push_back(UploadSource::open(path, types).size());
         } catch (const AirHPhoneException& refused) {
-            throw CliFailure(kExitFailure, path + ": " + refused.what() + " Nothing was sent.");
+            std::string reason = refused.what();
+            if (!refused.detail().empty()) reason += " (" + refused.detail() + ")";
+            throw CliFailure(kExitFailure, path + ": " + reason + " Nothing was sent.");
         }
-        names.push_back(name);
-        sizes.push_back(info.st_size);
+        names.push_back(uploadName(path));
     }
 
     if (!invocation.replace) {

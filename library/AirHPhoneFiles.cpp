@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -14,9 +13,11 @@
 #include <unistd.h>
 
 #include "DecimalText.h"
+#include "FileDescriptor.h"
 #include "FileTypeTable.h"
 #include "HandsetNames.h"
 #include "ShiftJISCodec.h"
+#include "UploadSource.h"
 #include "WireFormat.h"
 
 using namespace airh;
@@ -27,33 +28,6 @@ namespace {
 
 constexpr char kDirectoryProgressMessage[] = "Updating the file list...";
 constexpr char kShrunkDetail[] = "the file became shorter while it was sent";
-constexpr char kTooLargeDetail[] = "too large for the handset";
-constexpr char kFolderDetail[] = "it is a folder";
-constexpr char kNotRegularDetail[] = "it is not a regular file";
-
-// A descriptor closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    void adopt(int fd) {
-        reset();
-        fd_ = fd;
-    }
-    // Closes now; the result tells whether the kernel reported a late write failure.
-    int reset() {
-        int result = 0;
-        if (fd_ != -1) result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 std::string errorText(int error) { return std::strerror(error); }
 
@@ -292,35 +266,6 @@ bool AirHPhone::readFileFrom(const std::vector<AirHFile>& sourcesList,
 // ---------------------------------------------------------------------------------------------
 // Upload
 
-namespace {
-
-// The source opened for reading with its size, checked before anything of it is sent: a vanished
-// file, a folder or a file the handset cannot take fails cleanly with nothing on the line.
-struct OpenedSource {
-    FileDescriptor fd;
-    std::int32_t size = 0;
-};
-
-void openSource(const std::string& path, std::size_t fieldBytes, OpenedSource& source) {
-    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd == -1) throw AirHPhoneException(Kind::CannotReadFile, errorText(errno));
-    source.fd.adopt(fd);
-    struct stat status {};
-    if (::fstat(fd, &status) == -1) throw AirHPhoneException(Kind::CannotReadFile, errorText(errno));
-    if (S_ISDIR(status.st_mode)) throw AirHPhoneException(Kind::CannotReadFile, kFolderDetail);
-    if (!S_ISREG(status.st_mode))
-        throw AirHPhoneException(Kind::CannotReadFile, kNotRegularDetail);
-    // The whole frame's length must fit the handset's signed 32-bit count.
-    const std::int64_t limit = std::int64_t(INT32_MAX) - std::int64_t(kHeaderSize) -
-                               std::int64_t(fieldBytes);
-    if (status.st_size > limit) throw AirHPhoneException(Kind::CannotReadFile, kTooLargeDetail);
-    ::fcntl(fd, F_SETFL, 0);
-    source.size = static_cast<std::int32_t>(status.st_size);
-}
-
-}  // namespace
-
 bool AirHPhone::writeFileFrom(const std::vector<std::string>& sourcesList,
                               const std::string& password, ProgressProtocol& progress) {
     // Read before the progress opens; a missing table is an empty one.
@@ -330,13 +275,9 @@ bool AirHPhone::writeFileFrom(const std::vector<std::string>& sourcesList,
     return runOperation(password, progress, maxValue, std::nullopt, [&] {
         std::uint8_t buffer[kBlockSize];
         for (std::size_t number = 0; number < sourcesList.size(); ++number) {
-            const std::string& path = sourcesList[number];
-            std::string fields = dataFileName(uploadName(path), table.typeForPath(path));
-            fields.pop_back();  // the writing request carries no closing zero byte
-
-            OpenedSource source;
-            openSource(path, fields.size(), source);
-            const std::int32_t fileSize = source.size;
+            UploadSource source = UploadSource::open(sourcesList[number], table);
+            const std::string& fields = source.fields();
+            const std::int32_t fileSize = source.size();
             sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
                         static_cast<std::int32_t>(fields.size()) + fileSize);
             sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
@@ -348,7 +289,7 @@ bool AirHPhone::writeFileFrom(const std::vector<std::string>& sourcesList,
                     auto chunk = std::min<std::int32_t>(restBytes, std::int32_t(kBlockSize));
                     ssize_t count;
                     do {
-                        count = ::read(source.fd.get(), buffer, static_cast<std::size_t>(chunk));
+                        count = ::read(source.fd(), buffer, static_cast<std::size_t>(chunk));
                     } while (count == -1 && errno == EINTR);
                     if (count == -1) throw AirHPhoneException(Kind::CannotReadFile, errorText(errno));
                     if (count == 0) throw AirHPhoneException(Kind::CannotReadFile, kShrunkDetail);

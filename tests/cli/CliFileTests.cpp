@@ -1,6 +1,7 @@
 // airh list, get and put, run as a program against the emulated handset.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -236,6 +237,17 @@ TEST_F(PutCommand, RefusesBeforeSendingAnything) {
         EXPECT_TRUE(handset.emulator().receivedFrames().empty());
     }
     EXPECT_FALSE(fs::exists(handset.storage() / "good.txt"));
+}
+
+TEST_F(PutCommand, AFileTooLargeForTheRequestIsRefusedBeforeTheHandsetIsAsked) {
+    // Within 32 bits itself, but not once the request's header and fields are counted too.
+    auto huge = handset.makeLocalFile("huge.bin", "");
+    fs::resize_file(huge, std::uintmax_t(INT32_MAX) - wire::kHeaderSize);  // sparse
+    RunResult run = airh({"put", huge.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("too large for the handset"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Nothing was sent."), std::string::npos) << run.err;
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
 }
 
 }  // namespace

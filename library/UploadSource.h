@@ -1,0 +1,37 @@
+#pragma once
+// A local file about to be copied into the handset, checked before any byte of it is sent.
+#include <cstdint>
+#include <string>
+
+#include "FileDescriptor.h"
+#include "FileTypeTable.h"
+
+namespace airh {
+
+class UploadSource {
+public:
+    // Opens path and checks that the handset can take the file whole, so that a file it cannot
+    // take fails cleanly with nothing on the line:
+    //   - the name it is stored under (the last component of path) and its type from types have
+    //     a Shift_JIS form that fits the request (raises UnusableCharacter or FileNameTooLong);
+    //   - the file opens and is a regular one, a link being followed (raises CannotReadFile with
+    //     the system's reason, "it is a folder" or "it is not a regular file");
+    //   - the whole request, header and fields included, keeps within the signed 32-bit length
+    //     the handset counts in (raises CannotReadFile, "too large for the handset").
+    static UploadSource open(const std::string& path, const FileTypeTable& types);
+
+    // name TAB type TAB in Shift_JIS: what the request carries ahead of the file's bytes.
+    const std::string& fields() const { return fields_; }
+    std::int32_t size() const { return size_; }
+    // Open for reading, in blocking mode.
+    int fd() const { return fd_.get(); }
+
+private:
+    UploadSource() = default;
+
+    std::string fields_;
+    FileDescriptor fd_;
+    std::int32_t size_ = 0;
+};
+
+}  // namespace airh
