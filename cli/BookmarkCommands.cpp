@@ -13,7 +13,6 @@
 #include "BookmarkPayload.h"
 #include "CliFailure.h"
 #include "TextUtil.h"
-#include "WireFormat.h"
 
 namespace fs = std::filesystem;
 
@@ -115,7 +114,7 @@ void importBookmarks(CommandContext& context) {
         throw CliFailure(kExitFailure, path + ": " + error.what());
     }
 
-    if (bookmarks.size() > wire::kMaxBookmarks) {
+    if (bookmarks.size() > kMaxBookmarks) {
         throw CliFailure(kExitFailure, std::string(msg::kTooManyBookmarks) + " (" + path +
                                            " holds " + std::to_string(bookmarks.size()) + ")");
     }
@@ -135,9 +134,9 @@ void importBookmarks(CommandContext& context) {
         }
         // The handset has folders 0 to 19 only; a bookmark outside them would be dropped
         // without a word.
-        if (bookmark.folder() < 0 || bookmark.folder() >= wire::kBookmarkFolderCount) {
+        if (bookmark.folder() < 0 || bookmark.folder() >= kBookmarkFolderCount) {
             throw CliFailure(kExitFailure, which + ": the folder must be from 0 to " +
-                                               std::to_string(wire::kBookmarkFolderCount - 1) +
+                                               std::to_string(kBookmarkFolderCount - 1) +
                                                ". Nothing was sent.");
         }
     }

@@ -9,14 +9,14 @@
 
 #include "AirHPhoneException.h"
 #include "BookmarkPayload.h"
-#include "WireFormat.h"
+#include "BookmarkLimits.h"
 
 using namespace airh;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first byte is the folder of the bookmark read before (the nameless rule inherits it).
     if (size < 1) return 0;
-    std::int32_t previousFolder = data[0] % wire::kBookmarkFolderCount;
+    std::int32_t previousFolder = data[0] % kBookmarkFolderCount;
     // A copy of exactly the payload's size, so that any read past its end is seen.
     std::unique_ptr<std::uint8_t[]> payload(new std::uint8_t[size - 1]);
     std::copy(data + 1, data + size, payload.get());
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only what the handset can hold is written back: both texts present, a two-digit number, a
     // folder of the handset.
     if (!bookmark->bookmarkName() || !bookmark->location() || bookmark->number() < 0 ||
-        bookmark->number() > wire::kBookmarkTwoDigitMax || bookmark->folder() < 0 ||
-        bookmark->folder() >= wire::kBookmarkFolderCount)
+        bookmark->number() > kMaxBookmarkNumber || bookmark->folder() < 0 ||
+        bookmark->folder() >= kBookmarkFolderCount)
         return 0;
     std::vector<std::uint8_t> written;
     try {

@@ -4,7 +4,6 @@
 
 #include "AirHPhoneException.h"
 #include "ShiftJISCodec.h"
-#include "WireFormat.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ bool AirHBookmark::validateLocation(const std::optional<std::string>& location,
     // check's concern: the writer sends such a text as an empty field.
     auto encoded = airh::ShiftJISCodec::encode(*location);
     std::size_t byteCount = encoded ? encoded->size() : 0;
-    if (byteCount <= airh::wire::kMaxLocationBytes) return true;
+    if (byteCount <= airh::kMaxLocationBytes) return true;
     if (error) {
         *error = AirHBookmarkError{AirHBookmarkErrorDomain, kAirHBookmarkErrorCode,
                                    translate(airh::msg::kURLTooLong)};

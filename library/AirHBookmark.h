@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "BookmarkLimits.h"
+
 // The error a refused bookmark value reports.
 inline constexpr char AirHBookmarkErrorDomain[] = "jp.airh.AirHBookmark.ErrorDomain";
 // The code of a location refused for its length.

@@ -93,7 +93,7 @@ std::optional<AirHBookmark> parseBookmarkPayload(Bytes payload, std::int32_t pre
 }
 
 void checkWritableBookmark(const AirHBookmark& bookmark) {
-    if (bookmark.number() < 0 || bookmark.number() > kBookmarkTwoDigitMax)
+    if (bookmark.number() < 0 || bookmark.number() > kMaxBookmarkNumber)
         throw AirHPhoneException(Kind::BookmarkNumberOutOfRange);
     std::size_t textBytes = encodeText(bookmark.bookmarkName()).size() +
                             encodeText(bookmark.location()).size();

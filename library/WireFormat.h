@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include "BookmarkLimits.h"
+
 namespace airh::wire {
 
 inline constexpr std::uint8_t kMagic = 0xE1;
@@ -92,8 +94,6 @@ inline constexpr int kDirectoryFieldCount = 4;
 inline constexpr char kDirectoryDateFormat[] = "%Y/%m/%d/%H/%M";
 
 // Bookmarks.
-inline constexpr std::size_t kMaxBookmarks = 100;
-inline constexpr int kBookmarkFolderCount = 20;
 inline constexpr std::uint8_t kBookmarkRecordStart = 0x1C;
 inline constexpr std::uint8_t kBookmarkFieldStart = 0x1E;
 inline constexpr std::uint8_t kBookmarkAttribute = 0x02;
@@ -107,9 +107,6 @@ inline constexpr std::size_t kBookmarkEntryHeaderSize = 7;
 // A length of 00 00 00 01 means "the attribute byte is the length".
 inline constexpr std::uint32_t kBookmarkLengthInAttribute = 0x01000000;
 inline constexpr std::size_t kBookmarkTwoDigitLength = 2;
-inline constexpr std::size_t kMaxLocationBytes = 256;
-// Two-digit decimal fields (number and folder) carry 0 to 99.
-inline constexpr std::int32_t kBookmarkTwoDigitMax = 99;
 // A written payload: record start, four entry headers, the two two-digit fields; name and location
 // come on top. It must fit one receive buffer.
 inline constexpr std::size_t kBookmarkPayloadOverhead =
