@@ -96,10 +96,6 @@ if(AIRH_BUILD_GUI)
     ${PROJECT_BINARY_DIR}/ah-k3001v.metainfo.xml @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/ah-k3001v.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-else()
-  # The application installs the file-type table; `airh put` needs it as well.
-  install(FILES ${PROJECT_SOURCE_DIR}/app/resources/AirHFileType.plist
-    DESTINATION ${AIRH_DATA_INSTALL_DIR})
 endif()
 
 # Manual pages made from each program's own --help, so that they follow the programs (a new

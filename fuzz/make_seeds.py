@@ -79,7 +79,7 @@ write("bookmark_payload", "nameless", b"\x05" + bytes(nameless))
 write("bookmark_payload", "length-in-attribute",
       b"\x00\x1c\x1e\x01\x03\x00\x00\x00\x01abc" + BOOKMARKS[0][8 + 7:])
 
-table = (HERE.parent / "app" / "resources" / "AirHFileType.plist").read_bytes()
+table = (HERE.parent / "data" / "AirHFileType.plist").read_bytes()
 write("property_lists", "file-type-table", table)
 info = {"CFBundleIdentifier": "jp.airh.driver", "CFBundleShortVersionString": "1.2.7"}
 write("property_lists", "driver-info-xml", without_doctype(plistlib.dumps(info)))

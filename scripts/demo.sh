@@ -72,7 +72,7 @@ mkdir -p "$DEMO"
 make_sample_handset "$DEMO/handset"
 
 emulator_args=(--storage "$DEMO/handset" --password "$PASSWORD" --link "$DEMO/device"
-  --file-types "$ROOT/app/resources/AirHFileType.plist")
+  --file-types "$ROOT/data/AirHFileType.plist")
 [ -z "$PACE" ] || emulator_args+=(--bytes-per-second "$PACE")
 "$EMULATOR" "${emulator_args[@]}" > "$DEMO/emulator.log" 2>&1 &
 children+=($!)

@@ -58,7 +58,7 @@ printf 'a newer alpha\n' > "$WORK/src/alpha.txt"
 cp "$WORK/handset/beta.bin" "$WORK/src/Pictures/kept.bin"
 
 "$EMULATOR" --storage "$WORK/handset" --password "$PASSWORD" --link "$WORK/device" \
-  --file-types "$ROOT/app/resources/AirHFileType.plist" --bytes-per-second "$PACE" \
+  --file-types "$ROOT/data/AirHFileType.plist" --bytes-per-second "$PACE" \
   > "$WORK/emulator.log" 2>&1 &
 children+=($!)
 wait_for 10 "the emulated handset" test -e "$WORK/device"
