@@ -115,4 +115,19 @@ void disableSleeping() {
     setSleepFunction([](std::chrono::milliseconds) {});
 }
 
+bool runAfterLogin(const ScriptedLine& line,
+                   const std::function<bool(AirHPhone&, ProgressProtocol&)>& operation) {
+    AirHPhone phone;
+    line.configure(phone);
+    NullProgress progress;
+    bool completed = false;
+    try {
+        if (!operation(phone, progress)) std::abort();  // the login was given
+        completed = true;
+    } catch (const AirHPhoneException&) {
+    }
+    if (phone.fileDescriptor() != -1) std::abort();  // the clean-up always closes the device
+    return completed;
+}
+
 }  // namespace airh::fuzz

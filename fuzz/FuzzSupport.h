@@ -5,10 +5,12 @@
 // once instead of a wait.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class AirHPhone;
+class ProgressProtocol;
 
 namespace airh::fuzz {
 
@@ -38,6 +40,13 @@ private:
     int slave_ = -1;  // keeps the slave alive and counts its queue; never reads
     std::string slavePath_;
 };
+
+// Runs one library operation on a phone pointed at the line, after loadAfterLogin. True when the
+// operation completed, false when it failed with the library's exception. Aborts where the
+// operation frame broke its promises: a login reported refused although it was given, or a
+// device left open after the clean-up.
+bool runAfterLogin(const ScriptedLine& line,
+                   const std::function<bool(AirHPhone&, ProgressProtocol&)>& operation);
 
 // The handset's answers to the top-screen check and to the password, as whole frames: prefixed
 // to the fuzzer's bytes by the targets that exercise what comes after the login.

@@ -2,7 +2,6 @@
 // taken from the fuzzer: the frame checks, the acknowledgements and the payload parser in the
 // order the handset's frames bring them.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "AirHPhone.h"
@@ -13,15 +12,9 @@ using namespace airh;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::ScriptedLine line;
     if (!line.loadAfterLogin(data, size)) return 0;
-
-    AirHPhone phone;
-    line.configure(phone);
-    NullProgress progress;
     std::vector<AirHBookmark> bookmarks;
-    try {
-        if (!phone.readBookmarks(bookmarks, "1234", progress)) std::abort();
-    } catch (const AirHPhoneException&) {
-    }
-    if (phone.fileDescriptor() != -1) std::abort();
+    fuzz::runAfterLogin(line, [&](AirHPhone& phone, ProgressProtocol& progress) {
+        return phone.readBookmarks(bookmarks, "1234", progress);
+    });
     return 0;
 }

@@ -13,19 +13,12 @@ using namespace airh;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::ScriptedLine line;
     if (!line.loadAfterLogin(data, size)) return 0;
-
-    AirHPhone phone;
-    line.configure(phone);
-    NullProgress progress;
     std::vector<AirHFile> files;
-    try {
-        if (!phone.readDirectory(files, "1234", progress)) std::abort();  // the login was given
-        // The entry text ends at its first zero byte, so no name can hold one.
-        for (const AirHFile& file : files) {
-            if (file.fileName() && file.fileName()->find('\0') != std::string::npos) std::abort();
-        }
-    } catch (const AirHPhoneException&) {
-    }
-    if (phone.fileDescriptor() != -1) std::abort();  // the clean-up always closes the device
+    fuzz::runAfterLogin(line, [&](AirHPhone& phone, ProgressProtocol& progress) {
+        return phone.readDirectory(files, "1234", progress);
+    });
+    // The entry text ends at its first zero byte, so no name can hold one.
+    for (const AirHFile& file : files)
+        if (file.fileName() && file.fileName()->find('\0') != std::string::npos) std::abort();
     return 0;
 }

@@ -35,15 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string destination = folder + "/memo.txt";
     std::vector<std::string> destinations{destination};
 
-    AirHPhone phone;
-    line.configure(phone);
-    NullProgress progress;
-    bool completed = false;
-    try {
-        if (!phone.readFileFrom({source}, destinations, "1234", progress)) std::abort();
-        completed = true;
-    } catch (const AirHPhoneException&) {
-    }
+    const bool completed =
+        fuzz::runAfterLogin(line, [&](AirHPhone& phone, ProgressProtocol& progress) {
+            return phone.readFileFrom({source}, destinations, "1234", progress);
+        });
     // A completed copy leaves the list; a failed one stays in it for the caller's clean-up.
     if (completed != destinations.empty()) std::abort();
     if (completed) {
@@ -52,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The copy holds exactly the data bytes of the reply, never more than was sent.
         if (static_cast<std::size_t>(status.st_size) > size) std::abort();
     }
-    if (phone.fileDescriptor() != -1) std::abort();
     ::unlink(destination.c_str());
     return 0;
 }
