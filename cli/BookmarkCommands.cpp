@@ -20,9 +20,6 @@ namespace airh::cli {
 
 namespace {
 
-// No bookmark file of a handset's 100 bookmarks comes near this.
-constexpr std::uintmax_t kMaxBookmarkFileBytes = 16 * 1024 * 1024;
-
 // Writes the whole text under a temporary name beside the file and then renames it, so that
 // the file is either its old self or complete, never cut short by a full disk.
 void writeFileReplacing(const std::string& path, const std::string& text) {

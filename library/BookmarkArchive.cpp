@@ -13,10 +13,6 @@ using Kind = AirHPhoneException::Kind;
 
 namespace {
 
-// No bookmark list comes near this (100 bookmarks of a few kilobytes each); a larger file is not
-// one of ours and is not read into memory.
-constexpr std::size_t kMaxBookmarksFileBytes = 16 * 1024 * 1024;
-
 std::string systemReason(int error) { return std::strerror(error); }
 
 }  // namespace
@@ -174,7 +170,7 @@ std::vector<AirHBookmark> readBookmarksFile(const std::filesystem::path& path) {
         }
         if (n == 0) break;
         data.append(chunk, static_cast<std::size_t>(n));
-        if (data.size() > kMaxBookmarksFileBytes) {
+        if (data.size() > kMaxBookmarkFileBytes) {
             ::close(fd);
             throw AirHPhoneException(Kind::NotABookmarkList);
         }

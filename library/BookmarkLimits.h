@@ -13,5 +13,8 @@ inline constexpr std::int32_t kBookmarkFolderCount = 20;
 inline constexpr std::int32_t kMaxBookmarkNumber = 99;
 // A URL's length in bytes of Shift_JIS.
 inline constexpr std::size_t kMaxLocationBytes = 256;
+// The largest bookmark file read. No file of a whole list (100 bookmarks of a few kilobytes each)
+// comes near it; a larger file is not one of ours and is not read into memory.
+inline constexpr std::size_t kMaxBookmarkFileBytes = 16 * 1024 * 1024;
 
 }  // namespace airh
