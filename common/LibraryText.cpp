@@ -1,3 +1,4 @@
+// The phone library's messages, listed for lupdate and looked up in the string table.
 #include "LibraryText.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,9 @@ const char* const kLibraryTexts[] = {
                       "Too many bookmarks exist. Up to 100 bookmarks can be registered."),
     QT_TRANSLATE_NOOP("AirHPhone", "The AIR-EDGE PHONE didn't return the success code."),
     QT_TRANSLATE_NOOP("AirHPhone", "An URL cannot have more than 256 characters."),
+    QT_TRANSLATE_NOOP("AirHPhone", "A bookmark number must be between 0 and 99."),
+    QT_TRANSLATE_NOOP("AirHPhone", "A bookmark's name and URL are too long for the AIR-EDGE PHONE."),
+    QT_TRANSLATE_NOOP("AirHPhone", "The file is not a bookmark list."),
     // Progress messages.
     QT_TRANSLATE_NOOP("AirHPhone", "Updating the file list..."),
 };

@@ -1,4 +1,5 @@
 #pragma once
+// The phone library's messages as texts of the string table.
 #include <QString>
 #include <QStringList>
 #include <string>

@@ -75,6 +75,18 @@
         <source>Updating the file list...</source>
         <translation>ファイル一覧を更新しています...</translation>
     </message>
+    <message>
+        <source>A bookmark number must be between 0 and 99.</source>
+        <translation>ブックマークの番号は0から99まででなければなりません。</translation>
+    </message>
+    <message>
+        <source>A bookmark&apos;s name and URL are too long for the AIR-EDGE PHONE.</source>
+        <translation>ブックマークの名前とURLがAIR-EDGE PHONEには長すぎます。</translation>
+    </message>
+    <message>
+        <source>The file is not a bookmark list.</source>
+        <translation>このファイルはブックマークの一覧ではありません。</translation>
+    </message>
 </context>
 <context>
     <name>Alerts</name>

@@ -17,16 +17,16 @@ using namespace airh;
 using namespace airh::test;
 
 TEST(StringTable, EveryLibraryMessageIsAKeyOfTheTable) {
-    const char* const messages[] = {
-        airh::msg::kNotConnected,     airh::msg::kCannotOpenPort,    airh::msg::kCannotSetOptions,
-        airh::msg::kCannotWritePort,  airh::msg::kCannotReadPort,    airh::msg::kIllegalLength,
-        airh::msg::kNotTopScreen,     airh::msg::kIllegalFormat,     airh::msg::kFileNotFound,
-        airh::msg::kCannotCreateFile, airh::msg::kCannotWriteFile,   airh::msg::kCannotReadFile,
-        airh::msg::kUnusableCharacter, airh::msg::kFileNameTooLong, airh::msg::kTooManyBookmarks,
-        airh::msg::kNoSuccessCode,    airh::msg::kURLTooLong,
-    };
+    // Every kind, up to the first value that is none (whose message is empty): a kind added to
+    // the library needs its message in the table too.
+    using Kind = AirHPhoneException::Kind;
     const QStringList keys = libraryTextKeys();
-    for (const char* message : messages) EXPECT_TRUE(keys.contains(message)) << message;
+    int kinds = 0;
+    for (const char* message; *(message = AirHPhoneException::message(static_cast<Kind>(kinds)));
+         ++kinds) {
+        EXPECT_TRUE(keys.contains(message)) << message;
+    }
+    EXPECT_GT(kinds, static_cast<int>(Kind::NotABookmarkList));
     EXPECT_TRUE(keys.contains("Updating the file list..."));
 }
 
