@@ -12,6 +12,7 @@
 #include "BookmarkFormats.h"
 #include "BookmarkPayload.h"
 #include "CliFailure.h"
+#include "CliText.h"
 #include "TextUtil.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +61,9 @@ void writeFileReplacing(const std::string& path, const std::string& text) {
 
 std::string readWholeFile(const std::string& path) {
     std::error_code error;
-    if (fs::is_directory(path, error)) throw CliFailure(kExitFailure, path + ": is a folder");
+    if (fs::is_directory(path, error)) {
+        throw CliFailure(kExitFailure, translate("airh", "%1: is a folder").arg(path));
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw CliFailure(kExitFailure, path + ": " + std::strerror(errno));
     std::string data;
@@ -68,7 +71,8 @@ std::string readWholeFile(const std::string& path) {
     while (in.read(block, sizeof block) || in.gcount() > 0) {
         data.append(block, static_cast<std::size_t>(in.gcount()));
         if (data.size() > kMaxBookmarkFileBytes) {
-            throw CliFailure(kExitFailure, path + ": too large for a bookmark file");
+            throw CliFailure(kExitFailure,
+                             translate("airh", "%1: too large for a bookmark file").arg(path));
         }
     }
     if (in.bad()) throw CliFailure(kExitFailure, path + ": " + std::strerror(errno));
@@ -99,7 +103,9 @@ void importBookmarks(CommandContext& context) {
     const std::string& path = context.invocation().operands.front();
     std::optional<BookmarkFormat> format = bookmarkFormatForPath(path);
     if (!format) {
-        throw UsageError(path + ": the file name must end in .plist, .json, .html or .htm");
+        throw UsageError(
+            translate("airh", "%1: the file name must end in .plist, .json, .html or .htm")
+                .arg(path));
     }
     std::string data = readWholeFile(path);
     std::vector<AirHBookmark> bookmarks;
@@ -108,33 +114,35 @@ void importBookmarks(CommandContext& context) {
     } catch (const BookmarkFileError& error) {
         throw CliFailure(kExitFailure, path + ": " + error.what());
     } catch (const AirHPhoneException& error) {
-        throw CliFailure(kExitFailure, path + ": " + error.what());
+        throw CliFailure(kExitFailure, path + ": " + libraryText(error.what()));
     }
 
     if (bookmarks.size() > kMaxBookmarks) {
-        throw CliFailure(kExitFailure, std::string(msg::kTooManyBookmarks) + " (" + path +
-                                           " holds " + std::to_string(bookmarks.size()) + ")");
+        throw CliFailure(kExitFailure, libraryText(msg::kTooManyBookmarks) + " " +
+                                           translate("airh", "(%1 holds %2)")
+                                               .arg(path, bookmarks.size()));
     }
     for (std::size_t i = 0; i < bookmarks.size(); ++i) {
         const AirHBookmark& bookmark = bookmarks[i];
-        std::string which = "bookmark " + std::to_string(i + 1);
+        std::string which = translate("airh", "bookmark %1").arg(i + 1);
         if (bookmark.bookmarkName()) which += " (" + printableText(*bookmark.bookmarkName()) + ")";
+        const CliText refusedAt = translate("airh", "%1: %2 Nothing was sent.");
         AirHBookmarkError refusal;
         if (!AirHBookmark::validateLocation(bookmark.location(), &refusal)) {
-            throw CliFailure(kExitFailure,
-                             which + ": " + refusal.localizedDescription + " Nothing was sent.");
+            throw CliFailure(kExitFailure, refusedAt.arg(which, refusal.localizedDescription));
         }
         try {
             checkWritableBookmark(bookmark);
         } catch (const AirHPhoneException& refused) {
-            throw CliFailure(kExitFailure, which + ": " + refused.what() + " Nothing was sent.");
+            throw CliFailure(kExitFailure, refusedAt.arg(which, libraryText(refused.what())));
         }
         // The handset has folders 0 to 19 only; a bookmark outside them would be dropped
         // without a word.
         if (bookmark.folder() < 0 || bookmark.folder() >= kBookmarkFolderCount) {
-            throw CliFailure(kExitFailure, which + ": the folder must be from 0 to " +
-                                               std::to_string(kBookmarkFolderCount - 1) +
-                                               ". Nothing was sent.");
+            throw CliFailure(kExitFailure,
+                             translate("airh", "%1: the folder must be from 0 to %2. Nothing was "
+                                               "sent.")
+                                 .arg(which, kBookmarkFolderCount - 1));
         }
     }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CliFailure.h"
+#include "CliText.h"
 
 namespace airh::cli {
 
@@ -26,8 +27,9 @@ ProgressProtocol& CommandContext::progress(std::vector<std::int64_t> fileSizes) 
 
 void CommandContext::print(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
-        throw CliFailure(kExitFailure,
-                         std::string("Couldn't write to standard output: ") + std::strerror(errno));
+        int error = errno;  // before the text is looked up, which may change it
+        throw CliFailure(kExitFailure, translate("airh", "Couldn't write to standard output: %1")
+                                           .arg(std::strerror(error)));
     }
 }
 

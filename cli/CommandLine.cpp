@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "AirHPhone.h"
+#include "CliText.h"
 
 namespace airh::cli {
 
@@ -65,14 +66,16 @@ public:
             }
             auto [name, inlineValue] = splitOption(arg);
             auto [option, general] = findOption(name);
-            if (!option) throw UsageError("unknown option '" + arg + "'");
+            if (!option) throw UsageError(translate("airh", "unknown option '%1'").arg(arg));
             std::string value;
             if (option->valueName.empty()) {
-                if (inlineValue) throw UsageError(name + " takes no value");
+                if (inlineValue) throw UsageError(translate("airh", "%1 takes no value").arg(name));
             } else if (inlineValue) {
                 value = *inlineValue;
             } else {
-                if (index_ + 1 >= args_.size()) throw UsageError(name + " needs a value");
+                if (index_ + 1 >= args_.size()) {
+                    throw UsageError(translate("airh", "%1 needs a value").arg(name));
+                }
                 value = args_[++index_];
             }
             option->store(invocation, name, value);
@@ -80,7 +83,7 @@ public:
         }
         if (invocation.help || invocation.version) return invocation;
 
-        if (words.empty()) throw UsageError("no command given");
+        if (words.empty()) throw UsageError(translate("airh", "no command given"));
         const CommandEntry& command = findCommand(words);
         invocation.command = &command;
         std::size_t nameWords = static_cast<std::size_t>(std::count(command.name.begin(),
@@ -90,7 +93,8 @@ public:
         for (const CommandOption* option : commandOptions) {
             if (std::find(command.options.begin(), command.options.end(), option) ==
                 command.options.end()) {
-                throw UsageError(option->name + " does not apply to this command");
+                throw UsageError(
+                    translate("airh", "%1 does not apply to this command").arg(option->name));
             }
         }
         invocation.operands = std::move(words);
@@ -120,31 +124,38 @@ private:
             if (command.name == first) return command;
             if (firstWord(command.name) == first) group.push_back(&command);
         }
-        if (group.empty()) throw UsageError("unknown command '" + first + "'");
+        if (group.empty()) throw UsageError(translate("airh", "unknown command '%1'").arg(first));
         if (words.size() < 2) {
-            std::string choices;
-            for (std::size_t i = 0; i < group.size(); ++i) {
-                if (i > 0) choices += i + 1 < group.size() ? ", " : " or ";
-                choices += "'" + group[i]->name.substr(first.size() + 1) + "'";
+            std::string choices = "'" + group.front()->name.substr(first.size() + 1) + "'";
+            for (std::size_t i = 1; i < group.size(); ++i) {
+                const CliText joined = i + 1 < group.size() ? translate("airh", "%1, %2")
+                                                            : translate("airh", "%1 or %2");
+                choices = joined.arg(choices, "'" + group[i]->name.substr(first.size() + 1) + "'");
             }
-            throw UsageError(first + " needs " + choices);
+            throw UsageError(translate("airh", "%1 needs %2").arg(first, choices));
         }
         for (const CommandEntry* command : group) {
             if (command->name == first + " " + words[1]) return *command;
         }
-        throw UsageError("unknown " + first + " command '" + words[1] + "'");
+        throw UsageError(translate("airh", "unknown %1 command '%2'").arg(first, words[1]));
+    }
+
+    static UsageError operandsWanted(const CommandEntry& command) {
+        return UsageError(translate("airh", "%1 needs %2").arg(command.name, command.operandsWanted));
     }
 
     static void checkOperands(const CommandEntry& command, const std::vector<std::string>& operands) {
         switch (operandCount(command)) {
         case OperandCount::None:
-            if (!operands.empty()) throw UsageError(command.name + " takes no operands");
+            if (!operands.empty()) {
+                throw UsageError(translate("airh", "%1 takes no operands").arg(command.name));
+            }
             break;
         case OperandCount::One:
-            if (operands.size() != 1) throw UsageError(command.name + " needs " + command.operandsWanted);
+            if (operands.size() != 1) throw operandsWanted(command);
             break;
         case OperandCount::AtLeastOne:
-            if (operands.empty()) throw UsageError(command.name + " needs " + command.operandsWanted);
+            if (operands.empty()) throw operandsWanted(command);
             break;
         }
     }
@@ -187,27 +198,33 @@ std::string helpText(const CommandTable& table) {
     for (const CommandOption* option : table.generalOptions) {
         if (option->inUsageLines) program += " [" + optionUsage(*option) + "]";
     }
+    // The words before each usage line: "Usage: " for the first, "  or:  " for the others.
+    const std::string firstUsage = translate("airh", "Usage:") + " ";
+    const std::string otherUsage = "  " + translate("airh", "or:") + "  ";
     std::string usage, commands;
     for (const CommandEntry& command : table.commands) {
         std::string line = command.name;
         if (!command.operands.empty()) line += " " + command.operands;
         for (const CommandOption* option : command.options) line += " [" + optionUsage(*option) + "]";
-        usage += (usage.empty() ? "Usage: " : "  or:  ") + program + " " + line + "\n";
+        usage += (usage.empty() ? firstUsage : otherUsage) + program + " " + line + "\n";
 
         // The operands beside the name where they fit the column.
         std::string term = command.name + " " + command.operands;
         if (command.operands.empty() || term.size() > kTermWidth) term = command.name;
         commands += helpEntry(term, command.help);
     }
-    usage += "  or:  airh --help | --version\n";
+    usage += otherUsage + "airh --help | --version\n";
 
     std::string options;
     for (const CommandOption* option : table.generalOptions) {
         if (!option->help.empty()) options += helpEntry(optionUsage(*option), option->help);
     }
-    return usage + "\nFiles and bookmarks of the AH-K3001V (AIR-EDGE PHONE).\n\nCommands:\n" +
-           commands + "\nOptions:\n" + options +
-           "\nExit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or refused.\n";
+    const std::string about =
+        translate("airh", "Files and bookmarks of the AH-K3001V (AIR-EDGE PHONE).");
+    const std::string exitStatus = translate(
+        "airh", "Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or refused.");
+    return usage + "\n" + about + "\n\n" + translate("airh", "Commands:") + "\n" + commands + "\n" +
+           translate("airh", "Options:") + "\n" + options + "\n" + exitStatus + "\n";
 }
 
 std::string versionText() { return std::string("airh ") + AIRH_VERSION; }

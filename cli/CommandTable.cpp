@@ -5,6 +5,7 @@
 
 #include "AirHPhone.h"
 #include "BookmarkCommands.h"
+#include "CliText.h"
 #include "CommandLine.h"
 #include "FileCommands.h"
 
@@ -26,14 +27,16 @@ std::chrono::milliseconds silenceLimitFrom(const std::string& name, const std::s
     }
     auto limit = std::chrono::milliseconds(std::llround(seconds * 1000));
     if (used == 0 || used != text.size() || !(seconds <= kMaxSilenceSeconds) || limit.count() <= 0)
-        throw UsageError(name + " needs a number of seconds above 0 and at most " +
-                         std::to_string(kMaxSilenceSeconds) + ", not '" + text + "'");
+        throw UsageError(
+            translate("airh", "%1 needs a number of seconds above 0 and at most %2, not '%3'")
+                .arg(name, kMaxSilenceSeconds, text));
     return limit;
 }
 
 // A value that may not be empty; wanted: what it names, for the message.
-const std::string& nonEmpty(const std::string& given, const std::string& value, const char* wanted) {
-    if (value.empty()) throw UsageError(given + " needs " + wanted);
+const std::string& nonEmpty(const std::string& given, const std::string& value,
+                            const std::string& wanted) {
+    if (value.empty()) throw UsageError(translate("airh", "%1 needs %2").arg(given, wanted));
     return value;
 }
 
@@ -43,7 +46,7 @@ using Value = const std::string&;
 void setHelp(Invocation& invocation, Given, Value) { invocation.help = true; }
 void setVersion(Invocation& invocation, Given, Value) { invocation.version = true; }
 void setDevice(Invocation& invocation, Given given, Value value) {
-    invocation.devicePath = nonEmpty(given, value, "a path");
+    invocation.devicePath = nonEmpty(given, value, translate("airh", "a path"));
 }
 void setPasswordStdin(Invocation& invocation, Given, Value) { invocation.passwordFromStdin = true; }
 void setSilenceLimit(Invocation& invocation, Given given, Value value) {
@@ -51,38 +54,43 @@ void setSilenceLimit(Invocation& invocation, Given given, Value value) {
 }
 void setJson(Invocation& invocation, Given, Value) { invocation.json = true; }
 void setTo(Invocation& invocation, Given given, Value value) {
-    invocation.destinationFolder = nonEmpty(given, value, "a folder");
+    invocation.destinationFolder = nonEmpty(given, value, translate("airh", "a folder"));
 }
 void setReplace(Invocation& invocation, Given, Value) { invocation.replace = true; }
 void setFormat(Invocation& invocation, Given, Value value) {
     invocation.format = bookmarkFormatNamed(value);
-    if (!invocation.format) throw UsageError("unknown format '" + value + "' (use plist, json or html)");
+    if (!invocation.format) {
+        throw UsageError(
+            translate("airh", "unknown format '%1' (use plist, json or html)").arg(value));
+    }
 }
 void setOutput(Invocation& invocation, Given given, Value value) {
-    invocation.outputPath = nonEmpty(given, value, "a file name");
+    invocation.outputPath = nonEmpty(given, value, translate("airh", "a file name"));
 }
 
 }  // namespace
 
+// Built at the first call, in the language chosen by then: the help texts are the user's.
 const CommandTable& commandTable() {
     static const CommandOption help{"--help", "-h", "", "", false, &setHelp};
     static const CommandOption version{"--version", "", "", "", false, &setVersion};
     static const CommandOption device{
         "--device", "", "PATH",
-        std::string("the handset's serial device (default: ") + kDefaultDevicePath + ")", true,
-        &setDevice};
+        translate("airh", "the handset's serial device (default: %1)").arg(kDefaultDevicePath),
+        true, &setDevice};
     static const CommandOption passwordStdin{
         "--password-stdin", "", "",
-        "read the password from the first line of standard input;\n"
-        "otherwise it comes from the keyring, or is asked for on\n"
-        "the terminal",
+        translate("airh",
+                  "read the password from the first line of standard input;\n"
+                  "otherwise it comes from the keyring, or is asked for on\n"
+                  "the terminal"),
         true, &setPasswordStdin};
     static const CommandOption silenceLimit{
         "--silence-limit", "", "SEC",
-        "give up when the handset sends nothing, or takes nothing,\nfor SEC seconds (default " +
-            std::to_string(
-                std::chrono::duration_cast<std::chrono::seconds>(kDefaultSilenceLimit).count()) +
-            "); a slow line is never cut",
+        translate("airh",
+                  "give up when the handset sends nothing, or takes nothing,\n"
+                  "for SEC seconds (default %1); a slow line is never cut")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(kDefaultSilenceLimit).count()),
         false, &setSilenceLimit};
 
     static const CommandOption json{"--json", "", "", "", false, &setJson};
@@ -95,24 +103,28 @@ const CommandTable& commandTable() {
         {&device, &passwordStdin, &silenceLimit, &help, &version},
         {
             {"list", "", "", {&json},
-             "the files in the handset: name, type, size, date",
+             translate("airh", "the files in the handset: name, type, size, date"),
              &listFiles},
-            {"get", "NAME...", "the name of at least one file", {&to},
-             "copy files out of the handset (names as list shows them)\n"
-             "into DIR (default: the current folder); a name already\n"
-             "taken there gets a number (photo-1.jpg)",
+            {"get", "NAME...", translate("airh", "the name of at least one file"), {&to},
+             translate("airh",
+                       "copy files out of the handset (names as list shows them)\n"
+                       "into DIR (default: the current folder); a name already\n"
+                       "taken there gets a number (photo-1.jpg)"),
              &getFiles},
-            {"put", "FILE...", "at least one file", {&replace},
-             "copy files into the handset; a name the handset already\n"
-             "has is refused unless --replace is given",
+            {"put", "FILE...", translate("airh", "at least one file"), {&replace},
+             translate("airh",
+                       "copy files into the handset; a name the handset already\n"
+                       "has is refused unless --replace is given"),
              &putFiles},
             {"bookmarks export", "", "", {&format, &output},
-             "the handset's browser bookmarks to FILE or standard output\n"
-             "(format: from --format, else FILE's extension, else plist)",
+             translate("airh",
+                       "the handset's browser bookmarks to FILE or standard output\n"
+                       "(format: from --format, else FILE's extension, else plist)"),
              &exportBookmarks},
-            {"bookmarks import", "FILE", "one file", {},
-             "write the bookmarks of FILE into the handset (.plist, .json,\n"
-             ".html or .htm; at most 100, folders 0 to 19)",
+            {"bookmarks import", "FILE", translate("airh", "one file"), {},
+             translate("airh",
+                       "write the bookmarks of FILE into the handset (.plist, .json,\n"
+                       ".html or .htm; at most 100, folders 0 to 19)"),
              &importBookmarks},
         }};
     return table;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "CliFailure.h"
+#include "CliText.h"
 #include "FileListFormat.h"
 #include "FileTypeTable.h"
 #include "HandsetNames.h"
@@ -47,7 +48,7 @@ void getFiles(CommandContext& context) {
     fs::path folder = invocation.destinationFolder.value_or(".");
     std::error_code error;
     if (!fs::is_directory(folder, error)) {
-        throw CliFailure(kExitFailure, folder.string() + ": not a folder");
+        throw CliFailure(kExitFailure, translate("airh", "%1: not a folder").arg(folder.string()));
     }
 
     std::vector<AirHFile> files = readDirectory(context);
@@ -67,7 +68,7 @@ void getFiles(CommandContext& context) {
         }
     }
     if (!missing.empty()) {
-        throw CliFailure(kExitFailure, std::string(msg::kFileNotFound) + " (" + missing + ")");
+        throw CliFailure(kExitFailure, libraryText(msg::kFileNotFound) + " (" + missing + ")");
     }
 
     // The handset's names are made safe and free in the folder, and each is claimed at once
@@ -117,9 +118,8 @@ void putFiles(CommandContext& context) {
         try {
             sizes.push_back(UploadSource::open(path, types).size());
         } catch (const AirHPhoneException& refused) {
-            std::string reason = refused.what();
-            if (!refused.detail().empty()) reason += " (" + refused.detail() + ")";
-            throw CliFailure(kExitFailure, path + ": " + reason + " Nothing was sent.");
+            throw CliFailure(kExitFailure, translate("airh", "%1: %2 Nothing was sent.")
+                                               .arg(path, failureText(refused)));
         }
         names.push_back(uploadName(path));
     }
@@ -133,8 +133,9 @@ void putFiles(CommandContext& context) {
             // A name that shares its bytes with another is shown as the handset lists it too.
             std::string clash = printableText(names[i]);
             const std::optional<std::string>& listed = files[*held].fileName();
-            if (listed && *listed != names[i])
-                clash += " (listed as " + printableText(*listed) + ")";
+            if (listed && *listed != names[i]) {
+                clash = translate("airh", "%1 (listed as %2)").arg(clash, printableText(*listed));
+            }
             if (std::find(clashes.begin(), clashes.end(), clash) == clashes.end()) {
                 clashes.push_back(clash);
             }
@@ -143,8 +144,9 @@ void putFiles(CommandContext& context) {
             std::string list;
             for (const std::string& clash : clashes) list += (list.empty() ? "" : ", ") + clash;
             throw CliFailure(kExitFailure,
-                             "The AIR-EDGE PHONE already has a file named " + list +
-                                 ". Nothing was sent; use --replace to replace it.");
+                             translate("airh", "The AIR-EDGE PHONE already has a file named %1. "
+                                               "Nothing was sent; use --replace to replace it.")
+                                 .arg(list));
         }
     }
 

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <QLocale>
+
 #include "AirHPhoneException.h"
 #include "CliFailure.h"
+#include "CliText.h"
 #include "CommandContext.h"
 #include "CommandLine.h"
 #include "KeyringPassword.h"
@@ -26,6 +29,8 @@ void report(const std::string& message) {
 
 int airhMain(const std::vector<std::string>& args) {
     std::setlocale(LC_ALL, "");
+    // Before anything else: the command table keeps its texts in the language chosen here.
+    useLanguageOf(QLocale::system());
     try {
         Invocation invocation = parseCommandLine(args);
         if (invocation.help) {
@@ -51,14 +56,14 @@ int airhMain(const std::vector<std::string>& args) {
         return kExitDone;
     } catch (const UsageError& error) {
         report(error.what());
-        std::fputs("Try 'airh --help' for more information.\n", stderr);
+        std::fputs(translate("airh", "Try 'airh --help' for more information.").c_str(), stderr);
+        std::fputc('\n', stderr);
         return kExitUsage;
     } catch (const CliFailure& error) {
         report(error.what());
         return error.status();
     } catch (const AirHPhoneException& error) {
-        report(error.detail().empty() ? std::string(error.what())
-                                      : std::string(error.what()) + " (" + error.detail() + ")");
+        report(failureText(error));
         return kExitFailure;
     } catch (const std::exception& error) {
         report(error.what());

@@ -6,15 +6,18 @@
 #include <unistd.h>
 
 #include "CliFailure.h"
+#include "CliText.h"
 
 namespace airh::cli {
 
 namespace {
 
-constexpr char kPrompt[] = "Password for the AIR-EDGE PHONE: ";
-constexpr char kSaveQuestion[] = "Save the password in the keyring? [y/N] ";
 // Far longer than any handset password; a longer line is not a password typed by a person.
 constexpr std::size_t kMaxPasswordLine = 4096;
+
+std::string passwordRefused() {
+    return translate("airh", "The AIR-EDGE PHONE refused the password.");
+}
 
 void wipe(std::string& secret) {
     // volatile so that the compiler keeps the stores although the string dies right after.
@@ -40,9 +43,10 @@ std::optional<std::string> PasswordSession::readStdinLine() {
         ssize_t n = ::read(sources_.stdinFd, &c, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            throw CliFailure(kExitPassword, std::string("Couldn't read the password from "
-                                                        "standard input: ") +
-                                                std::strerror(errno));
+            int error = errno;  // before the text is looked up, which may change it
+            throw CliFailure(kExitPassword,
+                             translate("airh", "Couldn't read the password from standard input: %1")
+                                 .arg(std::strerror(error)));
         }
         if (n == 0) break;
         any = true;
@@ -51,8 +55,9 @@ std::optional<std::string> PasswordSession::readStdinLine() {
     }
     if (line.size() > kMaxPasswordLine) {
         wipe(line);
-        throw CliFailure(kExitPassword, "The first line of standard input is too long to be "
-                                        "the password.");
+        throw CliFailure(kExitPassword,
+                         translate("airh", "The first line of standard input is too long to be "
+                                           "the password."));
     }
     if (!any) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -61,33 +66,35 @@ std::optional<std::string> PasswordSession::readStdinLine() {
 
 void PasswordSession::offerToSave(TerminalPrompt& terminal, const std::string& password) {
     if (!sources_.keyring) return;
-    std::optional<std::string> answer = terminal.readLine(kSaveQuestion);
+    std::optional<std::string> answer =
+        terminal.readLine(translate("airh", "Save the password in the keyring? [y/N] "));
     if (!answer || (*answer != "y" && *answer != "Y" && *answer != "yes" && *answer != "Yes")) {
         return;
     }
     if (!sources_.keyring->save(password)) {
-        terminal.say("Couldn't save the password in the keyring.");
+        terminal.say(translate("airh", "Couldn't save the password in the keyring."));
     }
 }
 
 void PasswordSession::run(const std::function<bool(const std::string&)>& transaction) {
     if (accepted_) {
-        if (!transaction(*accepted_)) throw CliFailure(kExitPassword, kPasswordRefused);
+        if (!transaction(*accepted_)) throw CliFailure(kExitPassword, passwordRefused());
         return;
     }
 
     if (sources_.fromStdin) {
-        if (stdinRead_) throw CliFailure(kExitPassword, kPasswordRefused);
+        if (stdinRead_) throw CliFailure(kExitPassword, passwordRefused());
         stdinRead_ = true;
         std::optional<std::string> password = readStdinLine();
         if (!password) {
             throw CliFailure(kExitPassword,
-                             "No password for the AIR-EDGE PHONE: standard input is empty.");
+                             translate("airh", "No password for the AIR-EDGE PHONE: standard input "
+                                               "is empty."));
         }
         bool accepted = transaction(*password);
         if (!accepted) {
             wipe(*password);
-            throw CliFailure(kExitPassword, kPasswordRefused);
+            throw CliFailure(kExitPassword, passwordRefused());
         }
         accepted_ = std::move(password);
         return;
@@ -108,26 +115,32 @@ void PasswordSession::run(const std::function<bool(const std::string&)>& transac
 
     std::unique_ptr<TerminalPrompt> terminal = sources_.openTerminal();
     if (!terminal) {
-        throw CliFailure(kExitPassword,
-                         keyringRefused
-                             ? std::string(kPasswordRefused) +
-                                   " (the one in the keyring; there is no terminal to ask for "
-                                   "another: give it with --password-stdin)"
-                             : std::string(kNoPassword));
+        throw CliFailure(
+            kExitPassword,
+            keyringRefused
+                ? translate("airh", "%1 (the one in the keyring; there is no terminal to ask for "
+                                    "another: give it with --password-stdin)")
+                      .arg(passwordRefused())
+                : translate("airh", "No password for the AIR-EDGE PHONE: there is none in the "
+                                    "keyring and no terminal to ask for it. Give it with "
+                                    "--password-stdin."));
     }
-    if (keyringRefused) terminal->say("The AIR-EDGE PHONE refused the password in the keyring.");
+    if (keyringRefused) {
+        terminal->say(translate("airh", "The AIR-EDGE PHONE refused the password in the keyring."));
+    }
+    const std::string prompt = translate("airh", "Password for the AIR-EDGE PHONE: ");
     for (int attempt = 0; attempt < sources_.promptAttempts; ++attempt) {
-        std::optional<std::string> password = terminal->readSecret(kPrompt);
-        if (!password) throw CliFailure(kExitPassword, "No password was given.");
+        std::optional<std::string> password = terminal->readSecret(prompt);
+        if (!password) throw CliFailure(kExitPassword, translate("airh", "No password was given."));
         if (transaction(*password)) {
             accepted_ = std::move(password);
             offerToSave(*terminal, *accepted_);
             return;
         }
         wipe(*password);
-        if (attempt + 1 < sources_.promptAttempts) terminal->say(kPasswordRefused);
+        if (attempt + 1 < sources_.promptAttempts) terminal->say(passwordRefused());
     }
-    throw CliFailure(kExitPassword, kPasswordRefused);
+    throw CliFailure(kExitPassword, passwordRefused());
 }
 
 }  // namespace airh::cli

@@ -19,12 +19,6 @@ public:
     virtual bool save(const std::string& password) = 0;
 };
 
-// Messages for the two ways a run can end for want of a password.
-inline constexpr char kPasswordRefused[] = "The AIR-EDGE PHONE refused the password.";
-inline constexpr char kNoPassword[] =
-    "No password for the AIR-EDGE PHONE: there is none in the keyring and no terminal to ask "
-    "for it. Give it with --password-stdin.";
-
 class PasswordSession {
 public:
     struct Sources {

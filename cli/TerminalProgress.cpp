@@ -8,14 +8,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "CliText.h"
 #include "TextUtil.h"
 
 namespace airh::cli {
 
 namespace {
 
-// What the library's operations show when they give no message of their own.
-constexpr char kDefaultMessage[] = "Communicating...";
 constexpr int kDefaultWidth = 80;
 constexpr int kBarCells = 20;
 // Redraws closer together than this are skipped; a terminal cannot show them anyway.
@@ -33,17 +32,17 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
-// Cuts a UTF-8 text to at most columns characters (each counted as one column; the bar's own
-// texts are ASCII and a long message is only cut short).
+// Cuts a UTF-8 text to what fits in columns of the terminal: a wide character takes two.
 std::string fitColumns(const std::string& text, int columns) {
-    if (columns <= 0) return {};
     std::string out;
-    int used = 0;
-    for (std::size_t i = 0; i < text.size() && used < columns;) {
+    std::size_t room = columns > 0 ? static_cast<std::size_t>(columns) : 0;
+    for (std::size_t i = 0; i < text.size();) {
         std::size_t length = std::max<std::size_t>(1, utf8SequenceLength(text, i));
+        std::size_t width = displayWidth(std::string_view(text).substr(i, length));
+        if (width > room) break;
+        room -= width;
         out.append(text, i, length);
         i += length;
-        ++used;
     }
     return out;
 }
@@ -86,8 +85,7 @@ std::string progressLine(const ProgressState& state, int width) {
         std::size_t done = std::min(files, static_cast<std::size_t>(std::floor(state.value)));
         double bytes = static_cast<double>(bytesDone(state.fileSizes, state.value));
         double seconds = std::chrono::duration<double>(state.elapsed).count();
-        tail = " " + std::to_string(done) + "/" + std::to_string(files) + " files  " +
-               byteCount(bytes);
+        tail = " " + translate("airh", "%1/%2 files").arg(done, files) + "  " + byteCount(bytes);
         if (seconds > 0) tail += "  " + byteCount(bytes / seconds) + "/s";
     } else {
         char percent[8];
@@ -95,7 +93,7 @@ std::string progressLine(const ProgressState& state, int width) {
         tail = percent;
     }
     std::string fixed = " " + bar + tail;
-    int room = width - 1 - static_cast<int>(fixed.size());
+    int room = width - 1 - static_cast<int>(displayWidth(fixed));
     if (room < 8) return fitColumns(bar + tail, width - 1);  // too narrow for the message
     return fitColumns(printableText(state.message), room) + fixed;
 }
@@ -104,7 +102,9 @@ TerminalProgress::TerminalProgress(int fd, Clock clock) : fd_(fd), clock_(std::m
 
 void TerminalProgress::openProgressForWindow(AirHWindow, double maxValue,
                                              const std::optional<std::string>& message) {
-    state_.message = message.value_or(kDefaultMessage);
+    // The library's messages are keys of the string table, as its failures are.
+    state_.message = message ? libraryText(*message)
+                             : std::string(translate("airh", "Communicating..."));
     state_.maxValue = maxValue;
     state_.value = 0;
     state_.elapsed = {};

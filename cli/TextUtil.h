@@ -11,6 +11,10 @@ namespace airh::cli {
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
 void appendUtf8(std::string& out, std::uint32_t codePoint);
 
+// Columns a UTF-8 text takes on a terminal (East Asian wide characters take two; a byte that is
+// not UTF-8 takes one).
+std::size_t displayWidth(std::string_view text);
+
 // A text from the handset made harmless for a terminal: control characters (which could move the
 // cursor or change the terminal's settings) and bytes that are not UTF-8 become '?'.
 std::string printableText(std::string_view text);

@@ -358,4 +358,271 @@
         <translation>通信中...</translation>
     </message>
 </context>
+<context>
+    <name>airh</name>
+    <message>
+        <source>%1: is a folder</source>
+        <translation>%1: フォルダです</translation>
+    </message>
+    <message>
+        <source>%1: too large for a bookmark file</source>
+        <translation>%1: ブックマークのファイルとしては大きすぎます</translation>
+    </message>
+    <message>
+        <source>%1: the file name must end in .plist, .json, .html or .htm</source>
+        <translation>%1: ファイル名の末尾は .plist、.json、.html、.htm のいずれかにしてください</translation>
+    </message>
+    <message>
+        <source>(%1 holds %2)</source>
+        <translation>(%1 には %2 件あります)</translation>
+    </message>
+    <message>
+        <source>bookmark %1</source>
+        <translation>ブックマーク %1</translation>
+    </message>
+    <message>
+        <source>%1: %2 Nothing was sent.</source>
+        <translation>%1: %2 何も送信していません。</translation>
+    </message>
+    <message>
+        <source>%1: the folder must be from 0 to %2. Nothing was sent.</source>
+        <translation>%1: フォルダは0から%2まででなければなりません。何も送信していません。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t write to standard output: %1</source>
+        <translation>標準出力に書き込めませんでした: %1</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>不明なオプションです: &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 には値を指定できません</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 には値が必要です</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>コマンドが指定されていません</translation>
+    </message>
+    <message>
+        <source>%1 does not apply to this command</source>
+        <translation>%1 はこのコマンドには使えません</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos;</source>
+        <translation>不明なコマンドです: &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation>%1 または %2</translation>
+    </message>
+    <message>
+        <source>%1 needs %2</source>
+        <translation>%1 には%2が必要です</translation>
+    </message>
+    <message>
+        <source>unknown %1 command &apos;%2&apos;</source>
+        <translation>不明な %1 のコマンドです: &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>%1 takes no operands</source>
+        <translation>%1 には引数を指定できません</translation>
+    </message>
+    <message>
+        <source>Usage:</source>
+        <translation>使い方:</translation>
+    </message>
+    <message>
+        <source>or:</source>
+        <translation>または:</translation>
+    </message>
+    <message>
+        <source>Files and bookmarks of the AH-K3001V (AIR-EDGE PHONE).</source>
+        <translation>AH-K3001V (AIR-EDGE PHONE) のファイルとブックマークを扱います。</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or refused.</source>
+        <translation>終了ステータス: 0 成功、1 失敗、2 使い方の誤り、3 パスワードがないか受け付けられなかった。</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>コマンド:</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>オプション:</translation>
+    </message>
+    <message>
+        <source>%1 needs a number of seconds above 0 and at most %2, not &apos;%3&apos;</source>
+        <translation>%1 には0より大きく%2以下の秒数を指定してください (&apos;%3&apos; は使えません)</translation>
+    </message>
+    <message>
+        <source>a path</source>
+        <translation>パス</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>フォルダ</translation>
+    </message>
+    <message>
+        <source>unknown format &apos;%1&apos; (use plist, json or html)</source>
+        <translation>不明な形式です: &apos;%1&apos; (plist、json、html のいずれかを指定してください)</translation>
+    </message>
+    <message>
+        <source>a file name</source>
+        <translation>ファイル名</translation>
+    </message>
+    <message>
+        <source>the handset&apos;s serial device (default: %1)</source>
+        <translation>端末のシリアルデバイス (省略時 %1)</translation>
+    </message>
+    <message>
+        <source>read the password from the first line of standard input;
+otherwise it comes from the keyring, or is asked for on
+the terminal</source>
+        <translation>パスワードを標準入力の1行目から読みます。指定しないと
+きはキーリングから取り出すか、ターミナルで尋ねます</translation>
+    </message>
+    <message>
+        <source>give up when the handset sends nothing, or takes nothing,
+for SEC seconds (default %1); a slow line is never cut</source>
+        <translation>端末が何も送らない、または何も受け取らない状態が SEC 秒
+続いたら中止します (省略時 %1)。遅くても動いている回線
+は切りません</translation>
+    </message>
+    <message>
+        <source>the files in the handset: name, type, size, date</source>
+        <translation>端末のファイルの一覧: 名前、種類、サイズ、日付</translation>
+    </message>
+    <message>
+        <source>the name of at least one file</source>
+        <translation>少なくとも1つのファイル名</translation>
+    </message>
+    <message>
+        <source>copy files out of the handset (names as list shows them)
+into DIR (default: the current folder); a name already
+taken there gets a number (photo-1.jpg)</source>
+        <translation>端末のファイル (名前は list の表示どおり) を DIR (省略時
+は現在のフォルダ) にコピーします。そこですでに使われて
+いる名前には番号を付けます (photo-1.jpg)</translation>
+    </message>
+    <message>
+        <source>at least one file</source>
+        <translation>少なくとも1つのファイル</translation>
+    </message>
+    <message>
+        <source>copy files into the handset; a name the handset already
+has is refused unless --replace is given</source>
+        <translation>ファイルを端末にコピーします。端末にすでにある名前は
+--replace を指定しない限り受け付けません</translation>
+    </message>
+    <message>
+        <source>the handset&apos;s browser bookmarks to FILE or standard output
+(format: from --format, else FILE&apos;s extension, else plist)</source>
+        <translation>端末のブラウザのブックマークを FILE か標準出力に書きます
+(形式は --format、なければ FILE の拡張子、なければ plist)</translation>
+    </message>
+    <message>
+        <source>one file</source>
+        <translation>1つのファイル</translation>
+    </message>
+    <message>
+        <source>write the bookmarks of FILE into the handset (.plist, .json,
+.html or .htm; at most 100, folders 0 to 19)</source>
+        <translation>FILE のブックマークを端末に書き込みます (.plist、.json、
+.html、.htm。100件まで、フォルダは0から19)</translation>
+    </message>
+    <message>
+        <source>%1: not a folder</source>
+        <translation>%1: フォルダではありません</translation>
+    </message>
+    <message>
+        <source>%1 (listed as %2)</source>
+        <translation>%1 (一覧では %2)</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE already has a file named %1. Nothing was sent; use --replace to replace it.</source>
+        <translation>AIR-EDGE PHONEにはすでに %1 という名前のファイルがあります。何も送信していません。置き換えるには --replace を指定してください。</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>種類</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>サイズ</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>日付</translation>
+    </message>
+    <message>
+        <source>Try &apos;airh --help&apos; for more information.</source>
+        <translation>詳しくは &apos;airh --help&apos; を実行してください。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE refused the password.</source>
+        <translation>AIR-EDGE PHONEがパスワードを受け付けませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t read the password from standard input: %1</source>
+        <translation>標準入力からパスワードを読み込めませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The first line of standard input is too long to be the password.</source>
+        <translation>標準入力の1行目はパスワードとしては長すぎます。</translation>
+    </message>
+    <message>
+        <source>Save the password in the keyring? [y/N] </source>
+        <translation>パスワードをキーリングに保存しますか? [y/N] </translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the password in the keyring.</source>
+        <translation>パスワードをキーリングに保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>No password for the AIR-EDGE PHONE: standard input is empty.</source>
+        <translation>AIR-EDGE PHONEのパスワードがありません: 標準入力が空です。</translation>
+    </message>
+    <message>
+        <source>%1 (the one in the keyring; there is no terminal to ask for another: give it with --password-stdin)</source>
+        <translation>%1 (キーリングのパスワードです。別のパスワードを尋ねるターミナルがないため、--password-stdin で指定してください)</translation>
+    </message>
+    <message>
+        <source>No password for the AIR-EDGE PHONE: there is none in the keyring and no terminal to ask for it. Give it with --password-stdin.</source>
+        <translation>AIR-EDGE PHONEのパスワードがありません: キーリングにもなく、尋ねるターミナルもありません。--password-stdin で指定してください。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE refused the password in the keyring.</source>
+        <translation>AIR-EDGE PHONEがキーリングのパスワードを受け付けませんでした。</translation>
+    </message>
+    <message>
+        <source>Password for the AIR-EDGE PHONE: </source>
+        <translation>AIR-EDGE PHONEのパスワード: </translation>
+    </message>
+    <message>
+        <source>No password was given.</source>
+        <translation>パスワードが入力されませんでした。</translation>
+    </message>
+    <message>
+        <source>%1/%2 files</source>
+        <translation>%1/%2 個のファイル</translation>
+    </message>
+    <message>
+        <source>Communicating...</source>
+        <translation>通信中...</translation>
+    </message>
+</context>
 </TS>

@@ -1,5 +1,6 @@
 #include "AirhRunner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -23,14 +24,27 @@ namespace {
 // at once instead of touching the user's own keyring.
 constexpr char kNoSessionBus[] = "unix:path=/nonexistent/airh-test-bus";
 
+// The variables a program's language is chosen from.
+bool isLocaleVariable(const std::string& name) {
+    return name == "LANG" || name == "LANGUAGE" || name.rfind("LC_", 0) == 0;
+}
+
 std::vector<std::string> environmentFor(const RunOptions& options) {
     std::map<std::string, std::string> variables;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         std::size_t equals = entry.find('=');
-        if (equals != std::string::npos) variables[entry.substr(0, equals)] = entry.substr(equals + 1);
+        if (equals == std::string::npos) continue;
+        std::string name = entry.substr(0, equals);
+        // The tester's own language never reaches the program: it speaks English unless the test
+        // gives it a locale of its own.
+        if (!isLocaleVariable(name)) variables[name] = entry.substr(equals + 1);
     }
     variables["DBUS_SESSION_BUS_ADDRESS"] = kNoSessionBus;
+    if (std::none_of(options.environment.begin(), options.environment.end(),
+                     [](const auto& variable) { return isLocaleVariable(variable.first); })) {
+        variables["LC_ALL"] = "C";
+    }
     for (const auto& [name, value] : options.environment) variables[name] = value;
     std::vector<std::string> result;
     for (const auto& [name, value] : variables) result.push_back(name + "=" + value);

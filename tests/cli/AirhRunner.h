@@ -15,7 +15,9 @@ namespace airh::test {
 struct RunOptions {
     std::string input;                      // written to standard input, which is then closed
     std::optional<std::filesystem::path> workingDirectory;
-    std::map<std::string, std::string> environment;  // added to (or replacing) the test's own
+    // Added to (or replacing) the test's own. The test's locale variables (LANG, LANGUAGE, LC_*)
+    // are never passed on: the program runs with LC_ALL=C unless these name a locale variable.
+    std::map<std::string, std::string> environment;
     std::chrono::milliseconds deadline{60000};
 };
 

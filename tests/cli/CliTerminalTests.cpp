@@ -6,7 +6,6 @@
 #include <termios.h>
 
 #include "CliTestSupport.h"
-#include "PasswordSession.h"
 
 using namespace airh::test;
 namespace wire = airh::wire;
@@ -15,6 +14,7 @@ namespace {
 
 constexpr char kPrompt[] = "Password for the AIR-EDGE PHONE: ";
 constexpr char kSaveQuestion[] = "Save the password in the keyring? [y/N] ";
+constexpr char kRefused[] = "The AIR-EDGE PHONE refused the password.";
 constexpr char kSecret[] = "1234";
 
 class AirhOnTerminal : public AirhAgainstHandset {
@@ -55,7 +55,7 @@ TEST_F(AirhOnTerminal, AsksAgainAfterARefusalAndGivesUpAfterThree) {
         auto run = start({"list"});
         ASSERT_TRUE(run->waitFor(kPrompt)) << run->transcript();
         run->type("9999\n");
-        ASSERT_TRUE(run->waitFor(airh::cli::kPasswordRefused)) << run->transcript();
+        ASSERT_TRUE(run->waitFor(kRefused)) << run->transcript();
         // Typed only once the second prompt shows: what is typed before it is discarded, as
         // type-ahead must not become a password.
         ASSERT_TRUE(run->waitFor(kPrompt, std::chrono::seconds(30), 2)) << run->transcript();

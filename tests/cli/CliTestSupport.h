@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 namespace airh::test {
 
 inline constexpr char kHandsetPassword[] = "1234";
+
+// The locale of a run: the C locale, or a Japanese session. The dates of the list follow LC_TIME,
+// as they always have; it stays C so that the two lists can be compared.
+using Locale = std::map<std::string, std::string>;
+inline const Locale kEnglish = {{"LC_ALL", "C"}};
+inline const Locale kJapanese = {{"LANG", "ja_JP.UTF-8"}, {"LC_TIME", "C"}};
 
 // The names in a folder, sorted.
 inline std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
@@ -29,13 +36,14 @@ inline std::vector<std::string> folderEntries(const std::filesystem::path& folde
 class AirhAgainstHandset : public ::testing::Test {
 protected:
     // airh with the emulator's device and the password on standard input.
-    RunResult airh(std::vector<std::string> args, std::string password = kHandsetPassword) {
+    RunResult airh(std::vector<std::string> args, std::string password = kHandsetPassword,
+                   const Locale& locale = kEnglish) {
         std::vector<std::string> full = {"--device", handset.devicePath(), "--password-stdin"};
         full.insert(full.end(), args.begin(), args.end());
         RunOptions options;
         options.input = password + "\n";
         options.workingDirectory = work.path();
-        options.environment = {{"LC_ALL", "C"}};
+        options.environment = locale;
         return runAirh(full, options);
     }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "CliTestSupport.h"
-#include "PasswordSession.h"
 
 using namespace airh::test;
 namespace wire = airh::wire;
@@ -69,7 +68,8 @@ TEST_F(AirhPassword, ARefusedPasswordExitsWithStatusThreeAndIsNeverShown) {
     handset.putFile("a.txt", "A");
     RunResult run = airh({"list"}, "9876");
     EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_NE(run.err.find(airh::cli::kPasswordRefused), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("The AIR-EDGE PHONE refused the password."), std::string::npos)
+        << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.find("9876"), std::string::npos);
     EXPECT_EQ(requestsFor(wire::kCommandCount, wire::kSubDirectoryCount), 0u);

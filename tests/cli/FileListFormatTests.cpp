@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "FileListFormat.h"
+#include "TextUtil.h"
 #include "EmulatorFixture.h"
 
 using namespace airh::cli;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TerminalProgress.h"
+#include "TextUtil.h"
 
 using namespace airh::cli;
 
@@ -38,11 +39,21 @@ TEST(ProgressBar, ShowsMessageBarAndCountsAndFitsTheWidth) {
     ProgressState empty{"Communicating...", 0, 0, {}, {}};
     EXPECT_NE(progressLine(empty, 80).find("[....................]   0%"), std::string::npos);
 
+    // A message of wide characters (Japanese) takes two columns a character.
+    std::string wideText;
+    for (int i = 0; i < 40; ++i) wideText += "\xE9\x80\x9A\xE4\xBF\xA1\xE4\xB8\xAD";  // 通信中
     for (int width : {10, 30, 40, 200}) {
         SCOPED_TRACE(width);
         ProgressState longMessage{std::string(300, 'm'), 0.3, 1.0, {}, {}};
         EXPECT_LE(static_cast<int>(progressLine(longMessage, width).size()), width - 1);
         EXPECT_LE(static_cast<int>(progressLine(transfer, width).size()), width - 1);
+        ProgressState wideMessage{wideText, 0.3, 1.0, {}, {}};
+        std::string line = progressLine(wideMessage, width);
+        EXPECT_LE(static_cast<int>(displayWidth(line)), width - 1) << line;
+        // Where there is room for some of it, it is cut short, not dropped.
+        if (width >= 40) {
+            EXPECT_NE(line.find("\xE9\x80\x9A"), std::string::npos) << line;
+        }
     }
 }
 
