@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # airh's bash completion, sourced into a plain bash and asked as the shell asks it (COMP_WORDS,
 # COMP_CWORD): commands, options, option values and operands, with "=" split off or not; and every
-# command and option that `airh --help` shows is one the completion knows.
+# command and option that `airh --help` shows, in its usage lines and under Options, is one the
+# completion knows, the value of an option included.
 # Usage: bash-completion.sh COMPLETION_FILE AIRH
 set -uo pipefail
 completion=$1 airh=$2
+# The help is read in English, whatever the tester's language.
+export LC_ALL=C
+unset LANGUAGE
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -30,13 +34,13 @@ complete_words() {
 cases=(
     "|bookmarks get list put"
     "l|list"
-    "--|--device --help --password-stdin --version"
-    "list|--|--device --help --json --password-stdin --version"
-    "get|--|--device --help --password-stdin --to --version"
+    "--|--device --help --password-stdin --silence-limit --version"
+    "list|--|--device --help --json --password-stdin --silence-limit --version"
+    "get|--|--device --help --password-stdin --silence-limit --to --version"
     "put|--r|--replace"
     "bookmarks||export import"
-    "bookmarks|-|--device --help --password-stdin --version"
-    "bookmarks|export|--|--device --format --help --output --password-stdin --version"
+    "bookmarks|-|--device --help --password-stdin --silence-limit --version"
+    "bookmarks|export|--|--device --format --help --output --password-stdin --silence-limit --version"
     "bookmarks|export|--format||html json plist"
     "bookmarks|export|--format|=|j|json"
     "bookmarks|export|--format=j|--format=json"
@@ -53,6 +57,11 @@ cases=(
     "--device|/dev/ttyACM0|l|list"
     "--device|=|/dev/x|--password-stdin|p|put"
     "--password-stdin|put|--replace|m|marks.json"
+    # A number is not completed; the word after it is the command again.
+    "--silence-limit||"
+    "--silence-limit|=|1|"
+    "--silence-limit|120|l|list"
+    "list|--silence-limit=90|--j|--json"
     # After "--" everything is an operand.
     "put|--|--r|"
     "--|l|list"
@@ -91,6 +100,20 @@ while read -r line; do
             fail "'$option' of 'airh ${words[*]}' is not completed"
     done
 done <<<"$usage"
+
+# Every option under Options is completed among the options of every command; one that takes a
+# value (shown after its name, as in "--silence-limit SEC") has it skipped, so that the next word
+# is completed as a command again.
+options=$(sed -n '/^Options:$/,/^$/p' <<<"$help" | sed -n 's/^  \(-[^ ]*\)\( [A-Z][^ ]*\)\?  .*/\1\2/p')
+[ -n "$options" ] || fail "no options under Options in airh --help: $help"
+while read -r option value; do
+    [[ " $(complete_words airh "${option:0:3}") " == *" $option "* ]] ||
+        fail "'$option' under Options is not completed"
+    if [ -n "$value" ]; then
+        [ "$(complete_words airh "$option" x l)" = "list" ] ||
+            fail "the value of '$option' is not skipped: $(complete_words airh "$option" x l)"
+    fi
+done <<<"$options"
 
 [ $failures -eq 0 ] && echo "bash completion OK"
 exit $((failures > 0))
