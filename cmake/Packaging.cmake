@@ -99,8 +99,10 @@ if(AIRH_BUILD_GUI)
 endif()
 
 # Manual pages made from each program's own --help, so that they follow the programs (a new
-# command of airh appears by itself). The graphical program answers --help without a display.
+# command of airh appears by itself), in English whatever the builder's language
+# (cmake/ManualPage.cmake).
 find_program(AIRH_HELP2MAN help2man REQUIRED)
+set(AIRH_MANUAL_PAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake)
 set(_airh_man_dir ${PROJECT_BINARY_DIR}/man)
 set(_airh_man_pages)
 execute_process(COMMAND date -u -d "${AIRH_RELEASE_DATE}" +%s
@@ -117,17 +119,14 @@ function(airh_manual_page target program)
   # The emulator has no --version; its version is the project's.
   set(version_option)
   if(program STREQUAL "airh-emulator")
-    set(version_option --version-string=${PROJECT_VERSION})
+    set(version_option -DVERSION_STRING=${PROJECT_VERSION})
   endif()
   add_custom_command(OUTPUT ${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_airh_man_dir}
-    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
-      LC_ALL=C.UTF-8 LANGUAGE= SOURCE_DATE_EPOCH=${_airh_release_epoch}
-      "PATH=$<TARGET_FILE_DIR:${target}>:$ENV{PATH}"
-      ${AIRH_HELP2MAN} --no-info --section=1 --include=${include} ${version_option}
-        --output=${page} ${program}
-    COMMAND gzip -9 -n -f ${page}
-    DEPENDS ${target} ${include}
+    COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${AIRH_HELP2MAN} -DPROGRAM=$<TARGET_FILE:${target}>
+      -DINCLUDE=${include} -DOUTPUT=${page} ${version_option}
+      -DSOURCE_DATE_EPOCH=${_airh_release_epoch} -P ${AIRH_MANUAL_PAGE_SCRIPT}
+    DEPENDS ${target} ${include} ${AIRH_MANUAL_PAGE_SCRIPT}
     COMMENT "Making the manual page of ${program}" VERBATIM)
   set(_airh_man_pages ${_airh_man_pages} ${page}.gz PARENT_SCOPE)
 endfunction()

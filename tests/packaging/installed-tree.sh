@@ -8,6 +8,10 @@
 # installed-tree.sh BUILD_DIR PREFIX DRIVER_BUNDLE_PATH WITH_GUI(ON|OFF) SOURCE_DIR
 set -uo pipefail
 build=$1 prefix=$2 bundle=$3 gui=$4 source=$5
+# The programs' help is compared with the (English) manual pages: read it in English, whatever
+# the tester's language.
+export LC_ALL=C
+unset LANGUAGE
 
 scratch=$(mktemp -d)
 emulator_pid=
