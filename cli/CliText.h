@@ -7,10 +7,12 @@
 //     translate("airh", "English text")
 //     translate("airh", "%1: not a folder").arg(path)
 //
-// lupdate collects each into the context "airh" of app/translations/airh_ja.ts, where it needs
-// its Japanese translation (the test StringTable.JapaneseCoversEverySourceText fails without
-// one). lupdate reads only the literal texts of the call itself: the context and the English
-// text are written out in it, never passed in variables, and the values come through arg().
+// lupdate collects each into the context "airh" of app/translations/airh_ja.ts (build the target
+// airh_translations_lupdate), where it needs its Japanese translation (the test
+// StringTable.JapaneseCoversEverySourceText fails without one). lupdate reads only the literal
+// texts of the call itself: the context and the English text are written out in it, never passed
+// in variables, and the values come through arg(). The texts of the command table (a command's
+// help, what its operands are) are written so too: the table is made once the language is chosen.
 // What programs read (list --json, the rows of the list, exported files, the names of files
 // written) and the names of commands and options are never translated.
 #include <concepts>
