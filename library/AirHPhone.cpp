@@ -305,18 +305,23 @@ bool answersOK(const std::uint8_t* buffer) {
 }
 }  // namespace
 
-bool AirHPhone::loginWithPassword(const std::string& password) {
+bool AirHPhone::checkTopScreen() {
     std::uint8_t buffer[kBufferSize];
-    for (int failed = 0;;) {
-        sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
-        receiveData(buffer, kBufferSize, true);
-        if (answersOK(buffer)) break;
+    sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+    receiveData(buffer, kBufferSize, true);
+    if (!answersOK(buffer)) return false;
+    // From here on close() sends the logout frame, whatever follows.
+    loggedin_ = true;
+    return true;
+}
+
+bool AirHPhone::loginWithPassword(const std::string& password) {
+    for (int failed = 0; !checkTopScreen();) {
         if (++failed == kTopScreenAttempts) throw AirHPhoneException(Kind::NotTopScreen);
         sleepFor(kRetryInterval);
     }
-    // From here on close() sends the logout frame, whatever the password exchange gives.
-    loggedin_ = true;
 
+    std::uint8_t buffer[kBufferSize];
     auto passwordData = ShiftJISCodec::encode(password);
     if (!passwordData) return false;
     if (passwordData->size() < kPasswordMinBytes || passwordData->size() > kPasswordMaxBytes)

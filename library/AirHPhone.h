@@ -87,6 +87,9 @@ public:
     std::int32_t receiveData(std::uint8_t* buffer, std::int32_t maxLength, bool hasAdditionallyData);
 
     // Login and logout.
+    // One top-screen check, the first step of the login: true when the handset answers "OK". From
+    // then on the connection counts as logged in, so close() sends the logout frame.
+    bool checkTopScreen();
     bool loginWithPassword(const std::string& password);
     void logout();
 
