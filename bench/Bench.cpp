@@ -1,11 +1,13 @@
 // The transfers measured against what bounds them and against what a user would use instead:
 //
 //   throughput  download and upload of 1 MiB and 64 MiB through the emulated handset on a pty,
-//               against the same bytes copied raw through a pty pair with the same terminal
-//               settings in 4096-byte blocks (the limit), and against ZMODEM (sz/rz) through the
-//               same kind of pty pair;
+//               against the fastest plain copy of the same bytes through a pty pair with the
+//               same terminal settings (the best of a few block sizes, in each direction: the
+//               limit), and against ZMODEM (sz/rz) through the same kind of pty pair;
 //   listing     1000 entries listed, against 1000 raw one-frame round trips of the same sizes
 //               (each entry waits for its acknowledgement, so the listing is latency-bound);
+//   fixed cost  each step of a transaction that moves no data (open, the login's two round
+//               trips, logout, close), timed on its own, against a raw round trip;
 //   memory      peak resident size of a 64 MiB transfer against a 1 MiB one, each in a fresh
 //               process (nothing may grow with the file);
 //   CPU         user-space instructions per transferred byte of a 16 MiB download, counted with
@@ -128,14 +130,15 @@ double bestOf(int runs, const std::function<double()>& run) {
     return best;
 }
 
-// The limit: `size` bytes through a pty pair in 4096-byte blocks, from the master to the slave
-// (as a download travels) or back (an upload).
+// A plain copy of `size` bytes through a pty pair, written and read in blocks of `block` bytes,
+// from the master to the slave (as a download travels) or back (an upload).
 //
 // With `sameWaits` the two sides wait as the transfer's do: the reader polls before each read
 // (the phone's silence limit, the emulator's stop request), and a writer on the master writes
 // without blocking and polls for room (the emulator). That shows what those waits cost on this
 // machine, apart from any work of the program.
-double rawCopy(std::size_t size, bool towardsSlave, bool sameWaits = false) {
+double rawCopy(std::size_t size, bool towardsSlave, std::size_t block = kBlock,
+               bool sameWaits = false) {
     Pty pty;
     std::vector<std::uint8_t> data(size, 0x5A);
     int from = towardsSlave ? pty.master : pty.slave;
@@ -146,7 +149,7 @@ double rawCopy(std::size_t size, bool towardsSlave, bool sameWaits = false) {
             const std::uint8_t* next = data.data();
             std::size_t left = data.size();
             while (left > 0) {
-                ssize_t n = ::write(from, next, std::min(left, kBlock));
+                ssize_t n = ::write(from, next, std::min(left, block));
                 if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
                     pollfd room{from, POLLOUT, 0};
                     ::poll(&room, 1, 2000);
@@ -157,14 +160,14 @@ double rawCopy(std::size_t size, bool towardsSlave, bool sameWaits = false) {
                 left -= static_cast<std::size_t>(n);
             }
         });
-        std::vector<std::uint8_t> buffer(kBlock);
+        std::vector<std::uint8_t> buffer(block);
         std::size_t left = size;
         while (left > 0) {
             if (sameWaits) {
                 pollfd ready{to, POLLIN, 0};
                 ::poll(&ready, 1, 30000);
             }
-            ssize_t n = ::read(to, buffer.data(), std::min(left, kBlock));
+            ssize_t n = ::read(to, buffer.data(), std::min(left, block));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) die(std::string("read: ") + std::strerror(errno));
             left -= static_cast<std::size_t>(n);
@@ -172,6 +175,21 @@ double rawCopy(std::size_t size, bool towardsSlave, bool sameWaits = false) {
         writer.join();
     });
 }
+
+// The block sizes the plain copy is tried with: the transfer's own and larger ones, which save
+// system calls. The fastest is the reference, whichever it is.
+constexpr std::size_t kRawBlocks[] = {kBlock, 4 * kBlock, 16 * kBlock};
+
+struct BestCopy {
+    double seconds = 1e300;
+    std::size_t block = 0;
+    void offer(double candidate, std::size_t candidateBlock) {
+        if (candidate < seconds) {
+            seconds = candidate;
+            block = candidateBlock;
+        }
+    }
+};
 
 // What a user would use instead: ZMODEM, sz on one side of a pty pair and rz on the other.
 double zmodem(const fs::path& file, const fs::path& receiveFolder, bool towardsSlave) {
@@ -295,6 +313,84 @@ std::uint64_t instructionsOfDownload(const std::string& device, const std::strin
     die("no instruction count in " + out.string());
 }
 
+// The steps of a transaction that moves no data, each timed on its own many times against the
+// emulated handset, with the whole transaction and a raw round trip of the same frame sizes as
+// references. Printed as a table of medians and minima in microseconds.
+struct Step {
+    std::string name;
+    std::vector<double> micros;
+};
+
+double microsOf(const std::function<void()>& work) {
+    auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct FixedCost {
+    std::vector<Step> steps;  // open to close, in order
+    Step whole;
+    Step rawRoundTrip;
+};
+
+FixedCost fixedCost(const std::string& device, const std::string& emptyName,
+                    const fs::path& destination, int repeats) {
+    using namespace airh::wire;
+    Step open{"open: open, lock and configure the line", {}};
+    Step topScreen{"login: top-screen check (one round trip)", {}};
+    Step password{"login: password (one round trip)", {}};
+    Step logout{"logout frame", {}};
+    Step close{"close: drain, restore the settings, close", {}};
+    Step whole{"whole transaction: an empty file copied out", {}};
+    Step raw{"reference: one raw round trip, 13 bytes out and 14 back", {}};
+    for (int i = 0; i < repeats; ++i) {
+        AirHPhone phone;
+        phone.setDevicePath(device);
+        open.micros.push_back(microsOf([&] { phone.open(); }));
+        topScreen.micros.push_back(microsOf([&] {
+            if (!phone.checkTopScreen()) die("the emulated handset is not at its top screen");
+        }));
+        password.micros.push_back(microsOf([&] {
+            std::uint8_t buffer[kBufferSize];
+            phone.sendCommand(kCommandPassword, kSubPassword, kPassword);
+            phone.receiveData(buffer, kBufferSize, true);
+        }));
+        logout.micros.push_back(microsOf([&] { phone.logout(); }));
+        close.micros.push_back(microsOf([&] { phone.close(); }));
+        whole.micros.push_back(microsOf([&] {
+            if (!transaction("download", device, emptyName, destination.string()))
+                die("download refused");
+        }));
+        fs::remove(destination);
+    }
+    {
+        Pty pty;
+        constexpr std::size_t kRequest = 13, kReply = 14;
+        std::vector<std::uint8_t> request(kRequest, 'q'), reply(kReply, 'r');
+        std::thread handsetSide([&] {
+            std::uint8_t buffer[kBlock];
+            for (int i = 0; i < repeats; ++i) {
+                readAll(pty.master, kRequest, buffer, kBlock);
+                writeAll(pty.master, reply.data(), reply.size(), kBlock);
+            }
+        });
+        std::uint8_t buffer[kBlock];
+        for (int i = 0; i < repeats; ++i) {
+            raw.micros.push_back(microsOf([&] {
+                writeAll(pty.slave, request.data(), request.size(), kBlock);
+                readAll(pty.slave, kReply, buffer, kBlock);
+            }));
+        }
+        handsetSide.join();
+    }
+    return {{open, topScreen, password, logout, close}, whole, raw};
+}
+
 struct Row {
     std::string measure;
     std::string value;
@@ -350,8 +446,9 @@ int main(int argc, char** argv) {
 
         // Interleaved, so that a busy moment of the machine weighs on every figure alike; the
         // best of the runs counts.
-        double download = 1e300, upload = 1e300, rawDown = 1e300, rawUp = 1e300;
+        double download = 1e300, upload = 1e300;
         double waitsDown = 1e300, waitsUp = 1e300, zDown = 1e300, zUp = 1e300;
+        BestCopy bestDown, bestUp;
         for (int run = 0; run < throughputRuns; ++run) {
             download = std::min(download, secondsOf([&] {
                 fs::remove(copy);
@@ -359,24 +456,28 @@ int main(int argc, char** argv) {
             }));
             if (fs::file_size(copy) != size) die("the download is incomplete");
             fs::remove(copy);
-            rawDown = std::min(rawDown, rawCopy(size, true));
-            waitsDown = std::min(waitsDown, rawCopy(size, true, true));
+            for (std::size_t block : kRawBlocks) bestDown.offer(rawCopy(size, true, block), block);
+            waitsDown = std::min(waitsDown, rawCopy(size, true, kBlock, true));
             upload = std::min(upload, secondsOf([&] {
                 if (!transaction("upload", device, name, (work / "local" / name).string()))
                     die("upload refused");
             }));
-            rawUp = std::min(rawUp, rawCopy(size, false));
-            waitsUp = std::min(waitsUp, rawCopy(size, false, true));
+            for (std::size_t block : kRawBlocks) bestUp.offer(rawCopy(size, false, block), block);
+            waitsUp = std::min(waitsUp, rawCopy(size, false, kBlock, true));
             zDown = std::min(zDown, zmodem(work / "local" / name, work / "zmodem", true));
             zUp = std::min(zUp, zmodem(work / "local" / name, work / "zmodem", false));
         }
 
-        rows.push_back({"download " + label + " vs raw pty copy", rate(size, download),
-                        rate(size, rawDown), format("%.2f", rawDown / download), ">= 0.90",
-                        rawDown / download >= 0.9});
-        rows.push_back({"upload " + label + " vs raw pty copy", rate(size, upload),
-                        rate(size, rawUp), format("%.2f", rawUp / upload), ">= 0.90",
-                        rawUp / upload >= 0.9});
+        const double rawDown = bestDown.seconds, rawUp = bestUp.seconds;
+        auto blocks = [](const BestCopy& best) {
+            return " (" + std::to_string(best.block) + "-byte blocks)";
+        };
+        rows.push_back({"download " + label + " vs fastest raw pty copy", rate(size, download),
+                        rate(size, rawDown) + blocks(bestDown), format("%.2f", rawDown / download),
+                        ">= 0.90", rawDown / download >= 0.9});
+        rows.push_back({"upload " + label + " vs fastest raw pty copy", rate(size, upload),
+                        rate(size, rawUp) + blocks(bestUp), format("%.2f", rawUp / upload),
+                        ">= 0.90", rawUp / upload >= 0.9});
         rows.push_back({"download " + label + " vs pty copy with the same waits",
                         rate(size, download), rate(size, waitsDown),
                         format("%.2f", waitsDown / download), "(what bounds it)", true});
@@ -453,15 +554,15 @@ int main(int argc, char** argv) {
                 handsetSide.join();
             });
         });
-        // The same round trips with each frame written as two pieces, header and rest, and read
-        // as header then rest: the frame discipline both sides keep, which the raw trips ignore.
-        double split = bestOf(runs, [&] {
+        // The same round trips with each frame read as its header and then the rest: the frame
+        // discipline both sides keep (a reader never takes bytes of the next frame), which the raw
+        // trips ignore. Frames are written whole, as both sides write them.
+        double headerFirst = bestOf(runs, [&] {
             Pty pty;
             std::vector<std::uint8_t> entry(entryBytes, 'e'), ack(ackBytes, 'a');
             const std::size_t header = airh::wire::kHeaderSize;
             auto sendFrame = [&](int fd, const std::vector<std::uint8_t>& frame) {
-                writeAll(fd, frame.data(), header, kBlock);
-                writeAll(fd, frame.data() + header, frame.size() - header, kBlock);
+                writeAll(fd, frame.data(), frame.size(), kBlock);
             };
             auto receiveFrame = [&](int fd, std::size_t size, std::uint8_t* buffer) {
                 readAll(fd, header, buffer, kBlock);
@@ -486,16 +587,20 @@ int main(int argc, char** argv) {
         rows.push_back({"listing 1000 entries vs 1000 raw round trips",
                         format("%.1f ms", listing * 1000), format("%.1f ms", raw * 1000),
                         format("%.2f", listing / raw), "<= 1.20", listing / raw <= 1.2});
-        rows.push_back({"listing 1000 entries vs 1000 round trips of split frames",
-                        format("%.1f ms", listing * 1000), format("%.1f ms", split * 1000),
-                        format("%.2f", listing / split), "(what bounds it)", true});
+        rows.push_back({"listing 1000 entries vs 1000 round trips read header first",
+                        format("%.1f ms", listing * 1000), format("%.1f ms", headerFirst * 1000),
+                        format("%.2f", listing / headerFirst), "(what bounds it)", true});
         lister.stop();
     }
+
+    // The fixed cost of a transaction, step by step.
+    writePattern(work / "handset" / "empty.bin", 0);
+    FixedCost fixed =
+        fixedCost(device, "empty.bin", work / "local" / "empty.bin", quick ? 50 : 500);
 
     // CPU: instructions per byte of a 16 MiB download, an empty download's cost taken off.
     if (!quick && std::system("valgrind --version >/dev/null 2>&1") == 0) {
         writePattern(work / "handset" / "cpu.bin", kCpuBytes);
-        writePattern(work / "handset" / "empty.bin", 0);
         std::uint64_t full = instructionsOfDownload(device, "cpu.bin", work);
         std::uint64_t empty = instructionsOfDownload(device, "empty.bin", work);
         double perByte = static_cast<double>(full - std::min(full, empty)) / kCpuBytes;
@@ -519,5 +624,23 @@ int main(int argc, char** argv) {
                     row.met ? "met" : "MISSED");
         allMet = allMet && row.met;
     }
+
+    std::printf("\n### Where the fixed cost of a transaction goes\n\n");
+    std::printf("Each step of a transaction that moves no data, timed on its own %zu times "
+                "(microseconds).\n\n",
+                fixed.whole.micros.size());
+    std::printf("| step | median | minimum |\n|---|---|---|\n");
+    auto printStep = [](const Step& step) {
+        std::printf("| %s | %.1f | %.1f |\n", step.name.c_str(), median(step.micros),
+                    *std::min_element(step.micros.begin(), step.micros.end()));
+    };
+    double stepsTotal = 0;
+    for (const Step& step : fixed.steps) {
+        printStep(step);
+        stepsTotal += median(step.micros);
+    }
+    std::printf("| open to close (sum of the medians above) | %.1f | |\n", stepsTotal);
+    printStep(fixed.whole);
+    printStep(fixed.rawRoundTrip);
     return 0;
 }
