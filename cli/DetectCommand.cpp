@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "AirHPhone.h"
 #include "CliFailure.h"
 #include "HandsetDetection.h"
 #include "HandsetReport.h"
@@ -13,9 +12,7 @@ namespace airh::cli {
 void detectHandset(CommandContext& context) {
     const Invocation& inv = context.invocation();
     // --device names the node the programs are to open instead of the published link.
-    std::filesystem::path devicePath;
-    if (inv.devicePath != kDefaultDevicePath) devicePath = inv.devicePath;
-    detect::HandsetDetection detection(detect::systemRootFromEnvironment(), devicePath);
+    detect::HandsetDetection detection(detect::systemRootFromEnvironment(), inv.devicePath);
     detect::Findings findings = detection.find();
 
     std::vector<detect::ProbeResult> probes;

@@ -195,7 +195,8 @@ fs::path systemRootFromEnvironment() {
 
 HandsetDetection::HandsetDetection(fs::path root, fs::path devicePath)
     : root_(std::move(root)), devicePath_(std::move(devicePath)) {
-    if (devicePath_.empty()) devicePath_ = root_ / fs::path(kDefaultDevicePath).relative_path();
+    if (devicePath_.empty() || devicePath_ == kDefaultDevicePath)
+        devicePath_ = root_ / fs::path(kDefaultDevicePath).relative_path();
 }
 
 Findings HandsetDetection::find() const {

@@ -22,7 +22,8 @@ std::filesystem::path systemRootFromEnvironment();
 class HandsetDetection {
 public:
     // root: where the system's folders (sys, dev, run/udev, proc) are found, "/" but for tests.
-    // devicePath: the name the programs open; empty for the published link under root.
+    // devicePath: the name the programs open; empty, or the default path, for the published link
+    // under root.
     explicit HandsetDetection(std::filesystem::path root = "/",
                               std::filesystem::path devicePath = {});
 
