@@ -156,6 +156,7 @@ void lookAtProcesses(const fs::path& root, Findings& findings) {
             }
 
     const std::string self = std::to_string(::getpid());
+    const std::string devices = (root / kDevices).string() + "/";
     for (const fs::path& process : sortedEntries(root / kProcesses)) {
         const std::string pidText = process.filename().string();
         if (pidText.empty() || pidText == self ||
@@ -175,6 +176,12 @@ void lookAtProcesses(const fs::path& root, Findings& findings) {
         }
         std::vector<TtyFinding*> held;
         for (fs::directory_iterator end; descriptors != end; descriptors.increment(error)) {
+            // Only nodes under /dev are looked at: following a descriptor to a file on a network
+            // or FUSE file system could wait on that file system for ever.
+            std::error_code unreadable;
+            const std::string target = fs::read_symlink(descriptors->path(), unreadable).string();
+            if (unreadable || (target.rfind("/dev/", 0) != 0 && target.rfind(devices, 0) != 0))
+                continue;
             struct stat info {};
             if (::stat(descriptors->path().c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) continue;
             auto found = ttys.find(info.st_rdev);
