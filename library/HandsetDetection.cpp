@@ -25,7 +25,6 @@ constexpr char kUdevData[] = "run/udev/data";
 constexpr char kProcesses[] = "proc";
 constexpr char kModemManager[] = "ModemManager";
 constexpr char kModemManagerIgnore[] = "E:ID_MM_DEVICE_IGNORE=1";
-constexpr char kUdevLinkPrefix[] = "S:";
 // A tty sits at most this deep below its interface: <interface>/tty/ttyACM0 for the ACM driver,
 // <interface>/ttyUSB0/tty/ttyUSB0 for the USB serial drivers.
 constexpr int kTtyDepth = 3;
@@ -70,11 +69,8 @@ UdevRecord udevRecord(const fs::path& root, dev_t device) {
                      ("c" + std::to_string(major(device)) + ":" + std::to_string(minor(device))));
     if (!in) return record;
     record.found = true;
-    const std::string linkName = fs::path(kDefaultDevicePath).filename().string();
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; std::getline(in, line);)
         if (line == kModemManagerIgnore) record.modemManagerIgnores = true;
-        if (line == kUdevLinkPrefix + linkName) record.publishesLink = true;
-    }
     return record;
 }
 

@@ -25,7 +25,6 @@ struct Holder {
 struct UdevRecord {
     bool found = false;
     bool modemManagerIgnores = false;  // E:ID_MM_DEVICE_IGNORE=1
-    bool publishesLink = false;        // S: the published link's name
 };
 
 struct TtyFinding {

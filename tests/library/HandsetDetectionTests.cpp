@@ -187,14 +187,13 @@ TEST(HandsetDetection, UdevsRecordTellsWhetherTheRuleReachedTheTty) {
         const char* name;
         std::vector<std::string> lines;
         bool write;
-        bool found, ignores, link;
+        bool found, ignores;
     } cases[] = {
-        {"no record", {}, false, false, false, false},
-        {"the rule applied",
-         {"S:cu.ah-k3001v.data", "E:ID_MM_DEVICE_IGNORE=1", "G:uaccess"}, true, true, true, true},
-        {"another rule's record", {"S:serial/by-id/usb-x", "E:ID_MM_CANDIDATE=1"}, true, true,
-         false, false},
-        {"the flag set to something else", {"E:ID_MM_DEVICE_IGNORE=0"}, true, true, false, false},
+        {"no record", {}, false, false, false},
+        {"the rule applied", {"S:cu.ah-k3001v.data", "E:ID_MM_DEVICE_IGNORE=1", "G:uaccess"}, true,
+         true, true},
+        {"another rule's record", {"S:serial/by-id/usb-x", "E:ID_MM_CANDIDATE=1"}, true, true, false},
+        {"the flag set to something else", {"E:ID_MM_DEVICE_IGNORE=0"}, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +202,6 @@ TEST(HandsetDetection, UdevsRecordTellsWhetherTheRuleReachedTheTty) {
         const UdevRecord udev = onlyTty(s.find()).udev;
         EXPECT_EQ(udev.found, c.found);
         EXPECT_EQ(udev.modemManagerIgnores, c.ignores);
-        EXPECT_EQ(udev.publishesLink, c.link);
     }
 }
 
