@@ -206,12 +206,17 @@ void AirHPhone::writeAll(PendingWrite& bytes) {
 std::int32_t AirHPhone::receiveRawData(void* buffer, std::int32_t maxLength) {
     auto deadline = std::chrono::steady_clock::now() + silenceLimit_;
     while (true) {
-        // Readable also means hung up or failed, which the read itself reports.
-        if (!waitForLine(POLLIN, deadline)) throw AirHPhoneException(Kind::CannotReadPort);
+        // The read comes first: bytes already waiting (the rest of a frame, the next block of a
+        // file) are taken without a wait.
         ssize_t count = ::read(fileDescriptor_, buffer, static_cast<std::size_t>(maxLength));
         if (count > 0 || (count == 0 && maxLength == 0)) return static_cast<std::int32_t>(count);
-        if (count == -1 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        // No bytes although poll said readable: the device went away.
+        if (count == -1 && errno == EINTR) continue;
+        if (count == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Nothing yet. Readable also means hung up or failed, which the next read reports.
+            if (!waitForLine(POLLIN, deadline)) throw AirHPhoneException(Kind::CannotReadPort);
+            continue;
+        }
+        // A read of no bytes means the device went away; anything else is an error.
         throw AirHPhoneException(Kind::CannotReadPort);
     }
 }
