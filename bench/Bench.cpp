@@ -17,7 +17,8 @@
 // Every figure is printed beside its reference measured in the same run. Times are the best of a
 // few runs, as other programs share the machine.
 //
-//   airh-bench [--quick]           run everything, print the table (markdown)
+//   airh-bench [--quick] [--only throughput|memory|listing|fixed|cpu]
+//                                  run everything (or one part), print the table (markdown)
 //   airh-bench --child MODE DEVICE NAME PATH
 //                                  one transaction as its own process (memory and CPU figures)
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -122,12 +124,6 @@ double secondsOf(const std::function<void()>& work) {
     auto start = Clock::now();
     work();
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double bestOf(int runs, const std::function<double()>& run) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) best = std::min(best, run());
-    return best;
 }
 
 // A plain copy of `size` bytes through a pty pair, written and read in blocks of `block` bytes,
@@ -313,6 +309,26 @@ std::uint64_t instructionsOfDownload(const std::string& device, const std::strin
     die("no instruction count in " + out.string());
 }
 
+// Latency is measured with every thread of the measurement on one CPU. A round trip through a pty
+// otherwise takes 8 or 40 microseconds depending on whether the scheduler wakes the other side on
+// the same CPU or across, which it decides afresh from run to run (1000 raw round trips measured
+// 8.6 ms in one run and 90 ms in the next on this machine); on one CPU the program and its
+// reference are timed alike. The threads that `work` starts inherit the CPU.
+void onOneCpu(const std::function<void()>& work) {
+    cpu_set_t before;
+    if (::sched_getaffinity(0, sizeof before, &before) != 0) die("sched_getaffinity");
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &before)) continue;
+        CPU_SET(cpu, &one);
+        break;
+    }
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) die("sched_setaffinity");
+    work();
+    ::sched_setaffinity(0, sizeof before, &before);
+}
+
 // The steps of a transaction that moves no data, each timed on its own many times against the
 // emulated handset, with the whole transaction and a raw round trip of the same frame sizes as
 // references. Printed as a table of medians and minima in microseconds.
@@ -414,8 +430,15 @@ std::string rate(std::size_t bytes, double seconds) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) return runChild(argc, argv);
-    const bool quick = argc >= 2 && std::strcmp(argv[1], "--quick") == 0;
-    const int runs = quick ? 1 : 3;
+    bool quick = false;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+        else die(std::string("unknown argument ") + argv[i]);
+    }
+    auto part = [&](const char* name) { return only.empty() || only == name; };
+    const int listingRuns = quick ? 1 : 9;
     const int throughputRuns = quick ? 1 : 5;
 
     // Files live in memory where possible, so that the disk bounds nothing here.
@@ -438,10 +461,16 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> sizes = {1 * kMiB, 64 * kMiB};
 
     for (std::size_t size : sizes) {
-        const std::string label = std::to_string(size / kMiB) + " MiB";
         const std::string name = "bench" + std::to_string(size / kMiB) + ".bin";
         writePattern(work / "handset" / name, size);
         writePattern(work / "local" / name, size);
+    }
+    writePattern(work / "handset" / "empty.bin", 0);
+
+    for (std::size_t size : sizes) {
+        if (!part("throughput")) break;
+        const std::string label = std::to_string(size / kMiB) + " MiB";
+        const std::string name = "bench" + std::to_string(size / kMiB) + ".bin";
         const std::string copy = (work / "local" / "copy.bin").string();
 
         // Interleaved, so that a busy moment of the machine weighs on every figure alike; the
@@ -492,7 +521,7 @@ int main(int argc, char** argv) {
     }
 
     // Memory: each transfer in a process of its own.
-    {
+    if (part("memory")) {
         long peak[2][2] = {};
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const std::string name = "bench" + std::to_string(sizes[i] / kMiB) + ".bin";
@@ -515,7 +544,7 @@ int main(int argc, char** argv) {
     }
 
     // Listing: 1000 entries against 1000 raw round trips of the same frame sizes.
-    {
+    if (part("listing")) onOneCpu([&] {
         airh::emu::Options listOptions = options;
         listOptions.storage = work / "listing";
         for (int i = 0; i < kListingEntries; ++i) {
@@ -525,65 +554,56 @@ int main(int argc, char** argv) {
         }
         airh::emu::HandsetEmulator lister(listOptions);
         lister.start();
-        double listing = bestOf(runs, [&] {
+        // The entry frame as the handset sends it, and the acknowledgement.
+        const std::size_t entryBytes = airh::wire::kHeaderSize +
+                                       std::string("entry0000.txt\tother\t1\t2026/12/15/12/00").size();
+        const std::size_t ackBytes = airh::wire::kHeaderSize + 1;
+        // 1000 round trips on a fresh pty pair: the phone's side sends an acknowledgement and
+        // receives an entry, the handset's side the other way round.
+        auto roundTrips = [&](const std::function<void(int, const std::vector<std::uint8_t>&)>& send,
+                              const std::function<void(int, std::size_t)>& receive) {
+            Pty pty;
+            std::vector<std::uint8_t> entry(entryBytes, 'e'), ack(ackBytes, 'a');
             return secondsOf([&] {
+                std::thread handsetSide([&] {
+                    for (int i = 0; i < kListingEntries; ++i) {
+                        receive(pty.master, ackBytes);
+                        send(pty.master, entry);
+                    }
+                });
+                for (int i = 0; i < kListingEntries; ++i) {
+                    send(pty.slave, ack);
+                    receive(pty.slave, entryBytes);
+                }
+                handsetSide.join();
+            });
+        };
+        auto sendWhole = [](int fd, const std::vector<std::uint8_t>& frame) {
+            writeAll(fd, frame.data(), frame.size(), kBlock);
+        };
+        auto receiveWhole = [](int fd, std::size_t size) {
+            std::uint8_t buffer[kBlock];
+            readAll(fd, size, buffer, kBlock);
+        };
+        // The frame discipline both sides keep: a frame is read as its header and then the rest,
+        // so that a reader never takes bytes of the next frame.
+        auto receiveHeaderFirst = [](int fd, std::size_t size) {
+            std::uint8_t buffer[kBlock];
+            readAll(fd, airh::wire::kHeaderSize, buffer, kBlock);
+            readAll(fd, size - airh::wire::kHeaderSize, buffer, kBlock);
+        };
+        // A round trip's time depends much on whether the two sides run on one CPU or wake each
+        // other across two, which the scheduler decides afresh: many interleaved runs, the best
+        // of each counting.
+        double listing = 1e300, raw = 1e300, headerFirst = 1e300;
+        for (int run = 0; run < listingRuns; ++run) {
+            listing = std::min(listing, secondsOf([&] {
                 if (!transaction("list", lister.devicePath(), std::to_string(kListingEntries), ""))
                     die("listing refused");
-            });
-        });
-        // The entry frame as the handset sends it, and the acknowledgement.
-        std::size_t entryBytes = airh::wire::kHeaderSize +
-                                 std::string("entry0000.txt\tother\t1\t2026/12/15/12/00").size();
-        std::size_t ackBytes = airh::wire::kHeaderSize + 1;
-        double raw = bestOf(runs, [&] {
-            Pty pty;
-            std::vector<std::uint8_t> entry(entryBytes, 'e'), ack(ackBytes, 'a');
-            return secondsOf([&] {
-                std::thread handsetSide([&] {
-                    std::uint8_t buffer[kBlock];
-                    for (int i = 0; i < kListingEntries; ++i) {
-                        readAll(pty.master, ackBytes, buffer, kBlock);
-                        writeAll(pty.master, entry.data(), entry.size(), kBlock);
-                    }
-                });
-                std::uint8_t buffer[kBlock];
-                for (int i = 0; i < kListingEntries; ++i) {
-                    writeAll(pty.slave, ack.data(), ack.size(), kBlock);
-                    readAll(pty.slave, entryBytes, buffer, kBlock);
-                }
-                handsetSide.join();
-            });
-        });
-        // The same round trips with each frame read as its header and then the rest: the frame
-        // discipline both sides keep (a reader never takes bytes of the next frame), which the raw
-        // trips ignore. Frames are written whole, as both sides write them.
-        double headerFirst = bestOf(runs, [&] {
-            Pty pty;
-            std::vector<std::uint8_t> entry(entryBytes, 'e'), ack(ackBytes, 'a');
-            const std::size_t header = airh::wire::kHeaderSize;
-            auto sendFrame = [&](int fd, const std::vector<std::uint8_t>& frame) {
-                writeAll(fd, frame.data(), frame.size(), kBlock);
-            };
-            auto receiveFrame = [&](int fd, std::size_t size, std::uint8_t* buffer) {
-                readAll(fd, header, buffer, kBlock);
-                readAll(fd, size - header, buffer, kBlock);
-            };
-            return secondsOf([&] {
-                std::thread handsetSide([&] {
-                    std::uint8_t buffer[kBlock];
-                    for (int i = 0; i < kListingEntries; ++i) {
-                        receiveFrame(pty.master, ackBytes, buffer);
-                        sendFrame(pty.master, entry);
-                    }
-                });
-                std::uint8_t buffer[kBlock];
-                for (int i = 0; i < kListingEntries; ++i) {
-                    sendFrame(pty.slave, ack);
-                    receiveFrame(pty.slave, entryBytes, buffer);
-                }
-                handsetSide.join();
-            });
-        });
+            }));
+            raw = std::min(raw, roundTrips(sendWhole, receiveWhole));
+            headerFirst = std::min(headerFirst, roundTrips(sendWhole, receiveHeaderFirst));
+        }
         rows.push_back({"listing 1000 entries vs 1000 raw round trips",
                         format("%.1f ms", listing * 1000), format("%.1f ms", raw * 1000),
                         format("%.2f", listing / raw), "<= 1.20", listing / raw <= 1.2});
@@ -591,24 +611,33 @@ int main(int argc, char** argv) {
                         format("%.1f ms", listing * 1000), format("%.1f ms", headerFirst * 1000),
                         format("%.2f", listing / headerFirst), "(what bounds it)", true});
         lister.stop();
-    }
+    });
 
     // The fixed cost of a transaction, step by step.
-    writePattern(work / "handset" / "empty.bin", 0);
-    FixedCost fixed =
-        fixedCost(device, "empty.bin", work / "local" / "empty.bin", quick ? 50 : 500);
+    std::optional<FixedCost> fixed;
+    if (part("fixed")) onOneCpu([&] {
+        // A handset of its own, whose thread shares the CPU.
+        airh::emu::HandsetEmulator pinned(options);
+        pinned.start();
+        fixed = fixedCost(pinned.devicePath(), "empty.bin", work / "local" / "empty.bin",
+                          quick ? 50 : 500);
+        pinned.stop();
+    });
 
     // CPU: instructions per byte of a 16 MiB download, an empty download's cost taken off.
-    if (!quick && std::system("valgrind --version >/dev/null 2>&1") == 0) {
-        writePattern(work / "handset" / "cpu.bin", kCpuBytes);
-        std::uint64_t full = instructionsOfDownload(device, "cpu.bin", work);
-        std::uint64_t empty = instructionsOfDownload(device, "empty.bin", work);
-        double perByte = static_cast<double>(full - std::min(full, empty)) / kCpuBytes;
-        rows.push_back({"CPU, 16 MiB download (callgrind)", format("%.2f instructions/byte", perByte),
-                        std::to_string(empty) + " instructions for an empty file", "-",
-                        "low: no per-byte work", perByte < 2.0});
-    } else if (!quick) {
-        std::fprintf(stderr, "airh-bench: valgrind is missing; no CPU figure\n");
+    if (part("cpu") && !quick) {
+        if (std::system("valgrind --version >/dev/null 2>&1") == 0) {
+            writePattern(work / "handset" / "cpu.bin", kCpuBytes);
+            std::uint64_t full = instructionsOfDownload(device, "cpu.bin", work);
+            std::uint64_t empty = instructionsOfDownload(device, "empty.bin", work);
+            double perByte = static_cast<double>(full - std::min(full, empty)) / kCpuBytes;
+            rows.push_back({"CPU, 16 MiB download (callgrind)",
+                            format("%.2f instructions/byte", perByte),
+                            std::to_string(empty) + " instructions for an empty file", "-",
+                            "low: no per-byte work", perByte < 2.0});
+        } else {
+            std::fprintf(stderr, "airh-bench: valgrind is missing; no CPU figure\n");
+        }
     }
 
     handset.stop();
@@ -625,22 +654,23 @@ int main(int argc, char** argv) {
         allMet = allMet && row.met;
     }
 
+    if (!fixed) return 0;
     std::printf("\n### Where the fixed cost of a transaction goes\n\n");
     std::printf("Each step of a transaction that moves no data, timed on its own %zu times "
                 "(microseconds).\n\n",
-                fixed.whole.micros.size());
+                fixed->whole.micros.size());
     std::printf("| step | median | minimum |\n|---|---|---|\n");
     auto printStep = [](const Step& step) {
         std::printf("| %s | %.1f | %.1f |\n", step.name.c_str(), median(step.micros),
                     *std::min_element(step.micros.begin(), step.micros.end()));
     };
     double stepsTotal = 0;
-    for (const Step& step : fixed.steps) {
+    for (const Step& step : fixed->steps) {
         printStep(step);
         stepsTotal += median(step.micros);
     }
     std::printf("| open to close (sum of the medians above) | %.1f | |\n", stepsTotal);
-    printStep(fixed.whole);
-    printStep(fixed.rawRoundTrip);
+    printStep(fixed->whole);
+    printStep(fixed->rawRoundTrip);
     return 0;
 }
