@@ -671,6 +671,9 @@ int main(int argc, char** argv) {
     }
     std::printf("| open to close (sum of the medians above) | %.1f | |\n", stepsTotal);
     printStep(fixed->whole);
+    std::printf("| the rest of it: the download's own request and reply, the destination file "
+                "made and dated | %.1f | |\n",
+                median(fixed->whole.micros) - stepsTotal);
     printStep(fixed->rawRoundTrip);
     return 0;
 }
