@@ -75,9 +75,9 @@ const char* const kFindingsTexts[] = {
 
 }  // namespace
 
-QString handsetFindingsText(const QString& devicePath) {
+QString handsetFindingsText(const std::string& devicePath) {
     using namespace airh::detect;
-    HandsetDetection detection(systemRootFromEnvironment(), devicePath.toStdString());
+    HandsetDetection detection(systemRootFromEnvironment(), devicePath);
     const QStringList libraryTexts = libraryTextKeys();
     std::string text = renderReport(reportLines(detection.find()), [&](const std::string& english) {
         const QString translated =

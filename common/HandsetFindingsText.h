@@ -3,13 +3,14 @@
 // when the handset cannot be opened.
 #include <QString>
 #include <QStringList>
+#include <string>
 
 // The context of the findings' texts in the string table.
 inline constexpr char kHandsetFindingsContext[] = "HandsetDetection";
 
 // Looks through the system for the handset and at devicePath, the node the program opens, and
 // says what it found. The system's folders are those of AIRH_DETECT_ROOT when it is set (tests).
-QString handsetFindingsText(const QString& devicePath);
+QString handsetFindingsText(const std::string& devicePath);
 
 // Every text the findings can hold, so that lupdate extracts them and tests can check that the
 // list is the library's.

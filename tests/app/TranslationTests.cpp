@@ -157,6 +157,24 @@ TEST_F(JapaneseAppTest, TheAlertsShowTranslatedTextsWithTheDriverNameFilledIn) {
     failure->close();
 }
 
+TEST_F(JapaneseAppTest, WhatTheSystemShowsOfTheHandsetIsInJapaneseToo) {
+    TempDir emptySystem;
+    ScopedEnvironment root("AIRH_DETECT_ROOT", emptySystem.path().string());
+    const std::string missing = (scratch.path() / "no-such-device").string();
+    keychainHolds("1234");
+    makeWindow(missing);
+    directory().updateDirectory();
+    QMessageBox* failure = waitForAlert("failureAlert");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->informativeText(), QString::fromUtf8("AIR-EDGE PHONEが接続されていません。"));
+    const QString details = failure->detailedText();
+    EXPECT_TRUE(details.contains(QString::fromStdString(missing) + QString::fromUtf8(" は存在しません。")))
+        << details.toStdString();
+    EXPECT_TRUE(details.contains(QString::fromUtf8("ModemManagerは動作していません。")))
+        << details.toStdString();
+    failure->close();
+}
+
 TEST(Options, DefaultsAndTheTwoPathOptions) {
     struct Case {
         QStringList arguments;
