@@ -28,6 +28,7 @@ struct Invocation {
     bool replace = false;                          // put --replace
     std::optional<BookmarkFormat> format;          // bookmarks export --format
     std::optional<std::string> outputPath;         // bookmarks export -o; else standard output
+    bool probe = false;                            // detect --probe
 };
 
 // A command line that does not make sense; what() is a one-line description.

@@ -7,6 +7,7 @@
 #include "BookmarkCommands.h"
 #include "CliText.h"
 #include "CommandLine.h"
+#include "DetectCommand.h"
 #include "FileCommands.h"
 
 namespace airh::cli {
@@ -67,6 +68,7 @@ void setFormat(Invocation& invocation, Given, Value value) {
 void setOutput(Invocation& invocation, Given given, Value value) {
     invocation.outputPath = nonEmpty(given, value, translate("airh", "a file name"));
 }
+void setProbe(Invocation& invocation, Given, Value) { invocation.probe = true; }
 
 }  // namespace
 
@@ -98,6 +100,7 @@ const CommandTable& commandTable() {
     static const CommandOption replace{"--replace", "", "", "", false, &setReplace};
     static const CommandOption format{"--format", "", "plist|json|html", "", false, &setFormat};
     static const CommandOption output{"-o", "--output", "FILE", "", false, &setOutput};
+    static const CommandOption probe{"--probe", "", "", "", false, &setProbe};
 
     static const CommandTable table{
         {&device, &passwordStdin, &silenceLimit, &help, &version},
@@ -126,6 +129,14 @@ const CommandTable& commandTable() {
                        "write the bookmarks of FILE into the handset (.plist, .json,\n"
                        ".html or .htm; at most 100, folders 0 to 19)"),
              &importBookmarks},
+            {"detect", "", "", {&probe},
+             translate("airh",
+             "look for the handset (USB 0482:0203): its ttys and their\n"
+             "interfaces, where PATH leads, who may open the ttys and\n"
+             "who holds them, ModemManager; --probe also asks each tty\n"
+             "for the handset's top screen. Exit status 0 when a\n"
+             "handset was found (with --probe: answered)"),
+             &detectHandset},
         }};
     return table;
 }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "AirHPhoneException.h"
+#include "HandsetFindingsText.h"
 #include "LibraryText.h"
 
 namespace {
@@ -22,10 +23,19 @@ QMessageBox* makeAlert(QWidget* window, const char* objectName, QMessageBox::Ico
     return alert;
 }
 
+// The failures of opening the line: the node is missing, cannot be opened, or is no terminal.
+bool isOpenFailure(const AirHPhoneException& failure) {
+    using Kind = AirHPhoneException::Kind;
+    return failure.kind() == Kind::NotConnected || failure.kind() == Kind::CannotOpenPort ||
+           failure.kind() == Kind::CannotSetOptions;
+}
+
 }  // namespace
 
-void Alerts::showFailure(QWidget* window, const QString& message, const QString& reason) {
+void Alerts::showFailure(QWidget* window, const QString& message, const QString& reason,
+                         const QString& details) {
     QMessageBox* alert = makeAlert(window, "failureAlert", QMessageBox::Critical, message, reason);
+    if (!details.isEmpty()) alert->setDetailedText(details);
     QPushButton* ok = alert->addButton(tr("OK"), QMessageBox::AcceptRole);
     alert->setDefaultButton(ok);
     alert->setEscapeButton(ok);
@@ -49,6 +59,17 @@ QString Alerts::failureReason(const std::exception_ptr& failure) {
         return failureReason(exception);
     } catch (...) {
         return tr("An unexpected error occurred.");
+    }
+}
+
+QString Alerts::failureDetails(const std::exception_ptr& failure, const std::string& devicePath) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AirHPhoneException& phoneFailure) {
+        if (!isOpenFailure(phoneFailure)) return {};
+        return handsetFindingsText(devicePath);
+    } catch (...) {
+        return {};
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <string>
 
 class QMessageBox;
 class QObject;
@@ -16,13 +17,20 @@ class Alerts {
     Q_DECLARE_TR_FUNCTIONS(Alerts)
 public:
     // Window-modal, critical, one "OK" button; nothing waits for it. message is the action's
-    // message, already translated; reason says what went wrong.
-    static void showFailure(QWidget* window, const QString& message, const QString& reason);
+    // message, already translated; reason says what went wrong; details, when there are any, are
+    // shown on request ("Show Details...").
+    static void showFailure(QWidget* window, const QString& message, const QString& reason,
+                            const QString& details = {});
     // What a failure alert says of a failure: the phone library's message through the string
     // table, with the system's reason on a line of its own when the failure carries one; another
     // exception's own text; "An unexpected error occurred." for anything that is no exception.
     static QString failureReason(const std::exception& failure);
     static QString failureReason(const std::exception_ptr& failure);
+    // The failure alert's details: when the handset could not be opened at devicePath, what this
+    // computer shows of it (its USB device, ttys, permissions, the programs in the way); empty
+    // for every other failure.
+    static QString failureDetails(const std::exception_ptr& failure,
+                                  const std::string& devicePath);
 
     // Application-modal, critical, one "Quit" button, naming the driver (its readable name with
     // its version) in both texts. ended runs however the alert goes away.

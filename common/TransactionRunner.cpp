@@ -23,11 +23,13 @@ bool TransactionRunner::run(const Transaction& transaction) {
     if (lineBusy_) return false;
     lineBusy_ = true;
     bool done = false;
+    std::string devicePath;  // for the failure alert's details
     try {
         {
             // A new phone object per exchange, dropped (and its port closed) at its end.
             AirHPhone phone(airhWindowFor(window_));
             if (configurePhone_) configurePhone_(phone);
+            devicePath = phone.devicePath();
             if (const std::optional<QString> password = passwordController_.findPassword())
                 done = transaction.operation(phone, password->toUtf8().toStdString(),
                                              progressController_);
@@ -45,7 +47,8 @@ bool TransactionRunner::run(const Transaction& transaction) {
                 // nothing the user could act on.
             }
         }
-        Alerts::showFailure(window_, transaction.failureMessage, Alerts::failureReason(failure));
+        Alerts::showFailure(window_, transaction.failureMessage, Alerts::failureReason(failure),
+                            Alerts::failureDetails(failure, devicePath));
     }
     lineBusy_ = false;
     return done;

@@ -1,6 +1,7 @@
 // The handset's files: the directory count and entries, downloads and uploads, all served from the
 // storage folder.
 #include <algorithm>
+#include <numeric>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,10 @@ constexpr std::size_t kMaxFieldBytes = kBufferSize;
 constexpr char kSeparator = static_cast<char>(kFieldSeparator);
 // Filler of oversized entries: it holds no magic byte, so a reader that skips it finds nothing.
 constexpr char kEntryFiller = 'x';
+// How much of a file goes out in one write. The line carries the same bytes however they are cut;
+// pieces larger than the phone's 4096-byte reads keep the emulated handset from being the slower
+// side of a copy.
+constexpr std::size_t kDownloadPiece = 16 * kBlockSize;
 // The largest file whose whole reply length still fits the header's 32-bit length field.
 constexpr std::uint64_t kMaxReplyPayload = 0xFFFFFFFFull - kLengthFieldOverhead;
 
@@ -122,29 +127,43 @@ std::vector<ListedFile> listStorage(const Options& options, const FileTypeTable&
                          dateText(info.st_mtime), it->path()});
     }
     if (error) skipped.push_back("cannot read the storage folder: " + error.message());
-    std::sort(files.begin(), files.end(),
-              [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
-    return files;
+    // Sorted by moving each record once: a record is heavy to move about, its name is not.
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return files[a].name < files[b].name; });
+    std::vector<ListedFile> sorted;
+    sorted.reserve(files.size());
+    for (std::size_t i : order) sorted.push_back(std::move(files[i]));
+    return sorted;
 }
 
 }  // namespace
 
-void HandsetEmulator::State::answerDirectoryCount(const Faults& faults) {
+std::vector<std::string> HandsetEmulator::State::directoryEntries() {
     std::vector<std::string> skipped;
     auto files = listStorage(options, fileTypes, skipped);
     for (auto& problem : skipped) note(problem);
-    sendFrame(kCommandCount, kSubDirectoryCount, std::to_string(files.size()), faults);
+    std::vector<std::string> entries;
+    entries.reserve(files.size());
+    for (const auto& file : files) {
+        entries.push_back(file.wireName + kSeparator + file.wireType + kSeparator +
+                          std::to_string(file.size) + kSeparator + file.date);
+    }
+    return entries;
 }
 
-void HandsetEmulator::State::startDirectoryEntries(const Faults& faults) {
-    std::vector<std::string> skipped;
-    auto files = listStorage(options, fileTypes, skipped);
+void HandsetEmulator::State::answerDirectoryCount(const Faults& faults) {
+    std::vector<std::string> entries = directoryEntries();
+    sendFrame(kCommandCount, kSubDirectoryCount, std::to_string(entries.size()), faults);
+    countedEntries = std::move(entries);
+}
+
+void HandsetEmulator::State::startDirectoryEntries(std::optional<std::vector<std::string>> counted,
+                                                   const Faults& faults) {
+    std::vector<std::string> entries = counted ? std::move(*counted) : directoryEntries();
     resetSession();
-    for (const auto& file : files) {
-        std::string entry = file.wireName + kSeparator + file.wireType + kSeparator +
-                            std::to_string(file.size) + kSeparator + file.date;
-        pendingEntries.push_back(std::move(entry));
-    }
+    pendingEntries = std::move(entries);
     if (faults.oversizedEntryLength && !pendingEntries.empty()) {
         std::string& first = pendingEntries.front();
         std::size_t wanted = *faults.oversizedEntryLength;
@@ -196,7 +215,7 @@ void HandsetEmulator::State::answerDownload(std::string_view payload, const Faul
     send(fields);
     // The data goes out in blocks; a file that shrinks meanwhile is completed with zero bytes, so
     // the reply always carries what its header announced.
-    std::uint8_t block[kBlockSize];
+    std::uint8_t block[kDownloadPiece];
     std::uint64_t left = size;
     while (left > 0) {
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof block));

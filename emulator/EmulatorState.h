@@ -71,6 +71,9 @@ struct HandsetEmulator::State {
     std::vector<std::string> pendingEntries;
     std::size_t nextEntry = 0;
     std::uint16_t pendingEntrySubCommand = 0;
+    // The directory's entries as the count request found them: the entry request that follows
+    // sends these, so that count and entries agree and the folder is read once a listing.
+    std::optional<std::vector<std::string>> countedEntries;
     // When each direction of a paced line is free again (Faults::bytesPerSecond).
     std::chrono::steady_clock::time_point sendingUntil;
     std::chrono::steady_clock::time_point receivingUntil;
@@ -112,7 +115,11 @@ struct HandsetEmulator::State {
     void answerTopScreen(const Faults& faults);
     void answerPassword(std::string_view payload, const Faults& faults);
     void answerDirectoryCount(const Faults& faults);
-    void startDirectoryEntries(const Faults& faults);
+    // Sends the first entry: of `counted` when the count request just read the folder.
+    void startDirectoryEntries(std::optional<std::vector<std::string>> counted,
+                               const Faults& faults);
+    // The entry texts of the storage folder's files, in the order they are listed.
+    std::vector<std::string> directoryEntries();
     void answerDownload(std::string_view payload, const Faults& faults);
     void receiveUpload(Frame& frame, std::uint64_t payloadLength);
     void answerBookmarkCount(const Faults& faults);

@@ -444,6 +444,8 @@ void HandsetEmulator::State::serveOneRequest() {
     }
     // Recorded before the reply goes out: whoever holds the reply finds the request recorded.
     record(std::move(frame));
+    // The count's entries serve only the entry request right after it.
+    std::optional<std::vector<std::string>> counted = std::exchange(countedEntries, std::nullopt);
     if (!answer) return;
 
     if (command == kCommandTopScreen && subCommand == kSubTopScreen) {
@@ -457,7 +459,7 @@ void HandsetEmulator::State::serveOneRequest() {
     } else if (command == kCommandCount && subCommand == kSubDirectoryCount) {
         answerDirectoryCount(faults);
     } else if (command == kCommandTransfer && subCommand == kSubDirectoryEntries) {
-        startDirectoryEntries(faults);
+        startDirectoryEntries(std::move(counted), faults);
     } else if (command == kCommandTransfer && subCommand == kSubFileRead) {
         answerDownload(payload, faults);
     } else if (command == kCommandCount && subCommand == kSubBookmarkCount) {

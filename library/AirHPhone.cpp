@@ -2,6 +2,7 @@
 // frames, login and logout, and the sequence every operation follows.
 #include "AirHPhone.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,10 +11,12 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "DecimalText.h"
 #include "OutputDrain.h"
+#include "PendingWrite.h"
 #include "PropertyList.h"
 #include "ShiftJISCodec.h"
 #include "Sleeper.h"
@@ -167,11 +170,16 @@ std::optional<int> AirHPhone::queuedOutput() const {
 }
 
 std::int32_t AirHPhone::sendRawData(const void* data, std::int32_t length) {
+    PendingWrite bytes;
+    if (length > 0) bytes.add(data, static_cast<std::size_t>(length));
+    writeAll(bytes);
+    return std::max(length, 0);
+}
+
+void AirHPhone::writeAll(PendingWrite& bytes) {
     // A line that took nothing for a whole limit is not waited on again: the rest of the
     // transaction (zero bytes completing a frame, the logout) fails at once.
     if (outputStalled_) throw AirHPhoneException(Kind::CannotWritePort);
-    auto bytes = static_cast<const std::uint8_t*>(data);
-    std::int32_t written = 0;
     // The limit is on silence: it starts again whenever the line takes bytes.
     auto deadline = std::chrono::steady_clock::now() + silenceLimit_;
     auto waitForRoom = [&] {
@@ -179,33 +187,36 @@ std::int32_t AirHPhone::sendRawData(const void* data, std::int32_t length) {
         outputStalled_ = true;
         throw AirHPhoneException(Kind::CannotWritePort);
     };
-    while (written < length) {
-        ssize_t n = ::write(fileDescriptor_, bytes + written,
-                            static_cast<std::size_t>(length - written));
+    while (!bytes.done()) {
+        ssize_t n = ::writev(fileDescriptor_, bytes.pieces(), bytes.pieceCount());
         if (n > 0) {
-            written += static_cast<std::int32_t>(n);
+            bytes.advance(static_cast<std::size_t>(n));
             deadline = std::chrono::steady_clock::now() + silenceLimit_;
             // A short write only means the terminal's buffer is full: the rest follows once
             // there is room again, without a write that would find none first.
-            if (written < length) waitForRoom();
+            if (!bytes.done()) waitForRoom();
         } else if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             waitForRoom();
         } else if (!(n == -1 && errno == EINTR)) {
             throw AirHPhoneException(Kind::CannotWritePort);
         }
     }
-    return written;
 }
 
 std::int32_t AirHPhone::receiveRawData(void* buffer, std::int32_t maxLength) {
     auto deadline = std::chrono::steady_clock::now() + silenceLimit_;
     while (true) {
-        // Readable also means hung up or failed, which the read itself reports.
-        if (!waitForLine(POLLIN, deadline)) throw AirHPhoneException(Kind::CannotReadPort);
+        // The read comes first: bytes already waiting (the rest of a frame, the next block of a
+        // file) are taken without a wait.
         ssize_t count = ::read(fileDescriptor_, buffer, static_cast<std::size_t>(maxLength));
         if (count > 0 || (count == 0 && maxLength == 0)) return static_cast<std::int32_t>(count);
-        if (count == -1 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        // No bytes although poll said readable: the device went away.
+        if (count == -1 && errno == EINTR) continue;
+        if (count == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Nothing yet. Readable also means hung up or failed, which the next read reports.
+            if (!waitForLine(POLLIN, deadline)) throw AirHPhoneException(Kind::CannotReadPort);
+            continue;
+        }
+        // A read of no bytes means the device went away; anything else is an error.
         throw AirHPhoneException(Kind::CannotReadPort);
     }
 }
@@ -218,8 +229,12 @@ void AirHPhone::sendCommand(std::int32_t command, std::int32_t subCommand, const
     std::uint8_t header[kHeaderSize];
     writeHeader(header, kDirectionToHandset, static_cast<std::uint16_t>(command),
                 static_cast<std::uint16_t>(subCommand), static_cast<std::uint32_t>(length));
-    sendRawData(header, kHeaderSize);
-    if (parameter) sendRawData(parameter, length);
+    // Header and parameter leave in one write, each from where it lies: a frame is one piece on
+    // the line, and the parameter is never copied next to the header.
+    PendingWrite frame;
+    frame.add(header, kHeaderSize);
+    if (parameter && length > 0) frame.add(parameter, static_cast<std::size_t>(length));
+    writeAll(frame);
 }
 
 void AirHPhone::sendCommand(std::int32_t command, std::int32_t subCommand, const char* parameter) {
@@ -295,18 +310,23 @@ bool answersOK(const std::uint8_t* buffer) {
 }
 }  // namespace
 
-bool AirHPhone::loginWithPassword(const std::string& password) {
+bool AirHPhone::checkTopScreen() {
     std::uint8_t buffer[kBufferSize];
-    for (int failed = 0;;) {
-        sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
-        receiveData(buffer, kBufferSize, true);
-        if (answersOK(buffer)) break;
+    sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+    receiveData(buffer, kBufferSize, true);
+    if (!answersOK(buffer)) return false;
+    // From here on close() sends the logout frame, whatever follows.
+    loggedin_ = true;
+    return true;
+}
+
+bool AirHPhone::loginWithPassword(const std::string& password) {
+    for (int failed = 0; !checkTopScreen();) {
         if (++failed == kTopScreenAttempts) throw AirHPhoneException(Kind::NotTopScreen);
         sleepFor(kRetryInterval);
     }
-    // From here on close() sends the logout frame, whatever the password exchange gives.
-    loggedin_ = true;
 
+    std::uint8_t buffer[kBufferSize];
     auto passwordData = ShiftJISCodec::encode(password);
     if (!passwordData) return false;
     if (passwordData->size() < kPasswordMinBytes || passwordData->size() > kPasswordMaxBytes)

@@ -11,6 +11,7 @@
 #include "AirHBookmark.h"
 #include "AirHFile.h"
 #include "AirHPhoneException.h"
+#include "PendingWrite.h"
 #include "ProgressProtocol.h"
 
 // Where the handset and its driver are found. The defaults are the paths the handset's driver
@@ -75,7 +76,9 @@ public:
     // Reads at most maxLength bytes once some have arrived; raises after the silence limit.
     std::int32_t receiveRawData(void* buffer, std::int32_t maxLength);
 
-    // Command frames.
+    // Command frames. The header and the parameter go out in one write, the parameter straight
+    // from the caller's memory; without a parameter only the header is written, and its length
+    // field still announces `length` bytes, which the caller then sends with sendRawData.
     void sendCommand(std::int32_t command, std::int32_t subCommand, const void* parameter,
                      std::int32_t length);
     void sendCommand(std::int32_t command, std::int32_t subCommand, const char* parameter);
@@ -84,6 +87,9 @@ public:
     std::int32_t receiveData(std::uint8_t* buffer, std::int32_t maxLength, bool hasAdditionallyData);
 
     // Login and logout.
+    // One top-screen check, the first step of the login: true when the handset answers "OK". From
+    // then on the connection counts as logged in, so close() sends the logout frame.
+    bool checkTopScreen();
     bool loginWithPassword(const std::string& password);
     void logout();
 
@@ -125,6 +131,9 @@ private:
     // Waits until the line is ready for events, or has hung up or failed (which the next read or
     // write reports). False when the deadline passes first.
     bool waitForLine(short events, std::chrono::steady_clock::time_point deadline) const;
+    // Writes every pending byte, continuing short writes for as long as the line takes bytes
+    // (the rules of sendRawData).
+    void writeAll(airh::PendingWrite& bytes);
     // The bytes still waiting in the line's output queue.
     std::optional<int> queuedOutput() const;
 

@@ -1,5 +1,6 @@
 #include "ShiftJISCodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -54,14 +55,24 @@ private:
     iconv_t cd_;
 };
 
+// Bytes below 0x80 stand for the same ASCII characters in both encodings (the table keeps 0x5C
+// and 0x7E as ASCII), so such a text needs no conversion: most names and every type, size and
+// date field of a listing are ASCII.
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 std::optional<std::string> ShiftJISCodec::decode(std::string_view shiftJIS) {
+    if (isASCII(shiftJIS)) return std::string(shiftJIS);
     thread_local Converter converter(kLocalCharset, kHandsetCharset);
     return converter.convert(shiftJIS);
 }
 
 std::optional<std::string> ShiftJISCodec::encode(std::string_view utf8) {
+    if (isASCII(utf8)) return std::string(utf8);
     thread_local Converter converter(kHandsetCharset, kLocalCharset);
     return converter.convert(utf8);
 }

@@ -204,6 +204,173 @@
     </message>
 </context>
 <context>
+    <name>HandsetDetection</name>
+    <message>
+        <source>Could not list the USB devices: %1</source>
+        <translation>USBデバイスの一覧を取得できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>No USB device %1:%2 is attached (%3 USB devices seen).</source>
+        <translation>USBデバイス %1:%2 は接続されていません (確認したUSBデバイス: %3 台)。</translation>
+    </message>
+    <message>
+        <source>USB device %1:%2 at %3 (bus %4, device %5)</source>
+        <translation>USBデバイス %1:%2 (%3、バス %4、デバイス %5)</translation>
+    </message>
+    <message>
+        <source>interface %1 (class %2, driver %3)</source>
+        <translation>インターフェース %1 (クラス %2、ドライバ %3)</translation>
+    </message>
+    <message>
+        <source>interface %1 (class %2, no driver bound)</source>
+        <translation>インターフェース %1 (クラス %2、ドライバなし)</translation>
+    </message>
+    <message>
+        <source>no tty</source>
+        <translation>ttyなし</translation>
+    </message>
+    <message>
+        <source>%1 (device %2)</source>
+        <translation>%1 (デバイス %2)</translation>
+    </message>
+    <message>
+        <source>%1 (device %2): %3 leads here</source>
+        <translation>%1 (デバイス %2): %3 はここを指しています</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a character device</source>
+        <translation>%1 はキャラクタデバイスではありません</translation>
+    </message>
+    <message>
+        <source>%1 is device %2, not %3: it is not this tty</source>
+        <translation>%1 はデバイス %2 で、%3 ではありません: このttyではありません</translation>
+    </message>
+    <message>
+        <source>%1, owner %2, group %3</source>
+        <translation>%1、所有者 %2、グループ %3</translation>
+    </message>
+    <message>
+        <source>ACL: %1</source>
+        <translation>ACL: %1</translation>
+    </message>
+    <message>
+        <source>you may open it (as root)</source>
+        <translation>開くことができます (rootとして)</translation>
+    </message>
+    <message>
+        <source>you may open it (as its owner)</source>
+        <translation>開くことができます (所有者として)</translation>
+    </message>
+    <message>
+        <source>you may open it (through the ACL entry for you)</source>
+        <translation>開くことができます (あなたのACLエントリによる)</translation>
+    </message>
+    <message>
+        <source>you may open it (through group %1)</source>
+        <translation>開くことができます (グループ %1 による)</translation>
+    </message>
+    <message>
+        <source>you may open it (everybody may)</source>
+        <translation>開くことができます (誰でも開けます)</translation>
+    </message>
+    <message>
+        <source>you may not open it for reading and writing (as its owner)</source>
+        <translation>読み書き用に開くことはできません (所有者として)</translation>
+    </message>
+    <message>
+        <source>you may not open it for reading and writing (the ACL entry for you refuses)</source>
+        <translation>読み書き用に開くことはできません (あなたのACLエントリが拒否しています)</translation>
+    </message>
+    <message>
+        <source>you may not open it for reading and writing (group %1 is refused)</source>
+        <translation>読み書き用に開くことはできません (グループ %1 は拒否されています)</translation>
+    </message>
+    <message>
+        <source>you may not open it for reading and writing (you are neither its owner nor in its group)</source>
+        <translation>読み書き用に開くことはできません (所有者でもグループのメンバーでもありません)</translation>
+    </message>
+    <message>
+        <source>no other process has it open</source>
+        <translation>ほかのプロセスは開いていません</translation>
+    </message>
+    <message>
+        <source>no other process that could be looked at has it open (%1 could not be)</source>
+        <translation>確認できたプロセスの中に開いているものはありません (%1 個は確認できませんでした)</translation>
+    </message>
+    <message>
+        <source>open in %1 (process %2)</source>
+        <translation>%1 が開いています (プロセス %2)</translation>
+    </message>
+    <message>
+        <source>udev has no record of it: the udev rule has not run for it</source>
+        <translation>udevに記録がありません: udevルールが適用されていません</translation>
+    </message>
+    <message>
+        <source>udev applied the rule: ModemManager is told to leave it alone</source>
+        <translation>udevがルールを適用しました: ModemManagerは使用しないよう指示されています</translation>
+    </message>
+    <message>
+        <source>udev did not apply the rule: ModemManager is not told to leave it alone</source>
+        <translation>udevはルールを適用していません: ModemManagerに使用しないよう指示されていません</translation>
+    </message>
+    <message>
+        <source>ModemManager runs and may open it and send it modem commands</source>
+        <translation>ModemManagerが動作しており、これを開いてモデムコマンドを送る可能性があります</translation>
+    </message>
+    <message>
+        <source>%1 does not exist.</source>
+        <translation>%1 は存在しません。</translation>
+    </message>
+    <message>
+        <source>%1 leads to %2, the handset&apos;s %3.</source>
+        <translation>%1 は端末の %3 である %2 を指しています。</translation>
+    </message>
+    <message>
+        <source>%1 leads to %2, which is not a tty of the handset.</source>
+        <translation>%1 は %2 を指していますが、これは端末のttyではありません。</translation>
+    </message>
+    <message>
+        <source>%1 leads to %2, which does not exist.</source>
+        <translation>%1 は %2 を指していますが、これは存在しません。</translation>
+    </message>
+    <message>
+        <source>ModemManager is running (process %1).</source>
+        <translation>ModemManagerが動作しています (プロセス %1)。</translation>
+    </message>
+    <message>
+        <source>ModemManager is not running.</source>
+        <translation>ModemManagerは動作していません。</translation>
+    </message>
+    <message>
+        <source>The open files of %1 processes could not be looked at (as root they can).</source>
+        <translation>%1 個のプロセスの開いているファイルを確認できませんでした (rootなら確認できます)。</translation>
+    </message>
+    <message>
+        <source>Asking each tty for the handset&apos;s top screen:</source>
+        <translation>各ttyに端末の待受画面を問い合わせています:</translation>
+    </message>
+    <message>
+        <source>Nothing to ask: no tty of the handset was found.</source>
+        <translation>問い合わせる対象がありません: 端末のttyが見つかりませんでした。</translation>
+    </message>
+    <message>
+        <source>%1: the handset answered, at its top screen</source>
+        <translation>%1: 端末が応答しました (待受画面)</translation>
+    </message>
+    <message>
+        <source>%1: the handset answered, but not at its top screen</source>
+        <translation>%1: 端末が応答しましたが、待受画面ではありません</translation>
+    </message>
+    <message>
+        <source>%1: no answer from a handset (%2)</source>
+        <translation>%1: 端末からの応答がありません (%2)</translation>
+    </message>
+</context>
+<context>
     <name>KeychainSecretStore</name>
     <message>
         <source>the keyring is locked</source>
@@ -623,6 +790,26 @@ has is refused unless --replace is given</source>
     <message>
         <source>Communicating...</source>
         <translation>通信中...</translation>
+    </message>
+    <message>
+        <source>look for the handset (USB 0482:0203): its ttys and their
+interfaces, where PATH leads, who may open the ttys and
+who holds them, ModemManager; --probe also asks each tty
+for the handset&apos;s top screen. Exit status 0 when a
+handset was found (with --probe: answered)</source>
+        <translation>端末 (USB 0482:0203) を探します: その tty とインターフェース、
+PATH の指す先、tty を開ける人と開いているプロセス、
+ModemManager。--probe を付けると各 tty に端末の
+トップ画面を問い合わせます。端末が見つかれば (--probe では
+応答すれば) 終了ステータスは 0</translation>
+    </message>
+    <message>
+        <source>no handset answered</source>
+        <translation>応答した端末はありません</translation>
+    </message>
+    <message>
+        <source>no handset found</source>
+        <translation>端末が見つかりません</translation>
     </message>
 </context>
 </TS>

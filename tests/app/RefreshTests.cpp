@@ -2,11 +2,13 @@
 // password sheet (and an emptied list) when the password is missing or refused, and the failure
 // alert (with the list kept) when the library fails.
 #include <QAbstractButton>
+#include <sys/sysmacros.h>
 #include <QApplication>
 #include <QLabel>
 
 #include "AirHPhoneException.h"
 #include "AppTestSupport.h"
+#include "FakeSystem.h"
 #include "LocalizeTransformer.h"
 
 namespace {
@@ -173,6 +175,8 @@ TEST_F(RefreshTest, ALibraryFailureKeepsTheListAndShowsBothMessages) {
                 << alert->informativeText().toStdString();
         ASSERT_EQ(alert->buttons().size(), 1);
         EXPECT_EQ(alert->buttons().front()->text(), "OK");
+        // The handset was opened: what the system shows of it has nothing to add.
+        EXPECT_TRUE(alert->detailedText().isEmpty());
 
         EXPECT_EQ(names(), std::vector<std::string>{"old.txt"});
         EXPECT_FALSE(passwordSheetIsUp());
@@ -188,14 +192,31 @@ TEST_F(RefreshTest, ALibraryFailureKeepsTheListAndShowsBothMessages) {
     }
 }
 
-TEST_F(RefreshTest, AMissingDeviceIsReportedAfterItsRetries) {
+TEST_F(RefreshTest, AMissingDeviceIsReportedAfterItsRetriesWithWhatTheSystemShowsOfTheHandset) {
+    // The system the detection looks at: a handset whose tty has a name, but not the one the
+    // window opens.
+    FakeSystem system;
+    auto device = system.addUsbDevice("1-1", "0482", "0203");
+    system.addTty(system.addInterface(device, 0, "02/02/01", "cdc_acm"), "ttyACM0",
+                  makedev(166, 0));
+    ScopedEnvironment root("AIRH_DETECT_ROOT", system.root().string());
+    const std::string missing = (scratch.path() / "no-such-device").string();
+
     keychainHolds("1234");
-    makeWindow((scratch.path() / "no-such-device").string());
+    makeWindow(missing);
     showOldList();
     directory().updateDirectory();
     QMessageBox* alert = waitForAlert("failureAlert");
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->informativeText(), airh::msg::kNotConnected);
+    const QString details = alert->detailedText();
+    for (const std::string& line :
+         std::vector<std::string>{"USB device 0482:0203 at 1-1 (bus 1, device 5)",
+                                  "interface 0 (class 02/02/01, driver cdc_acm)",
+                                  "ttyACM0 (device 166:0)", missing + " does not exist."}) {
+        EXPECT_TRUE(details.contains(QString::fromStdString(line)))
+            << line << "\n---\n" << details.toStdString();
+    }
     EXPECT_EQ(names(), std::vector<std::string>{"old.txt"});
     // Eight retry waits and the progress sheet's pause, none of them real.
     EXPECT_EQ(noSleep.waits.size(), 9u);

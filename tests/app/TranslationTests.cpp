@@ -8,6 +8,8 @@
 #include "AppOptions.h"
 #include "AppTestSupport.h"
 #include "FileTypeTable.h"
+#include "HandsetFindingsText.h"
+#include "HandsetReport.h"
 #include "LibraryText.h"
 #include "Translations.h"
 
@@ -37,6 +39,26 @@ TEST(StringTable, TheJapaneseTableTranslatesEveryLibraryMessage) {
         const QString translated = japanese.translate("AirHPhone", key.toUtf8().constData());
         EXPECT_FALSE(translated.isEmpty()) << key.toStdString();
         EXPECT_NE(translated, key) << key.toStdString();
+    }
+}
+
+TEST(StringTable, TheHandsetsFindingsAreKeysOfTheTableAndTranslated) {
+    QStringList library;
+    for (const char* text : airh::detect::reportTexts()) library << QString::fromUtf8(text);
+    QStringList keys = handsetFindingsTextKeys();
+    library.sort();
+    keys.sort();
+    EXPECT_EQ(keys, library) << "the application's list of the findings' texts is not the library's";
+
+    QTranslator japanese;
+    ASSERT_TRUE(japanese.load(QLocale(QLocale::Japanese, QLocale::Japan), "airh", "_", ":/i18n"));
+    for (const QString& key : keys) {
+        const QString translated = japanese.translate(kHandsetFindingsContext, key.toUtf8().constData());
+        EXPECT_FALSE(translated.isEmpty()) << key.toStdString();
+        // The same placeholders, however the sentence is turned.
+        for (const char* placeholder : {"%1", "%2", "%3", "%4", "%5"})
+            EXPECT_EQ(translated.contains(placeholder), key.contains(placeholder))
+                << key.toStdString() << " / " << placeholder;
     }
 }
 
@@ -132,6 +154,24 @@ TEST_F(JapaneseAppTest, TheAlertsShowTranslatedTextsWithTheDriverNameFilledIn) {
               QString::fromUtf8("AIR-EDGE PHONEからファイル一覧を取得できませんでした。"));
     EXPECT_EQ(failure->informativeText(),
               QString::fromUtf8("シリアルポートから読み込めませんでした。"));
+    failure->close();
+}
+
+TEST_F(JapaneseAppTest, WhatTheSystemShowsOfTheHandsetIsInJapaneseToo) {
+    TempDir emptySystem;
+    ScopedEnvironment root("AIRH_DETECT_ROOT", emptySystem.path().string());
+    const std::string missing = (scratch.path() / "no-such-device").string();
+    keychainHolds("1234");
+    makeWindow(missing);
+    directory().updateDirectory();
+    QMessageBox* failure = waitForAlert("failureAlert");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->informativeText(), QString::fromUtf8("AIR-EDGE PHONEが接続されていません。"));
+    const QString details = failure->detailedText();
+    EXPECT_TRUE(details.contains(QString::fromStdString(missing) + QString::fromUtf8(" は存在しません。")))
+        << details.toStdString();
+    EXPECT_TRUE(details.contains(QString::fromUtf8("ModemManagerは動作していません。")))
+        << details.toStdString();
     failure->close();
 }
 

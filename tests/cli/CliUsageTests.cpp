@@ -25,6 +25,9 @@ TEST(AirhUsage, WrongCommandLinesExitWithStatusTwoAndAHint) {
         {"bookmarks", "import"},
         {"bookmarks", "import", "a.json", "b.json"},
         {"bookmarks", "import", "bookmarks.txt"},
+        {"detect", "extra"},
+        {"list", "--probe"},
+        {"detect", "--probe=yes"},
         {"--device"},
         {"--password-stdin=yes", "list"},
         {"--frobnicate", "list"},
@@ -44,7 +47,8 @@ TEST(AirhUsage, HelpAndVersion) {
     EXPECT_EQ(help.exitStatus, 0);
     for (const char* line : {"list [--json]", "get NAME... [--to DIR]", "put FILE... [--replace]",
                              "bookmarks export [--format plist|json|html] [-o FILE]",
-                             "bookmarks import FILE", "--device PATH", "--password-stdin",
+                             "bookmarks import FILE", "detect [--probe]", "--device PATH",
+                             "--password-stdin",
                              "--silence-limit SEC", "(default 30)"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "AirHPhoneException.h"
+#include "Alerts.h"
 #include "GuiTestSupport.h"
 #include "MemorySecretStore.h"
 #include "PasswordController.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using airh::test::MemorySecretStore;
+using Kind = AirHPhoneException::Kind;
 
 class TransactionRunnerTest : public ::testing::Test {
 protected:
@@ -44,8 +46,12 @@ TEST_F(TransactionRunnerTest, AFailureIsCleanedUpAndShownOnceAndTheNextExchangeR
         std::function<void()> raise;
         bool cleanUpFailsToo;
         QString reason;
+        bool details = false;  // what the system shows of the handset
     };
     const Case cases[] = {
+        {"the handset could not be opened",
+         [] { throw AirHPhoneException(Kind::CannotOpenPort); }, false,
+         airh::msg::kCannotOpenPort, true},
         {"the library's failure, with the system's reason",
          [] {
              throw AirHPhoneException(AirHPhoneException::Kind::CannotWriteFile,
@@ -84,11 +90,38 @@ TEST_F(TransactionRunnerTest, AFailureIsCleanedUpAndShownOnceAndTheNextExchangeR
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->text(), "Couldn't do it.");
         EXPECT_EQ(alert->informativeText(), c.reason);
+        EXPECT_EQ(!alert->detailedText().isEmpty(), c.details)
+            << alert->detailedText().toStdString();
         EXPECT_FALSE(passwords.passwordSheet() && passwords.passwordSheet()->isVisible());
         alert->close();
         airh::test::deliverQueued();
 
         EXPECT_TRUE(runner.run({"Couldn't do it.", done, {}, {}, {}}));
+    }
+}
+
+TEST(Alerts, OnlyAHandsetThatCouldNotBeOpenedGetsTheSystemsFindings) {
+    struct Case {
+        std::exception_ptr failure;
+        bool details;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(AirHPhoneException(Kind::NotConnected)), true},
+        {std::make_exception_ptr(AirHPhoneException(Kind::CannotOpenPort)), true},
+        {std::make_exception_ptr(AirHPhoneException(Kind::CannotSetOptions)), true},
+        // The line was open: the device was found.
+        {std::make_exception_ptr(AirHPhoneException(Kind::CannotReadPort)), false},
+        {std::make_exception_ptr(AirHPhoneException(Kind::NotTopScreen)), false},
+        {std::make_exception_ptr(std::runtime_error(airh::msg::kNotConnected)), false},
+        {std::make_exception_ptr(42), false},
+    };
+    for (const Case& c : cases) {
+        const QString details = Alerts::failureDetails(c.failure, "/nonexistent/device");
+        EXPECT_EQ(!details.isEmpty(), c.details) << Alerts::failureReason(c.failure).toStdString();
+        if (c.details) {
+            EXPECT_TRUE(details.contains("/nonexistent/device does not exist."))
+                << details.toStdString();
+        }
     }
 }
 

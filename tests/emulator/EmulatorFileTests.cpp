@@ -122,6 +122,36 @@ TEST_F(EmulatorFiles, ListsOnlyRegularFilesItCanName) {
     sync();
 }
 
+TEST_F(EmulatorFiles, TheEntriesAreThoseTheCountFoundUnlessAnotherRequestCameBetween) {
+    handset.putFile("a.txt", "a");
+    openAndLogIn(phone);
+    auto entryNames = [&](std::size_t count) {
+        std::vector<std::string> names;
+        phone.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string entry = receive(phone, kEntryMaxLength).payload();
+            names.push_back(entry.substr(0, entry.find('\t')));
+            acknowledge(phone);
+        }
+        return names;
+    };
+
+    // A file that arrives between the count and the entries waits for the next listing, so the
+    // entries are as many as counted.
+    EXPECT_EQ(exchange(phone, kCommandCount, kSubDirectoryCount).payload(), "1");
+    handset.putFile("b.txt", "b");
+    EXPECT_EQ(entryNames(1), std::vector<std::string>{"a.txt"});
+    sync();
+
+    // The next count finds it; a request between the count and the entries makes the entries
+    // read the folder afresh.
+    EXPECT_EQ(exchange(phone, kCommandCount, kSubDirectoryCount).payload(), "2");
+    handset.putFile("c.txt", "c");
+    sync();
+    EXPECT_EQ(entryNames(3), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    sync();
+}
+
 TEST_F(EmulatorFiles, EmptyStorageCountsZeroAndSendsNoEntry) {
     openAndLogIn(phone);
     EXPECT_EQ(exchange(phone, kCommandCount, kSubDirectoryCount).payload(), "0");

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <pty.h>
 #include <sys/wait.h>
@@ -214,17 +215,37 @@ TEST(Connection, SilenceEndsAReadAtTheTimeLimit) {
 }
 
 TEST(Connection, AFrameLargerThanTheTerminalBufferGoesOutWholeThroughItsShortWrites) {
-    // The terminal takes a part of it at a time; each short write is continued, not reported.
-    PtyPair pty;
-    AirHPhone phone;
-    openOn(phone, pty, std::chrono::seconds(10));
-    std::vector<std::uint8_t> frame(256 * 1024);
-    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7);
-    auto handset = std::async(std::launch::async, [&] { return pty.receive(frame.size()); });
-    EXPECT_EQ(phone.sendRawData(frame.data(), static_cast<std::int32_t>(frame.size())),
-              static_cast<std::int32_t>(frame.size()));
-    EXPECT_TRUE(handset.get() == frame) << "the bytes arrived changed, reordered or incomplete";
-    phone.close();
+    // The terminal takes a part of it at a time; each short write is continued, not reported. A
+    // command frame goes out as its header and its parameter in one gathered write, which the
+    // terminal cuts anywhere as well.
+    std::vector<std::uint8_t> data(256 * 1024);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+    const auto length = static_cast<std::int32_t>(data.size());
+    std::vector<std::uint8_t> frame = hex("E1 01 00 03 04 00 04 00 00 08 00 03");
+    frame.insert(frame.end(), data.begin(), data.end());
+    struct Case {
+        const char* name;
+        std::function<void(AirHPhone&)> send;
+        const std::vector<std::uint8_t>& expected;
+    } cases[] = {
+        {"raw bytes",
+         [&](AirHPhone& phone) { EXPECT_EQ(phone.sendRawData(data.data(), length), length); },
+         data},
+        {"command frame",
+         [&](AirHPhone& phone) { phone.sendCommand(3, 0x0803, data.data(), length); }, frame},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        AirHPhone phone;
+        openOn(phone, pty, std::chrono::seconds(10));
+        auto handset =
+            std::async(std::launch::async, [&] { return pty.receive(c.expected.size()); });
+        c.send(phone);
+        EXPECT_TRUE(handset.get() == c.expected) << "the bytes arrived changed, reordered or incomplete";
+        EXPECT_TRUE(pty.drain().empty());
+        phone.close();
+    }
 }
 
 // A frame too large for the terminal's buffer, sent where nobody reads: the write has to wait for

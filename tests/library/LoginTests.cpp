@@ -156,4 +156,33 @@ TEST(Login, TopScreenIsCheckedUpToNineTimes) {
     EXPECT_EQ(run.waits, 8u);
 }
 
+TEST(Login, ASingleTopScreenCheckLogsInOnlyWhenAnsweredOK) {
+    // The check alone (as a probe for the handset makes it): the logout follows a passed check
+    // and nothing follows a refused one.
+    struct Case {
+        std::string answer;
+        bool passed;
+    } cases[] = {{"OK", true}, {"NG", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        PtyPair pty;
+        ScriptedHandset handset(pty, {c.answer}, "OK");
+        std::thread serving([&] { handset.serve(c.passed ? 2 : 1); });
+        AirHPhone phone;
+        phone.setDevicePath(pty.slavePath());
+        phone.setSilenceLimit(std::chrono::seconds(5));
+        phone.open();
+        EXPECT_EQ(phone.checkTopScreen(), c.passed);
+        EXPECT_EQ(phone.loggedin(), c.passed);
+        phone.close();
+        serving.join();
+        ASSERT_EQ(handset.frames.size(), c.passed ? 2u : 1u);
+        EXPECT_EQ(handset.frames[0], kTopScreen);
+        if (c.passed) {
+            EXPECT_EQ(handset.frames[1], kLogout);
+        }
+        EXPECT_TRUE(pty.drain().empty());
+    }
+}
+
 }  // namespace

@@ -89,6 +89,20 @@ TEST(ShiftJISCodec, WhatHasNoShiftJISFormHasNoValue) {
     }
 }
 
+TEST(ShiftJISCodec, AnASCIITextIsWhatTheTableMakesOfIt) {
+    // A text of ASCII bytes alone is taken as it is; beside a character that needs the table,
+    // every ASCII byte must come out the same, so both ways agree.
+    const std::string kanjiSJIS = "\x95\x5C", kanji = "表";
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const std::string ascii(1, static_cast<char>(byte));
+        SCOPED_TRACE(byte);
+        EXPECT_EQ(ShiftJISCodec::decode(ascii), ascii);
+        EXPECT_EQ(ShiftJISCodec::encode(ascii), ascii);
+        EXPECT_EQ(ShiftJISCodec::decode(ascii + kanjiSJIS), ascii + kanji);
+        EXPECT_EQ(ShiftJISCodec::encode(ascii + kanji), ascii + kanjiSJIS);
+    }
+}
+
 TEST(ShiftJISCodec, ZeroBytesPassThrough) {
     std::string withZero("a\0b", 3);
     EXPECT_EQ(ShiftJISCodec::decode(withZero), withZero);

@@ -32,7 +32,7 @@ complete_words() {
 
 # words typed (| between words, the last one being completed) | expected answers, sorted
 cases=(
-    "|bookmarks get list put"
+    "|bookmarks detect get list put"
     "l|list"
     "--|--device --help --password-stdin --silence-limit --version"
     "list|--|--device --help --json --password-stdin --silence-limit --version"
@@ -53,6 +53,9 @@ cases=(
     "get|x|--to|=|Ph|Phone"
     "put|p|photo.jpg"
     "list||"
+    "d|detect"
+    "detect|--p|--password-stdin --probe"
+    "detect||"
     "--device|p|photo.jpg"
     "--device|/dev/ttyACM0|l|list"
     "--device|=|/dev/x|--password-stdin|p|put"
