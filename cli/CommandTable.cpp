@@ -7,6 +7,7 @@
 #include "BookmarkCommands.h"
 #include "CommandLine.h"
 #include "FileCommands.h"
+#include "MountCommand.h"
 
 namespace airh::cli {
 
@@ -61,6 +62,7 @@ void setFormat(Invocation& invocation, Given, Value value) {
 void setOutput(Invocation& invocation, Given given, Value value) {
     invocation.outputPath = nonEmpty(given, value, "a file name");
 }
+void setReadOnly(Invocation& invocation, Given, Value) { invocation.readOnly = true; }
 
 }  // namespace
 
@@ -90,6 +92,7 @@ const CommandTable& commandTable() {
     static const CommandOption replace{"--replace", "", "", "", false, &setReplace};
     static const CommandOption format{"--format", "", "plist|json|html", "", false, &setFormat};
     static const CommandOption output{"-o", "--output", "FILE", "", false, &setOutput};
+    static const CommandOption readOnly{"--read-only", "", "", "", false, &setReadOnly};
 
     static const CommandTable table{
         {&device, &passwordStdin, &silenceLimit, &help, &version},
@@ -114,6 +117,12 @@ const CommandTable& commandTable() {
              "write the bookmarks of FILE into the handset (.plist, .json,\n"
              ".html or .htm; at most 100, folders 0 to 19)",
              &importBookmarks},
+            {"mount", "MOUNTPOINT", "one folder to mount on", {&readOnly},
+             "show the handset's files as the folder MOUNTPOINT until\n"
+             "it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted:\n"
+             "any program reads and writes files there, but the handset\n"
+             "cannot delete or rename them (--read-only: no writing)",
+             &mountHandset},
         }};
     return table;
 }

@@ -28,7 +28,7 @@ complete_words() {
 
 # words typed (| between words, the last one being completed) | expected answers, sorted
 cases=(
-    "|bookmarks get list put"
+    "|bookmarks get list mount put"
     "l|list"
     "--|--device --help --password-stdin --version"
     "list|--|--device --help --json --password-stdin --version"
@@ -48,6 +48,8 @@ cases=(
     "get|photo.jpg|--to|P|Phone Pictures"
     "get|x|--to|=|Ph|Phone"
     "put|p|photo.jpg"
+    "mount||Phone Pictures"
+    "mount|-|--device --help --password-stdin --read-only --version"
     "list||"
     "--device|p|photo.jpg"
     "--device|/dev/ttyACM0|l|list"
