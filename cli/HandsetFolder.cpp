@@ -557,8 +557,9 @@ int HandsetFolder::truncate(const std::string& name, off_t size, const Handle* h
     // Cut by name, with no open file to close afterwards: sent at once.
     Handle own;
     if (int result = open(name, O_WRONLY, own); result < 0) return result;
-    int result = cut(stagedOf(own), size);
-    if (result == 0) result = fsync(own);
+    std::shared_ptr<Staged> staged = stagedOf(own);
+    int result = cut(staged, size);
+    if (result == 0) result = send(staged);
     release(own);
     return result;
 }
@@ -624,10 +625,11 @@ int HandsetFolder::flush(Handle handle) {
     return staged && writer && staged->written ? send(staged) : 0;
 }
 
-int HandsetFolder::fsync(Handle handle) {
-    bool writer = false;
-    std::shared_ptr<Staged> staged = stagedOf(handle, &writer);
-    return staged && writer ? send(staged) : 0;
+int HandsetFolder::fsync(Handle) {
+    // A file reaches the handset whole, at its close; until then the local copy is where it is
+    // safe. Sending here would put a program's temporary into the handset before its rename,
+    // and nothing that reached the handset can be renamed or removed.
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -68,7 +68,7 @@ public:
     // handle: the open file the call came through, if any.
     int truncate(const std::string& name, off_t size, const Handle* handle);
     int flush(Handle handle);
-    int fsync(Handle handle);
+    int fsync(Handle handle);  // nothing: a file is sent at its close
     int release(Handle handle);
     int rename(const std::string& from, const std::string& to);
     int unlink(const std::string& name);
