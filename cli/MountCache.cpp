@@ -89,7 +89,9 @@ fs::path MountCache::defaultParent() {
 }
 
 fs::path MountCache::newFile() {
-    fs::path path = folder_ / ("f" + std::to_string(nextFile_++));
+    std::string name = "f";
+    name += std::to_string(nextFile_++);
+    fs::path path = folder_ / name;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), path.string());
     ::close(fd);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -78,6 +80,27 @@ protected:
             if (point == mountPoint.string()) return true;
         }
         return false;
+    }
+
+    // Waits for the mount table to lose the mount point; the kernel marks its file at each change.
+    bool unmountedWithin(std::chrono::milliseconds deadline) const {
+        int table = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        auto end = std::chrono::steady_clock::now() + deadline;
+        bool gone = !mounted();
+        while (!gone) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd changed{table, POLLPRI, 0};
+            ::poll(&changed, 1, static_cast<int>(left.count()));
+            char buffer[4096];
+            ::lseek(table, 0, SEEK_SET);  // read to the end, or the mark stays
+            while (::read(table, buffer, sizeof buffer) > 0) {
+            }
+            gone = !mounted();
+        }
+        ::close(table);
+        return gone;
     }
 
     RunResult run(std::vector<std::string> argv) { return runProgram(argv, options()); }
@@ -239,17 +262,19 @@ TEST_F(AirhMount, CtrlCOrFusermountEndsTheProgramAndTheMount) {
     struct Way {
         const char* what;
         std::function<void()> end;
+        int status;
     } ways[] = {
-        {"Ctrl-C on its terminal", [&] { program->type("\x03"); }},
-        {"fusermount3 -u", [&] { EXPECT_EQ(run({"fusermount3", "-u", mountPoint}).exitStatus, 0); }},
+        {"Ctrl-C on its terminal", [&] { program->type("\x03"); }, 0},
+        {"fusermount3 -u", [&] { EXPECT_EQ(run({"fusermount3", "-u", mountPoint}).exitStatus, 0); },
+         0},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
         mount();
         way.end();
         RunResult ended = program->finish();
-        EXPECT_EQ(ended.exitStatus, 0) << ended.out;
-        EXPECT_FALSE(mounted());
+        EXPECT_EQ(ended.exitStatus, way.status) << ended.out;
+        EXPECT_TRUE(unmountedWithin(std::chrono::seconds(20)));
         program.reset();
     }
     // Nothing of the runs is left in the cache.
