@@ -232,27 +232,30 @@ FuseMount::FuseMount(HandsetFolder& handsetFolder, const std::string& mountPoint
     fuse_ = fuse_new(&args, &ops, sizeof ops, &handsetFolder);
     fuse_opt_free_args(&args);
     if (!fuse_) throw CliFailure(kExitFailure, "Couldn't set up the mount.");
+    // Taken before the mount exists: an interrupt that comes at any moment from here on ends the
+    // serving at once, and the unmount follows.
+    if (fuse_set_signal_handlers(fuse_get_session(fuse_)) != 0) {
+        fuse_destroy(fuse_);
+        throw CliFailure(kExitFailure, "Couldn't take the interrupt signals.");
+    }
     if (fuse_mount(fuse_, mountPoint.c_str()) != 0) {
+        fuse_remove_signal_handlers(fuse_get_session(fuse_));
         fuse_destroy(fuse_);
         throw CliFailure(kExitFailure, "Couldn't mount the AIR-EDGE PHONE on " + mountPoint + ".");
     }
-    mounted_ = true;
 }
 
 FuseMount::~FuseMount() {
-    if (mounted_) fuse_unmount(fuse_);
+    fuse_unmount(fuse_);
+    fuse_remove_signal_handlers(fuse_get_session(fuse_));
     fuse_destroy(fuse_);
 }
 
 void FuseMount::serve() {
-    fuse_session* session = fuse_get_session(fuse_);
-    if (fuse_set_signal_handlers(session) != 0)
-        throw CliFailure(kExitFailure, "Couldn't take the interrupt signals.");
     fuse_loop_config* config = fuse_loop_cfg_create();
     fuse_loop_cfg_set_clone_fd(config, 0);
     int result = fuse_loop_mt(fuse_, config);
     fuse_loop_cfg_destroy(config);
-    fuse_remove_signal_handlers(session);
     if (result < 0)
         throw CliFailure(kExitFailure, std::string("The mount failed: ") + std::strerror(-result));
 }

@@ -24,7 +24,8 @@ std::optional<std::string> fuseUnavailableReason(const FuseEnvironment& environm
 
 class FuseMount {
 public:
-    // Mounts folder on mountPoint (an absolute path). Raises CliFailure when it cannot.
+    // Mounts folder on mountPoint (an absolute path); from here on SIGINT, SIGTERM and SIGHUP end
+    // the serving instead of the program. Raises CliFailure when it cannot mount.
     FuseMount(HandsetFolder& folder, const std::string& mountPoint, bool readOnly);
     ~FuseMount();  // unmounts
     FuseMount(const FuseMount&) = delete;
@@ -36,7 +37,6 @@ public:
 
 private:
     struct fuse* fuse_ = nullptr;
-    bool mounted_ = false;
 };
 
 }  // namespace airh::cli
