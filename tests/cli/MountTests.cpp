@@ -108,6 +108,7 @@ protected:
     std::string inStorage(const std::string& name) const { return (handset.storage() / name).string(); }
 
     std::size_t listings() { return requestsFor(wire::kCommandCount, wire::kSubDirectoryCount); }
+    std::size_t uploads() { return requestsFor(wire::kCommandTransfer, wire::kSubFileWrite); }
 
     // The folder's names as `ls` gives them; a listing read through the mount is answered only
     // after the handset has stored every upload before it.
@@ -184,6 +185,8 @@ TEST_F(AirhMount, CpCopiesFilesInAndReplacesThem) {
     ASSERT_EQ(replaced.exitStatus, 0) << replaced.err;
 
     EXPECT_EQ(ls(), (std::vector<std::string>{"big.bin", "memo.txt", "新しい.txt"}));
+    // Each file is sent once, whole: the replaced one is never sent cut to nothing first.
+    EXPECT_EQ(uploads(), 3u);
     for (std::string name : {"新しい.txt", "big.bin", "memo.txt"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(run({"cmp", inStorage(name), (handset.scratch() / name).string()}).exitStatus, 0);
@@ -206,6 +209,7 @@ TEST_F(AirhMount, GioCopiesInAndReplacesAsFileManagersDo) {
 
     EXPECT_EQ(ls(), (std::vector<std::string>{"memo.txt", "photo.jpg"}));
     EXPECT_EQ(entriesOf(handset.storage()), (std::vector<std::string>{"memo.txt", "photo.jpg"}));
+    EXPECT_EQ(uploads(), 2u);
     EXPECT_EQ(run({"cmp", inStorage("photo.jpg"), added}).exitStatus, 0);
     EXPECT_EQ(EmulatorFixture::readFile(inStorage("memo.txt")), "new");
 }
@@ -229,7 +233,7 @@ TEST_F(AirhMount, ReadOnlyRefusesWritesAndStillReads) {
     EXPECT_NE(copied.exitStatus, 0);
     EXPECT_NE(copied.err.find("Read-only file system"), std::string::npos) << copied.err;
     EXPECT_EQ(run({"cmp", inMount("memo.txt"), inStorage("memo.txt")}).exitStatus, 0);
-    EXPECT_EQ(requestsFor(wire::kCommandTransfer, wire::kSubFileWrite), 0u);
+    EXPECT_EQ(uploads(), 0u);
 }
 
 TEST_F(AirhMount, AHandsetUnpluggedMidCopyFailsThatCallWithEIOAndTheMountGoesOn) {
