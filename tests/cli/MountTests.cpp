@@ -262,6 +262,39 @@ TEST_F(AirhMount, AHandsetUnpluggedMidCopyFailsThatCallWithEIOAndTheMountGoesOn)
     EXPECT_EQ(EmulatorFixture::readFile(inStorage("new.txt")), "new");
 }
 
+TEST_F(AirhMount, AWedgedHandsetFailsTheCallAfterTheSilenceLimitAndTheMountGoesOn) {
+    handset.putFile("long.bin", pattern(64 * 1024, 8));
+    std::string local = handset.makeLocalFile("big.bin", pattern(1 << 20, 9)).string();
+    mount({"--silence-limit", "1"});
+    // The calls must end on the limit given, long before the phone's own of 30 seconds.
+    RunOptions limited = options();
+    limited.deadline = std::chrono::seconds(20);
+
+    // Silent after the request for the file.
+    airh::emu::Faults faults;
+    faults.stallAfterRequest = {wire::kCommandTransfer, wire::kSubFileRead};
+    handset.emulator().setFaults(faults);
+    RunResult silent = runProgram({"cmp", inMount("long.bin"), inStorage("long.bin")}, limited);
+    EXPECT_NE(silent.err.find("Input/output error"), std::string::npos) << silent.err;
+    EXPECT_TRUE(program->waitFor(std::string("long.bin: couldn't copy out: ") +
+                                 airh::msg::kCannotReadPort));
+
+    // Taking nothing more in the middle of an upload.
+    faults = {};
+    faults.stopReadingAfterBytesReceived = handset.emulator().bytesReceived() + 100000;
+    handset.emulator().setFaults(faults);
+    RunResult stuck = runProgram({"cp", local, mountPoint}, limited);
+    EXPECT_NE(stuck.err.find("Input/output error"), std::string::npos) << stuck.err;
+    EXPECT_TRUE(program->waitFor(std::string("big.bin: couldn't copy in: ") +
+                                 airh::msg::kCannotWritePort));
+
+    handset.emulator().setFaults({});
+    EXPECT_EQ(run({"cmp", inMount("long.bin"), inStorage("long.bin")}).exitStatus, 0);
+    EXPECT_EQ(run({"cp", local, mountPoint}).exitStatus, 0);
+    ls();
+    EXPECT_EQ(run({"cmp", inStorage("big.bin"), local}).exitStatus, 0);
+}
+
 TEST_F(AirhMount, CtrlCOrFusermountEndsTheProgramAndTheMount) {
     struct Way {
         const char* what;
