@@ -527,6 +527,21 @@ TEST_F(MountFolder, AHandsetUnpluggedMidCopyGivesEIOAndTheNextCallTriesAgain) {
     EXPECT_EQ(names(), (std::vector<std::string>{"long.bin", "new.txt"}));
 }
 
+TEST_F(MountFolder, AFileGoneFromTheHandsetGivesENOENTAndLeavesTheFolderAtTheNextLook) {
+    handset.putFile("gone.txt", "x");
+    handset.putFile("kept.txt", "y");
+    start();
+    // Removed on the handset itself after the listing was read.
+    fs::remove(handset.storage() / "gone.txt");
+    int error = 0;
+    readThrough("gone.txt", &error);
+    EXPECT_EQ(error, -ENOENT);
+    EXPECT_TRUE(loggedLine(std::string("gone.txt: couldn't copy out: ") + msg::kFileNotFound));
+    // Read again at once, however young the listing is.
+    EXPECT_EQ(names(), std::vector<std::string>{"kept.txt"});
+    EXPECT_EQ(readThrough("kept.txt"), "y");
+}
+
 TEST_F(MountFolder, APasswordRefusedLaterGivesEACCES) {
     handset.putFile("memo.txt", "x");
     start();
