@@ -47,6 +47,7 @@
 
 #include "AirHPhone.h"
 #include "HandsetEmulator.h"
+#include "PatternFile.h"
 #include "WireFormat.h"
 
 namespace fs = std::filesystem;
@@ -66,13 +67,7 @@ constexpr std::size_t kCpuBytes = 16 * kMiB;
 }
 
 void writePattern(const fs::path& path, std::size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::vector<char> block(1 << 16);
-    unsigned state = 12345;
-    for (char& c : block) c = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
-    for (std::size_t done = 0; done < size; done += block.size())
-        out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - done)));
-    if (!out) die("cannot write " + path.string());
+    if (!writePatternFile(path, size)) die("cannot write " + path.string());
 }
 
 // The settings the phone object gives its line.

@@ -21,7 +21,8 @@ struct Invocation {
     // (default: the library's own)
     std::optional<std::chrono::milliseconds> silenceLimit;
     bool passwordFromStdin = false;
-    // The words after the command's name: handset names, local paths, the one bookmark file.
+    // The words after the command's name: handset names, local paths, the one bookmark file, the
+    // folder to mount on.
     std::vector<std::string> operands;
     bool json = false;                             // list --json
     std::optional<std::string> destinationFolder;  // get --to
@@ -29,6 +30,7 @@ struct Invocation {
     std::optional<BookmarkFormat> format;          // bookmarks export --format
     std::optional<std::string> outputPath;         // bookmarks export -o; else standard output
     bool probe = false;                            // detect --probe
+    bool readOnly = false;                         // mount --read-only
 };
 
 // A command line that does not make sense; what() is a one-line description.

@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "DetectCommand.h"
 #include "FileCommands.h"
+#include "MountCommand.h"
 
 namespace airh::cli {
 
@@ -69,6 +70,7 @@ void setOutput(Invocation& invocation, Given given, Value value) {
     invocation.outputPath = nonEmpty(given, value, translate("airh", "a file name"));
 }
 void setProbe(Invocation& invocation, Given, Value) { invocation.probe = true; }
+void setReadOnly(Invocation& invocation, Given, Value) { invocation.readOnly = true; }
 
 }  // namespace
 
@@ -101,6 +103,7 @@ const CommandTable& commandTable() {
     static const CommandOption format{"--format", "", "plist|json|html", "", false, &setFormat};
     static const CommandOption output{"-o", "--output", "FILE", "", false, &setOutput};
     static const CommandOption probe{"--probe", "", "", "", false, &setProbe};
+    static const CommandOption readOnly{"--read-only", "", "", "", false, &setReadOnly};
 
     static const CommandTable table{
         {&device, &passwordStdin, &silenceLimit, &help, &version},
@@ -137,6 +140,13 @@ const CommandTable& commandTable() {
              "for the handset's top screen. Exit status 0 when a\n"
              "handset was found (with --probe: answered)"),
              &detectHandset},
+            {"mount", "MOUNTPOINT", translate("airh", "one folder to mount on"), {&readOnly},
+             translate("airh",
+             "show the handset's files as the folder MOUNTPOINT until\n"
+             "it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted:\n"
+             "any program reads and writes files there, but the handset\n"
+             "cannot delete or rename them (--read-only: no writing)"),
+             &mountHandset},
         }};
     return table;
 }

@@ -160,9 +160,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "files and bookmarks of the AH-K3001V AIR-
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "A desktop utility that lists the files stored in the AH-K3001V PHS handset"
   "(the AIR-EDGE PHONE) and copies them in and out by drag and drop; the"
-  "command-line tool airh for files and browser bookmarks; the handset emulator"
-  "airh-emulator; and the udev rule that publishes the handset as"
-  "/dev/cu.ah-k3001v.data for the user at the seat.")
+  "command-line tool airh for files and browser bookmarks, which also mounts the"
+  "handset as a folder; the handset emulator airh-emulator; and the udev rule that"
+  "publishes the handset as /dev/cu.ah-k3001v.data for the user at the seat.")
 set(CPACK_PACKAGE_CONTACT
   "AH-K3001V for Linux maintainers <maintainers@users.noreply.c-seed-a38ab428.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
@@ -173,12 +173,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps; the rest is what Qt and QtKeychain
 # load at run time: the platform plugins (no window without them), the SVG icon plugins, and a
-# Secret Service for the saved password. Handset names are mostly Japanese: without a Japanese
-# font they are drawn as empty boxes, so one is recommended. IPA Gothic covers the handset's
-# character set in a few megabytes (Noto CJK would bring its 200 MB companion along with it); any
-# Japanese gothic font, or Noto CJK, already installed satisfies the recommendation as well.
+# Secret Service for the saved password; and fusermount3, with which `airh mount` mounts. Handset
+# names are mostly Japanese: without a Japanese font they are drawn as empty boxes, so one is
+# recommended. IPA Gothic covers the handset's character set in a few megabytes (Noto CJK would
+# bring its 200 MB companion along with it); any Japanese gothic font, or Noto CJK, already
+# installed satisfies the recommendation as well.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fuse3")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, gnome-keyring | kwalletmanager, \
 fonts-ipafont-gothic | fonts-japanese-gothic | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

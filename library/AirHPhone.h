@@ -14,6 +14,10 @@
 #include "PendingWrite.h"
 #include "ProgressProtocol.h"
 
+namespace airh {
+class UploadSource;
+}
+
 // Where the handset and its driver are found. The defaults are the paths the handset's driver
 // publishes; tests, the emulator and users whose handset appears elsewhere set their own.
 inline constexpr char kDefaultDevicePath[] = "/dev/cu.ah-k3001v.data";
@@ -101,6 +105,13 @@ public:
                       ProgressProtocol& progress);
     bool writeFileFrom(const std::vector<std::string>& sourcesList, const std::string& password,
                        ProgressProtocol& progress);
+    // The same, but each source is stored under the name and type of the record at its position
+    // in targetsList (the listing's bytes where the record has them) instead of under its own
+    // file name and the type of its extension: for local copies whose names are not the handset's,
+    // and for replacing a file under the exact bytes it is listed under.
+    bool writeFileFrom(const std::vector<std::string>& sourcesList,
+                       const std::vector<AirHFile>& targetsList, const std::string& password,
+                       ProgressProtocol& progress);
     // name TAB type TAB NUL in Shift_JIS.
     static std::string dataFileName(const std::optional<std::string>& name,
                                     const std::optional<std::string>& type);
@@ -128,6 +139,10 @@ private:
     void readEntries(std::uint16_t countSubCommand, std::uint16_t entriesSubCommand,
                      std::int32_t maxLength, std::size_t minPayload, ProgressProtocol& progress,
                      const std::function<void(std::span<const std::uint8_t>)>& takeEntry);
+    // The uploads of both writeFileFrom: the file openSource(i) opens and checks goes out i-th.
+    bool sendFiles(std::size_t count,
+                   const std::function<airh::UploadSource(std::size_t)>& openSource,
+                   const std::string& password, ProgressProtocol& progress);
     // Waits until the line is ready for events, or has hung up or failed (which the next read or
     // write reports). False when the deadline passes first.
     bool waitForLine(short events, std::chrono::steady_clock::time_point deadline) const;

@@ -271,11 +271,30 @@ bool AirHPhone::writeFileFrom(const std::vector<std::string>& sourcesList,
     // Read before the progress opens; a missing table is an empty one.
     auto table = FileTypeTable::load(fileTypeTablePath_.empty() ? FileTypeTable::defaultPath()
                                                                 : fileTypeTablePath_);
-    auto maxValue = static_cast<double>(sourcesList.size());
+    return sendFiles(sourcesList.size(), [&](std::size_t number) {
+        return UploadSource::open(sourcesList[number], table);
+    }, password, progress);
+}
+
+bool AirHPhone::writeFileFrom(const std::vector<std::string>& sourcesList,
+                              const std::vector<AirHFile>& targetsList,
+                              const std::string& password, ProgressProtocol& progress) {
+    // A caller's mistake, caught before anything is opened or sent.
+    if (targetsList.size() != sourcesList.size())
+        throw std::invalid_argument("writeFileFrom: not one target per source");
+    return sendFiles(sourcesList.size(), [&](std::size_t number) {
+        return UploadSource::open(sourcesList[number], targetsList[number]);
+    }, password, progress);
+}
+
+bool AirHPhone::sendFiles(std::size_t count,
+                          const std::function<UploadSource(std::size_t)>& openSource,
+                          const std::string& password, ProgressProtocol& progress) {
+    auto maxValue = static_cast<double>(count);
     return runOperation(password, progress, maxValue, std::nullopt, [&] {
         std::uint8_t buffer[kBlockSize];
-        for (std::size_t number = 0; number < sourcesList.size(); ++number) {
-            UploadSource source = UploadSource::open(sourcesList[number], table);
+        for (std::size_t number = 0; number < count; ++number) {
+            UploadSource source = openSource(number);
             const std::string& fields = source.fields();
             const std::int32_t fileSize = source.size();
             sendCommand(kCommandTransfer, kSubFileWrite, nullptr,

@@ -16,19 +16,6 @@ namespace {
 constexpr char kUnnamed[] = "unnamed";
 constexpr char kReplacement = '_';
 
-// The name with the number n: stem "-" n "." extension. The extension is what follows the last
-// point; a leading point starts a hidden name, not an extension.
-std::string numberedName(const std::string& name, int n) {
-    auto dot = name.find_last_of('.');
-    std::string stem = name;
-    std::string extension;
-    if (dot != std::string::npos && dot != 0) {
-        stem = name.substr(0, dot);
-        extension = name.substr(dot + 1);
-    }
-    return stem + "-" + std::to_string(n) + "." + extension;
-}
-
 bool occupied(const std::filesystem::path& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
@@ -37,7 +24,7 @@ bool occupied(const std::filesystem::path& path) {
 // Candidates in order: the name itself, then numbered from `from` on.
 std::filesystem::path candidate(const std::filesystem::path& folder, const std::string& name,
                                 int n) {
-    return folder / (n == 0 ? name : numberedName(name, n));
+    return folder / (n == 0 ? name : numberedFileName(name, n));
 }
 
 int firstFree(const std::filesystem::path& folder, const std::string& name, int from) {
@@ -47,6 +34,18 @@ int firstFree(const std::filesystem::path& folder, const std::string& name, int 
 }
 
 }  // namespace
+
+std::string numberedFileName(const std::string& name, int n) {
+    // The extension is what follows the last point.
+    auto dot = name.find_last_of('.');
+    std::string stem = name;
+    std::string extension;
+    if (dot != std::string::npos && dot != 0) {
+        stem = name.substr(0, dot);
+        extension = name.substr(dot + 1);
+    }
+    return stem + "-" + std::to_string(n) + "." + extension;
+}
 
 std::string safeFileName(const std::string& handsetName) {
     if (handsetName.empty()) return kUnnamed;

@@ -13,6 +13,10 @@ namespace airh {
 // Any other name is returned unchanged.
 std::string safeFileName(const std::string& handsetName);
 
+// The name with a number: stem "-" n "." extension (photo.jpg -> photo-2.jpg, "name" -> "name-2.",
+// ".hidden" -> ".hidden-2."). A leading point starts a hidden name, not an extension.
+std::string numberedFileName(const std::string& name, int n);
+
 // The first name in folder that nothing occupies: the safe name itself, else "%@-%d.%@" of its
 // stem, a number from 1 and its extension (photo.jpg -> photo-1.jpg -> photo-2.jpg; a name without
 // extension gives "name-1."). Existence is tested without following links, so a dangling symbolic

@@ -20,9 +20,17 @@ constexpr char kNotRegularDetail[] = "it is not a regular file";
 }  // namespace
 
 UploadSource UploadSource::open(const std::string& path, const FileTypeTable& types) {
+    return openAs(path, AirHPhone::dataFileName(uploadName(path), types.typeForPath(path)));
+}
+
+UploadSource UploadSource::open(const std::string& path, const AirHFile& target) {
+    return openAs(path, AirHPhone::dataFileName(target));
+}
+
+UploadSource UploadSource::openAs(const std::string& path, std::string fields) {
     using Kind = AirHPhoneException::Kind;
     UploadSource source;
-    source.fields_ = AirHPhone::dataFileName(uploadName(path), types.typeForPath(path));
+    source.fields_ = std::move(fields);
     source.fields_.pop_back();  // the writing request carries no closing zero byte
 
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "AirHFile.h"
 #include "FileDescriptor.h"
 #include "FileTypeTable.h"
 
@@ -19,6 +20,9 @@ public:
     //   - the whole request, header and fields included, keeps within the signed 32-bit length
     //     the handset counts in (raises CannotReadFile, "too large for the handset").
     static UploadSource open(const std::string& path, const FileTypeTable& types);
+    // The same checks for a file stored under target's name and type instead of its own: the
+    // listing's bytes where the record has them, else its texts.
+    static UploadSource open(const std::string& path, const AirHFile& target);
 
     // name TAB type TAB in Shift_JIS: what the request carries ahead of the file's bytes.
     const std::string& fields() const { return fields_; }
@@ -28,6 +32,8 @@ public:
 
 private:
     UploadSource() = default;
+    // fields: name TAB type TAB NUL, as dataFileName makes them.
+    static UploadSource openAs(const std::string& path, std::string fields);
 
     std::string fields_;
     FileDescriptor fd_;

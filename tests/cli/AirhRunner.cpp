@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -98,6 +99,21 @@ void keepOnlyStandardStreamsAnd(int fd) {
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
 }
 
+// The program of that name on the PATH, as a shell would find it; the name itself when none is.
+std::string onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return name;
+}
+
 RunResult statusOf(int status) {
     RunResult result;
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
@@ -112,7 +128,7 @@ RunResult reap(int pid, int exitedFd, std::chrono::steady_clock::time_point dead
         int ready = ::poll(&p, 1, remainingMs(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) {
-            ADD_FAILURE() << "airh did not end before the deadline; killed";
+            ADD_FAILURE() << "the program did not end before the deadline; killed";
             ::kill(-pid, SIGKILL);  // the program's whole session (its group has pid as id)
             ::kill(pid, SIGKILL);
         }
@@ -129,14 +145,20 @@ RunResult reap(int pid, int exitedFd, std::chrono::steady_clock::time_point dead
 std::string airhPath() { return AIRH_CLI_PATH; }
 
 RunResult runAirh(const std::vector<std::string>& args, const RunOptions& options) {
+    std::vector<std::string> argv = {airhPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv, options);
+}
+
+RunResult runProgram(const std::vector<std::string>& programArgv, const RunOptions& options) {
     int in[2], out[2], err[2], exited[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) ||
         ::pipe2(exited, O_CLOEXEC)) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return {};
     }
-    std::vector<std::string> argv = {airhPath()};
-    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> argv = programArgv;
+    if (argv[0].find('/') == std::string::npos) argv[0] = onPath(argv[0]);
     std::vector<std::string> env = environmentFor(options);
     auto argp = pointers(argv);
     auto envp = pointers(env);
@@ -172,7 +194,7 @@ RunResult runAirh(const std::vector<std::string>& args, const RunOptions& option
         int ready = ::poll(fds.data(), fds.size(), remainingMs(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) {
-            ADD_FAILURE() << "airh did not end before the deadline; killed";
+            ADD_FAILURE() << "the program did not end before the deadline; killed";
             ::kill(-pid, SIGKILL);
             break;
         }

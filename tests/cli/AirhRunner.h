@@ -32,6 +32,9 @@ struct RunResult {
 std::string airhPath();
 
 RunResult runAirh(const std::vector<std::string>& args, const RunOptions& options = {});
+// Any program the same way (argv[0] a path, or a name found on the PATH): ls, cp, cmp and the like
+// working on what airh serves.
+RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 // A run on a pseudo-terminal that is the program's controlling terminal and its standard input,
 // output and error. The test reads what the program shows and types answers.

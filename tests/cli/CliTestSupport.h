@@ -35,6 +35,8 @@ inline std::vector<std::string> folderEntries(const std::filesystem::path& folde
 
 class AirhAgainstHandset : public ::testing::Test {
 protected:
+    explicit AirhAgainstHandset(emu::Options options = {}) : handset(std::move(options)) {}
+
     // airh with the emulator's device and the password on standard input.
     RunResult airh(std::vector<std::string> args, std::string password = kHandsetPassword,
                    const Locale& locale = kEnglish) {

@@ -38,6 +38,12 @@ TEST(CommandLine, ReadsEachCommandWithItsOptionsInAnyPosition) {
     EXPECT_EQ(imported.command->name, "bookmarks import");
     EXPECT_EQ(imported.operands, std::vector<std::string>{"b.plist"});
 
+    Invocation mount = parseCommandLine({"mount", "--read-only", "/mnt/phone"});
+    EXPECT_EQ(mount.command->name, "mount");
+    EXPECT_TRUE(mount.readOnly);
+    EXPECT_EQ(mount.operands, std::vector<std::string>{"/mnt/phone"});
+    EXPECT_FALSE(parseCommandLine({"mount", "/mnt/phone"}).readOnly);
+
     EXPECT_EQ(list.silenceLimit, std::nullopt);
     EXPECT_EQ(parseCommandLine({"--silence-limit", "0.25", "list"}).silenceLimit,
               std::chrono::milliseconds(250));
@@ -76,6 +82,10 @@ TEST(CommandLine, RefusesWhatItCannotRunWithAOneLineReason) {
         {{"bookmarks", "import", "a.json", "b.json"}, "bookmarks import needs one file"},
         {{"bookmarks"}, "bookmarks needs 'export' or 'import'"},
         {{"bookmarks", "delete"}, "unknown bookmarks command 'delete'"},
+        {{"mount"}, "mount needs one folder to mount on"},
+        {{"mount", "a", "b"}, "mount needs one folder to mount on"},
+        {{"put", "x", "--read-only"}, "--read-only does not apply"},
+        {{"mount", "a", "--read-only=yes"}, "--read-only takes no value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

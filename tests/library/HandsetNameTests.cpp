@@ -166,6 +166,11 @@ struct Handset {
         fixture.configure(phone);
         ASSERT_TRUE(phone.writeFileFrom(sources, "1234", progress));
     }
+    void uploadAs(const std::vector<std::string>& sources, const std::vector<AirHFile>& targets) {
+        AirHPhone phone;
+        fixture.configure(phone);
+        ASSERT_TRUE(phone.writeFileFrom(sources, targets, "1234", progress));
+    }
     void download(const std::vector<AirHFile>& files, std::vector<std::string> destinations) {
         AirHPhone phone;
         fixture.configure(phone);
@@ -276,6 +281,40 @@ TEST(HandsetNameBytes, NamesThatDoNotRoundTripAreRequestedByTheirListedBytes) {
         SCOPED_TRACE(testing::PrintToString(names[i]));
         EXPECT_EQ(EmulatorFixture::readFile(destinations[i]), "contents of " + names[i]);
     }
+}
+
+TEST(HandsetNameBytes, AnUploadUnderGivenNamesSendsTheirBytesNotTheLocalFileName) {
+    Handset handset;
+    // A listed file whose text would encode to other bytes, replaced from a local file of another
+    // name: the handset must get the listed bytes and type, and keep one file under them.
+    handset.fixture.putFile("\x87\x90.txt", "old");
+    std::vector<AirHFile> files = handset.list();
+    ASSERT_EQ(files.size(), 1u);
+    AirHFile fresh;
+    fresh.setFileName("新しい.bin");
+    fresh.setFileType(std::string("other"));
+    auto replacement = handset.fixture.makeLocalFile("staged-1", "replaced");
+    auto added = handset.fixture.makeLocalFile("staged-2", "added");
+    handset.fixture.emulator().clearReceivedFrames();
+    handset.uploadAs({replacement, added}, {files[0], fresh});
+
+    // The handset answers no upload; the next transaction starts once it has stored them.
+    EXPECT_EQ(handset.list().size(), 2u);
+    std::vector<std::string> sent;
+    for (const emu::Frame& frame : handset.fixture.emulator().receivedFrames()) {
+        if (frame.subCommand() != wire::kSubFileWrite) continue;
+        std::string payload(frame.payload.begin(), frame.payload.end());
+        sent.push_back(payload.substr(0, payload.find('\t', payload.find('\t') + 1)));
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"\x87\x90.txt\t" + *files[0].fileTypeBytes(),
+                                              "\x90\x56\x82\xb5\x82\xa2.bin\tother"}));
+    EXPECT_EQ(EmulatorFixture::readFile(handset.fixture.storage() / "\x87\x90.txt"), "replaced");
+    EXPECT_EQ(EmulatorFixture::readFile(handset.fixture.storage() / "新しい.bin"), "added");
+
+    AirHPhone phone;
+    handset.fixture.configure(phone);
+    EXPECT_THROW(phone.writeFileFrom({replacement}, {}, "1234", handset.progress),
+                 std::invalid_argument);
 }
 
 }  // namespace

@@ -32,6 +32,31 @@ TEST(UploadSource, GivesTheRequestFieldsTheSizeAndTheOpenFile) {
     EXPECT_STREQ(data, "hello");
 }
 
+TEST(UploadSource, UnderATargetCarriesTheTargetsNameAndTypeNotTheLocalOnes) {
+    TempDir folder;
+    const fs::path path = folder.path() / "copy-17";
+    std::ofstream(path, std::ios::binary) << "data";
+
+    // A listed name whose text would encode to other bytes goes out as listed.
+    AirHFile listed;
+    listed.setListedName("\x87\x90.txt");
+    listed.setListedType("text");
+    UploadSource source = UploadSource::open(path.string(), listed);
+    EXPECT_EQ(source.fields(), "\x87\x90.txt\ttext\t");
+    EXPECT_EQ(source.size(), 4);
+
+    // A target named by a text the handset cannot take is refused before anything is sent.
+    AirHFile unusable;
+    unusable.setFileName("\xF0\x9F\x98\x80.txt");  // an emoji
+    unusable.setFileType(std::string("text"));
+    try {
+        UploadSource::open(path.string(), unusable);
+        ADD_FAILURE() << "a name without a Shift_JIS form was taken";
+    } catch (const AirHPhoneException& refused) {
+        EXPECT_EQ(refused.kind(), AirHPhoneException::Kind::UnusableCharacter);
+    }
+}
+
 TEST(UploadSource, TakesTheLargestFileTheRequestCanCountAndNoByteMore) {
     TempDir folder;
     FileTypeTable table;

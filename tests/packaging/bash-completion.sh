@@ -32,7 +32,7 @@ complete_words() {
 
 # words typed (| between words, the last one being completed) | expected answers, sorted
 cases=(
-    "|bookmarks detect get list put"
+    "|bookmarks detect get list mount put"
     "l|list"
     "--|--device --help --password-stdin --silence-limit --version"
     "list|--|--device --help --json --password-stdin --silence-limit --version"
@@ -52,6 +52,8 @@ cases=(
     "get|photo.jpg|--to|P|Phone Pictures"
     "get|x|--to|=|Ph|Phone"
     "put|p|photo.jpg"
+    "mount||Phone Pictures"
+    "mount|-|--device --help --password-stdin --read-only --version"
     "list||"
     "d|detect"
     "detect|--p|--password-stdin --probe"

@@ -1,0 +1,263 @@
+// A HandsetFolder served through FUSE (libfuse 3) on a mount point.
+// libfuse 3.12: the loop configuration object.
+#define FUSE_USE_VERSION 312
+#include "FuseMount.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fuse3/fuse.h>
+#include <linux/fs.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "CliFailure.h"
+
+namespace airh::cli {
+
+namespace {
+
+constexpr char kHelper[] = "fusermount3";
+// The kernel keeps names and attributes this long; they cost nothing to give again, and a
+// file's size changes when it is written.
+constexpr double kAttributeSeconds = 1.0;
+
+HandsetFolder& folder() {
+    return *static_cast<HandsetFolder*>(fuse_get_context()->private_data);
+}
+
+// "/name" -> "name", "/" -> "". The handset has no sub-folders, so nothing deeper exists.
+bool entryName(const char* path, std::string& name) {
+    if (path[0] != '/') return false;
+    name = path + 1;
+    return name.find('/') == std::string::npos;
+}
+
+#define AIRH_ENTRY(path, name)            \
+    std::string name;                     \
+    if (!entryName(path, name)) return -ENOENT
+
+void* init(fuse_conn_info* connection, fuse_config* config) {
+    config->attr_timeout = kAttributeSeconds;
+    config->entry_timeout = kAttributeSeconds;
+    config->negative_timeout = 0;  // a file that appears after a refresh is seen at once
+    config->use_ino = 0;
+    // Replacing a file: the open brings O_TRUNC, so the old contents are never copied out.
+    if (connection->capable & FUSE_CAP_ATOMIC_O_TRUNC) connection->want |= FUSE_CAP_ATOMIC_O_TRUNC;
+    return fuse_get_context()->private_data;
+}
+
+int getattr(const char* path, struct stat* attributes, fuse_file_info*) {
+    AIRH_ENTRY(path, name);
+    return folder().getattr(name, *attributes);
+}
+
+int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+            fuse_readdir_flags) {
+    AIRH_ENTRY(path, name);
+    if (!name.empty()) return -ENOTDIR;
+    std::vector<std::string> names;
+    if (int result = folder().readdir(names); result < 0) return result;
+    fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags(0));
+    fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags(0));
+    for (const std::string& entry : names) {
+        if (fill(buffer, entry.c_str(), nullptr, 0, fuse_fill_dir_flags(0)) != 0) break;
+    }
+    return 0;
+}
+
+int open(const char* path, fuse_file_info* info) {
+    AIRH_ENTRY(path, name);
+    HandsetFolder::Handle handle = 0;
+    int result = folder().open(name, info->flags, handle);
+    info->fh = handle;
+    info->keep_cache = 0;  // the handset's file may have changed since the last open
+    return result;
+}
+
+int create(const char* path, mode_t, fuse_file_info* info) {
+    AIRH_ENTRY(path, name);
+    HandsetFolder::Handle handle = 0;
+    int result = folder().create(name, info->flags, handle);
+    info->fh = handle;
+    return result;
+}
+
+int read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* info) {
+    return static_cast<int>(folder().read(info->fh, buffer, size, offset));
+}
+
+int write(const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* info) {
+    return static_cast<int>(folder().write(info->fh, buffer, size, offset));
+}
+
+int truncate(const char* path, off_t size, fuse_file_info* info) {
+    AIRH_ENTRY(path, name);
+    HandsetFolder::Handle handle = info ? info->fh : 0;
+    return folder().truncate(name, size, info ? &handle : nullptr);
+}
+
+int flush(const char*, fuse_file_info* info) { return folder().flush(info->fh); }
+int fsync(const char*, int, fuse_file_info* info) { return folder().fsync(info->fh); }
+int release(const char*, fuse_file_info* info) { return folder().release(info->fh); }
+
+int rename(const char* from, const char* to, unsigned int flags) {
+    AIRH_ENTRY(from, fromName);
+    AIRH_ENTRY(to, toName);
+    if (flags & RENAME_EXCHANGE) return folder().refuse();
+    if (flags & RENAME_NOREPLACE) {
+        struct stat existing {};
+        if (folder().getattr(toName, existing) == 0) return -EEXIST;
+    }
+    return folder().rename(fromName, toName);
+}
+
+int unlink(const char* path) {
+    AIRH_ENTRY(path, name);
+    return folder().unlink(name);
+}
+
+int chmod(const char* path, mode_t mode, fuse_file_info*) {
+    AIRH_ENTRY(path, name);
+    return folder().chmod(name, mode);
+}
+
+int chown(const char* path, uid_t owner, gid_t group, fuse_file_info*) {
+    AIRH_ENTRY(path, name);
+    return folder().chown(name, owner, group);
+}
+
+int utimens(const char* path, const timespec*, fuse_file_info*) {
+    AIRH_ENTRY(path, name);
+    return folder().utimens(name);
+}
+
+int statfs(const char*, struct statvfs* status) { return folder().statfs(*status); }
+
+int mkdir(const char*, mode_t) { return folder().refuse(); }
+int rmdir(const char*) { return folder().refuse(); }
+int symlink(const char*, const char*) { return folder().refuse(); }
+int link(const char*, const char*) { return folder().refuse(); }
+int mknod(const char*, mode_t, dev_t) { return folder().refuse(); }
+
+fuse_operations operations() {
+    fuse_operations ops{};
+    ops.init = init;
+    ops.getattr = getattr;
+    ops.readdir = readdir;
+    ops.open = open;
+    ops.create = create;
+    ops.read = read;
+    ops.write = write;
+    ops.truncate = truncate;
+    ops.flush = flush;
+    ops.fsync = fsync;
+    ops.release = release;
+    ops.rename = rename;
+    ops.unlink = unlink;
+    ops.chmod = chmod;
+    ops.chown = chown;
+    ops.utimens = utimens;
+    ops.statfs = statfs;
+    ops.mkdir = mkdir;
+    ops.rmdir = rmdir;
+    ops.symlink = symlink;
+    ops.link = link;
+    ops.mknod = mknod;
+    return ops;
+}
+
+bool isExecutable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+// Where libfuse will find its helper: its own folder first, then the PATH.
+std::optional<std::string> findHelper(const FuseEnvironment& environment) {
+    std::string inFolder = environment.helperFolder + "/" + kHelper;
+    if (isExecutable(inFolder)) return inFolder;
+    std::stringstream folders(environment.searchPath);
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (folder.empty()) continue;
+        std::string candidate = folder + "/" + kHelper;
+        if (isExecutable(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+FuseEnvironment FuseEnvironment::system() {
+    FuseEnvironment environment;
+    const char* path = std::getenv("PATH");
+    environment.searchPath = path ? path : "";
+    environment.privileged = ::geteuid() == 0;
+    return environment;
+}
+
+std::optional<std::string> fuseUnavailableReason(const FuseEnvironment& environment) {
+    const std::string& device = environment.device;
+    int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        if (error == ENOENT)
+            return device + " does not exist: the kernel's FUSE module is not loaded (modprobe fuse)";
+        if (error == EACCES || error == EPERM)
+            return device + ": " + std::strerror(error) + ": this user may not use FUSE";
+        return device + ": " + std::strerror(error);
+    }
+    ::close(fd);
+    // The mount is made through the helper even by root, so that it goes away with this program
+    // however the program ends (auto_unmount).
+    std::optional<std::string> helper = findHelper(environment);
+    if (!helper) return std::string(kHelper) + " was not found: install the fuse3 package";
+    struct stat status {};
+    if (!environment.privileged &&
+        (::stat(helper->c_str(), &status) != 0 || status.st_uid != 0 ||
+         !(status.st_mode & S_ISUID))) {
+        return *helper + " is not set-user-ID root, so only root can mount with it";
+    }
+    return std::nullopt;
+}
+
+FuseMount::FuseMount(HandsetFolder& handsetFolder, const std::string& mountPoint, bool readOnly) {
+    std::string options = "fsname=ah-k3001v,subtype=airh,default_permissions,auto_unmount";
+    if (readOnly) options += ",ro";
+    std::vector<std::string> arguments = {"airh", "-o", options};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
+    fuse_operations ops = operations();
+    fuse_ = fuse_new(&args, &ops, sizeof ops, &handsetFolder);
+    fuse_opt_free_args(&args);
+    if (!fuse_) throw CliFailure(kExitFailure, "Couldn't set up the mount.");
+    // Taken before the mount exists: an interrupt that comes at any moment from here on ends the
+    // serving at once, and the unmount follows.
+    if (fuse_set_signal_handlers(fuse_get_session(fuse_)) != 0) {
+        fuse_destroy(fuse_);
+        throw CliFailure(kExitFailure, "Couldn't take the interrupt signals.");
+    }
+    if (fuse_mount(fuse_, mountPoint.c_str()) != 0) {
+        fuse_remove_signal_handlers(fuse_get_session(fuse_));
+        fuse_destroy(fuse_);
+        throw CliFailure(kExitFailure, "Couldn't mount the AIR-EDGE PHONE on " + mountPoint + ".");
+    }
+}
+
+FuseMount::~FuseMount() {
+    fuse_unmount(fuse_);
+    fuse_remove_signal_handlers(fuse_get_session(fuse_));
+    fuse_destroy(fuse_);
+}
+
+void FuseMount::serve() {
+    fuse_loop_config* config = fuse_loop_cfg_create();
+    fuse_loop_cfg_set_clone_fd(config, 0);
+    int result = fuse_loop_mt(fuse_, config);
+    fuse_loop_cfg_destroy(config);
+    if (result < 0)
+        throw CliFailure(kExitFailure, std::string("The mount failed: ") + std::strerror(-result));
+}
+
+}  // namespace airh::cli

@@ -1,0 +1,39 @@
+#pragma once
+// The handset's line for a mount: one transaction at a time, whichever thread asks.
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AirHPhone.h"
+
+namespace airh::cli {
+
+class HandsetLine {
+public:
+    // The work of one transaction, given a phone set up for the handset and the password; it
+    // returns false when the handset refused the password.
+    using Transaction = std::function<bool(AirHPhone& phone, const std::string& password)>;
+    // Runs one transaction. The command line passes its CommandContext's runTransaction(), which
+    // sets up a fresh phone object as the command line says (device, silence limit) and keeps the
+    // password the first listing was made with, raising CliFailure when the handset refuses it.
+    using TransactionRunner = std::function<void(const Transaction& transaction)>;
+
+    explicit HandsetLine(TransactionRunner runTransaction);
+
+    // Each is one whole transaction; the library's failures pass through unchanged.
+    std::vector<AirHFile> readDirectory();
+    // Copies the file into destination, an existing file that is written from its first byte.
+    void readFile(const AirHFile& source, const std::string& destination);
+    // Stores the local file source in the handset under target's name and type bytes.
+    void writeFile(const std::string& source, const AirHFile& target);
+
+private:
+    void transaction(const Transaction& work);
+
+    std::mutex mutex_;  // the handset's line takes one transaction at a time
+    TransactionRunner runTransaction_;
+    NullProgress progress_;  // progress goes nowhere on a mount
+};
+
+}  // namespace airh::cli

@@ -1,0 +1,75 @@
+// `airh mount`: the handset as a folder that every program can use.
+#include "MountCommand.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CliFailure.h"
+#include "FuseMount.h"
+#include "HandsetFolder.h"
+#include "HandsetLine.h"
+#include "MountCache.h"
+#include "TextUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace airh::cli {
+
+namespace {
+
+// The path as a shell takes it, for the line that tells how to unmount.
+std::string shellWord(const std::string& path) {
+    bool plain = !path.empty();
+    for (char c : path)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:@", c));
+    if (plain) return path;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+void mountHandset(CommandContext& context) {
+    const Invocation& invocation = context.invocation();
+    const std::string& requested = invocation.operands.front();
+    // Everything that can be known here is checked before the handset is touched.
+    struct stat status {};
+    if (::stat(requested.c_str(), &status) != 0)
+        throw CliFailure(kExitFailure, requested + ": " + std::strerror(errno));
+    if (!S_ISDIR(status.st_mode)) throw CliFailure(kExitFailure, requested + ": not a folder");
+    if (std::optional<std::string> missing = fuseUnavailableReason(FuseEnvironment::system()))
+        throw CliFailure(kExitFailure, "Cannot mount: " + *missing + ".");
+    std::string mountPoint = fs::absolute(requested).lexically_normal().string();
+    if (mountPoint.size() > 1 && mountPoint.back() == '/') mountPoint.pop_back();
+
+    HandsetLine line([&](const HandsetLine::Transaction& transaction) {
+        context.runTransaction(transaction);
+    });
+    // The password is checked here, by the listing the folder starts with.
+    std::vector<AirHFile> listing = line.readDirectory();
+
+    MountCache cache(MountCache::defaultParent());
+    HandsetFolder::Settings settings;
+    settings.readOnly = invocation.readOnly;
+    settings.owner = ::getuid();
+    settings.group = ::getgid();
+    settings.log = [](const std::string& event) {
+        std::fprintf(stderr, "airh: %s\n", event.c_str());
+    };
+    HandsetFolder folder(line, cache, std::move(settings), std::move(listing));
+    FuseMount mount(folder, mountPoint, invocation.readOnly);
+
+    context.print("The AIR-EDGE PHONE is mounted on " + printableText(mountPoint) +
+                  (invocation.readOnly ? " (read-only)" : "") +
+                  ". To unmount it: fusermount3 -u " + printableText(shellWord(mountPoint)) +
+                  " (or Ctrl-C here)\n");
+    mount.serve();
+}
+
+}  // namespace airh::cli
