@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CliFailure.h"
+#include "CliText.h"
 
 namespace airh::cli {
 
@@ -202,21 +203,21 @@ std::optional<std::string> fuseUnavailableReason(const FuseEnvironment& environm
     if (fd < 0) {
         int error = errno;
         if (error == ENOENT)
-            return device + " does not exist: the kernel's FUSE module is not loaded (modprobe fuse)";
+            return translate("airh", "%1 does not exist: the kernel's FUSE module is not loaded (modprobe fuse)").arg(device);
         if (error == EACCES || error == EPERM)
-            return device + ": " + std::strerror(error) + ": this user may not use FUSE";
+            return translate("airh", "%1: %2: this user may not use FUSE").arg(device, std::strerror(error));
         return device + ": " + std::strerror(error);
     }
     ::close(fd);
     // The mount is made through the helper even by root, so that it goes away with this program
     // however the program ends (auto_unmount).
     std::optional<std::string> helper = findHelper(environment);
-    if (!helper) return std::string(kHelper) + " was not found: install the fuse3 package";
+    if (!helper) return translate("airh", "%1 was not found: install the fuse3 package").arg(kHelper);
     struct stat status {};
     if (!environment.privileged &&
         (::stat(helper->c_str(), &status) != 0 || status.st_uid != 0 ||
          !(status.st_mode & S_ISUID))) {
-        return *helper + " is not set-user-ID root, so only root can mount with it";
+        return translate("airh", "%1 is not set-user-ID root, so only root can mount with it").arg(*helper);
     }
     return std::nullopt;
 }
@@ -231,17 +232,17 @@ FuseMount::FuseMount(HandsetFolder& handsetFolder, const std::string& mountPoint
     fuse_operations ops = operations();
     fuse_ = fuse_new(&args, &ops, sizeof ops, &handsetFolder);
     fuse_opt_free_args(&args);
-    if (!fuse_) throw CliFailure(kExitFailure, "Couldn't set up the mount.");
+    if (!fuse_) throw CliFailure(kExitFailure, translate("airh", "Couldn't set up the mount."));
     // Taken before the mount exists: an interrupt that comes at any moment from here on ends the
     // serving at once, and the unmount follows.
     if (fuse_set_signal_handlers(fuse_get_session(fuse_)) != 0) {
         fuse_destroy(fuse_);
-        throw CliFailure(kExitFailure, "Couldn't take the interrupt signals.");
+        throw CliFailure(kExitFailure, translate("airh", "Couldn't take the interrupt signals."));
     }
     if (fuse_mount(fuse_, mountPoint.c_str()) != 0) {
         fuse_remove_signal_handlers(fuse_get_session(fuse_));
         fuse_destroy(fuse_);
-        throw CliFailure(kExitFailure, "Couldn't mount the AIR-EDGE PHONE on " + mountPoint + ".");
+        throw CliFailure(kExitFailure, translate("airh", "Couldn't mount the AIR-EDGE PHONE on %1.").arg(mountPoint));
     }
 }
 
@@ -257,7 +258,7 @@ void FuseMount::serve() {
     int result = fuse_loop_mt(fuse_, config);
     fuse_loop_cfg_destroy(config);
     if (result < 0)
-        throw CliFailure(kExitFailure, std::string("The mount failed: ") + std::strerror(-result));
+        throw CliFailure(kExitFailure, translate("airh", "The mount failed: %1").arg(std::strerror(-result)));
 }
 
 }  // namespace airh::cli

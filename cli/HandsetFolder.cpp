@@ -11,6 +11,7 @@
 
 #include "AirHPhone.h"
 #include "CliFailure.h"
+#include "CliText.h"
 #include "HandsetNames.h"
 #include "LocalNames.h"
 #include "MountNames.h"
@@ -103,7 +104,8 @@ HandsetFolder::~HandsetFolder() {
     // sent.
     for (const auto& [key, staged] : staged_) {
         if (staged->dirty && !staged->discarded)
-            log(logName(staged->record) + ": not sent, it was still open when the mount ended");
+            log(translate("airh", "%1: not sent, it was still open when the mount ended")
+                    .arg(logName(staged->record)));
         std::error_code ignored;
         fs::remove(staged->path, ignored);
     }
@@ -117,8 +119,7 @@ int HandsetFolder::failed(const std::string& what) {
     try {
         throw;
     } catch (const AirHPhoneException& failure) {
-        log(what + ": " + failure.what() +
-            (failure.detail().empty() ? "" : " (" + failure.detail() + ")"));
+        log(what + ": " + failureText(failure));
         return -errnoOf(failure);
     } catch (const CliFailure& failure) {
         log(what + ": " + failure.what());
@@ -174,7 +175,7 @@ int HandsetFolder::checkNewName(const std::string& name, AirHFile& record) {
     try {
         AirHPhone::dataFileName(name, type);
     } catch (const AirHPhoneException&) {
-        return failed(printableText(name) + ": not made");
+        return failed(translate("airh", "%1: not made").arg(printableText(name)));
     }
     record = AirHFile();
     record.setListedName(*bytes);
@@ -197,7 +198,7 @@ int HandsetFolder::rereadListing() {
     try {
         files = line_.readDirectory();
     } catch (...) {
-        return failed("the file list");
+        return failed(translate("airh", "the file list"));
     }
     std::lock_guard<std::mutex> lock(mutex_);
     // A file sent meanwhile may be missing from what was read: keep what is known and read
@@ -480,7 +481,7 @@ int HandsetFolder::fill(Staged& staged) {
     } catch (...) {
         // Nothing half-copied is ever served; the next access tries again.
         if (::ftruncate(staged.fd, 0) != 0) log(logName(record) + ": " + std::strerror(errno));
-        int result = failed(logName(record) + ": couldn't copy out");
+        int result = failed(translate("airh", "%1: couldn't copy out").arg(logName(record)));
         if (result == -ENOENT) {
             std::lock_guard<std::mutex> lock(mutex_);
             listingStale_ = true;
@@ -490,7 +491,7 @@ int HandsetFolder::fill(Staged& staged) {
     struct stat local {};
     ::fstat(staged.fd, &local);
     staged.filled = true;
-    log(logName(record) + ": copied out, " + std::to_string(local.st_size) + " bytes");
+    log(translate("airh", "%1: copied out, %2 bytes").arg(logName(record), local.st_size));
     return 0;
 }
 
@@ -590,7 +591,7 @@ int HandsetFolder::send(const std::shared_ptr<Staged>& staged) {
             cache_.drop(staged->key);
             listingStale_ = true;
         }
-        return failed(logName(target) + ": couldn't copy in");
+        return failed(translate("airh", "%1: couldn't copy in").arg(logName(target)));
     }
     AirHFile sent = target;
     sent.setFileSize(local.st_size);
@@ -615,7 +616,7 @@ int HandsetFolder::send(const std::shared_ptr<Staged>& staged) {
         ++sends_;
         reindex();
     }
-    log(logName(target) + ": copied in, " + std::to_string(local.st_size) + " bytes");
+    log(translate("airh", "%1: copied in, %2 bytes").arg(logName(target), local.st_size));
     return 0;
 }
 

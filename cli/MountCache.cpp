@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CliFailure.h"
+#include "CliText.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +36,7 @@ void preparePrivateFolder(const fs::path& parent) {
     if (::lstat(parent.c_str(), &status) != 0) fail(parent, errno);
     // A link or someone else's folder could lead the copies where others read them.
     if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
-        throw CliFailure(kExitFailure, parent.string() + ": not a folder of this user");
+        throw CliFailure(kExitFailure, translate("airh", "%1: not a folder of this user").arg(parent.string()));
     if ((status.st_mode & 077) != 0 && ::chmod(parent.c_str(), 0700) != 0) fail(parent, errno);
 }
 
@@ -85,7 +86,7 @@ fs::path MountCache::defaultParent() {
     const char* home = std::getenv("HOME");
     if (home && *home == '/') return fs::path(home) / ".cache" / "airh";
     throw CliFailure(kExitFailure,
-                     "No folder for the mount's copies: neither XDG_CACHE_HOME nor HOME is set.");
+                     translate("airh", "No folder for the mount's copies: neither XDG_CACHE_HOME nor HOME is set."));
 }
 
 fs::path MountCache::newFile() {

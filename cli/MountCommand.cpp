@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "CliFailure.h"
+#include "CliText.h"
 #include "FuseMount.h"
 #include "HandsetFolder.h"
 #include "HandsetLine.h"
@@ -42,9 +43,9 @@ void mountHandset(CommandContext& context) {
     struct stat status {};
     if (::stat(requested.c_str(), &status) != 0)
         throw CliFailure(kExitFailure, requested + ": " + std::strerror(errno));
-    if (!S_ISDIR(status.st_mode)) throw CliFailure(kExitFailure, requested + ": not a folder");
+    if (!S_ISDIR(status.st_mode)) throw CliFailure(kExitFailure, translate("airh", "%1: not a folder").arg(requested));
     if (std::optional<std::string> missing = fuseUnavailableReason(FuseEnvironment::system()))
-        throw CliFailure(kExitFailure, "Cannot mount: " + *missing + ".");
+        throw CliFailure(kExitFailure, translate("airh", "Cannot mount: %1.").arg(*missing));
     std::string mountPoint = fs::absolute(requested).lexically_normal().string();
     if (mountPoint.size() > 1 && mountPoint.back() == '/') mountPoint.pop_back();
 
@@ -65,10 +66,17 @@ void mountHandset(CommandContext& context) {
     HandsetFolder folder(line, cache, std::move(settings), std::move(listing));
     FuseMount mount(folder, mountPoint, invocation.readOnly);
 
-    context.print("The AIR-EDGE PHONE is mounted on " + printableText(mountPoint) +
-                  (invocation.readOnly ? " (read-only)" : "") +
-                  ". To unmount it: fusermount3 -u " + printableText(shellWord(mountPoint)) +
-                  " (or Ctrl-C here)\n");
+    const std::string unmount = "fusermount3 -u " + printableText(shellWord(mountPoint));
+    context.print((invocation.readOnly
+                                  ? translate("airh",
+                                              "The AIR-EDGE PHONE is mounted on %1 (read-only). "
+                                              "To unmount it: %2 (or Ctrl-C here)")
+                                        .arg(printableText(mountPoint), unmount)
+                                  : translate("airh",
+                                              "The AIR-EDGE PHONE is mounted on %1. "
+                                              "To unmount it: %2 (or Ctrl-C here)")
+                                        .arg(printableText(mountPoint), unmount)) +
+                  "\n");
     mount.serve();
 }
 

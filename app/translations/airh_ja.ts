@@ -811,5 +811,99 @@ ModemManager。--probe を付けると各 tty に端末の
         <source>no handset found</source>
         <translation>端末が見つかりません</translation>
     </message>
+    <message>
+        <source>one folder to mount on</source>
+        <translation>マウント先のフォルダを 1 つ</translation>
+    </message>
+    <message>
+        <source>show the handset&apos;s files as the folder MOUNTPOINT until
+it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted:
+any program reads and writes files there, but the handset
+cannot delete or rename them (--read-only: no writing)</source>
+        <translation>MOUNTPOINT フォルダとして端末のファイルを見せます。アンマウント
+(fusermount3 -u MOUNTPOINT) か中断まで続きます。どのプログラムも
+そこでファイルを読み書きできますが、端末はファイルの削除や名前の
+変更ができません (--read-only: 書き込みなし)</translation>
+    </message>
+    <message>
+        <source>%1 does not exist: the kernel&apos;s FUSE module is not loaded (modprobe fuse)</source>
+        <translation>%1 がありません: カーネルの FUSE モジュールが読み込まれていません (modprobe fuse)</translation>
+    </message>
+    <message>
+        <source>%1: %2: this user may not use FUSE</source>
+        <translation>%1: %2: このユーザーは FUSE を使えません</translation>
+    </message>
+    <message>
+        <source>%1 was not found: install the fuse3 package</source>
+        <translation>%1 が見つかりません: fuse3 パッケージをインストールしてください</translation>
+    </message>
+    <message>
+        <source>%1 is not set-user-ID root, so only root can mount with it</source>
+        <translation>%1 が set-user-ID root ではないため、root しかマウントできません</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t set up the mount.</source>
+        <translation>マウントを準備できませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t take the interrupt signals.</source>
+        <translation>割り込みシグナルを受け取れませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t mount the AIR-EDGE PHONE on %1.</source>
+        <translation>AIR-EDGE PHONE を %1 にマウントできませんでした。</translation>
+    </message>
+    <message>
+        <source>The mount failed: %1</source>
+        <translation>マウントに失敗しました: %1</translation>
+    </message>
+    <message>
+        <source>%1: not sent, it was still open when the mount ended</source>
+        <translation>%1: 送っていません。マウントが終わったときまだ開かれていました</translation>
+    </message>
+    <message>
+        <source>%1: not made</source>
+        <translation>%1: 作れませんでした</translation>
+    </message>
+    <message>
+        <source>the file list</source>
+        <translation>ファイルの一覧</translation>
+    </message>
+    <message>
+        <source>%1: couldn&apos;t copy out</source>
+        <translation>%1: 端末からコピーできませんでした</translation>
+    </message>
+    <message>
+        <source>%1: copied out, %2 bytes</source>
+        <translation>%1: 端末からコピーしました (%2 バイト)</translation>
+    </message>
+    <message>
+        <source>%1: couldn&apos;t copy in</source>
+        <translation>%1: 端末へコピーできませんでした</translation>
+    </message>
+    <message>
+        <source>%1: copied in, %2 bytes</source>
+        <translation>%1: 端末へコピーしました (%2 バイト)</translation>
+    </message>
+    <message>
+        <source>%1: not a folder of this user</source>
+        <translation>%1: このユーザーのフォルダではありません</translation>
+    </message>
+    <message>
+        <source>No folder for the mount&apos;s copies: neither XDG_CACHE_HOME nor HOME is set.</source>
+        <translation>マウントのコピーを置くフォルダがありません: XDG_CACHE_HOME も HOME も設定されていません。</translation>
+    </message>
+    <message>
+        <source>Cannot mount: %1.</source>
+        <translation>マウントできません: %1。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is mounted on %1 (read-only). To unmount it: %2 (or Ctrl-C here)</source>
+        <translation>AIR-EDGE PHONE を %1 に読み取り専用でマウントしました。アンマウントするには: %2 (またはここで Ctrl-C)</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is mounted on %1. To unmount it: %2 (or Ctrl-C here)</source>
+        <translation>AIR-EDGE PHONE を %1 にマウントしました。アンマウントするには: %2 (またはここで Ctrl-C)</translation>
+    </message>
 </context>
 </TS>

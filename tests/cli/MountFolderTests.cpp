@@ -29,6 +29,7 @@ using Handle = HandsetFolder::Handle;
 namespace {
 
 constexpr char kPassword[] = "1234";
+constexpr char kPasswordRefused[] = "The AIR-EDGE PHONE refused the password.";
 constexpr uid_t kOwner = 1234;
 constexpr gid_t kGroup = 5678;
 

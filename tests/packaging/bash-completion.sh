@@ -53,7 +53,7 @@ cases=(
     "get|x|--to|=|Ph|Phone"
     "put|p|photo.jpg"
     "mount||Phone Pictures"
-    "mount|-|--device --help --password-stdin --read-only --version"
+    "mount|-|--device --help --password-stdin --read-only --silence-limit --version"
     "list||"
     "d|detect"
     "detect|--p|--password-stdin --probe"
