@@ -144,10 +144,9 @@ QMimeData* DragOut::makeDragData(std::function<bool()> dropIsReal) {
     return data;
 }
 
-bool DragOut::deliverToFolder(const QPointer<PromisedFilesMimeData>& data,
-                              const QString& folder) {
-    if (data)
-        if (const std::optional<QList<QUrl>> staged = data->stagedUrls())
+bool DragOut::deliverToFolder(const PromisedFilesMimeData* drag, const QString& folder) {
+    if (drag)
+        if (const std::optional<QList<QUrl>> staged = drag->stagedUrls())
             return copyStagedFiles(*staged, folder);
     return controller_.dropOnFolder(folder);
 }

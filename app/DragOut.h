@@ -46,6 +46,11 @@ public:
     QMimeData* makeDragData(std::function<bool()> dropIsReal);
     // The last drag's staging folder.
     QString stagingFolder() const { return stagingFolder_; }
+    // A target names the folder for the drag of this data (direct save, extract call): the files
+    // go there from the staging folder when they were staged for the drag already (they were
+    // copied for a look at the file list before the drop), else through the controller's copy.
+    // False, with an alert when something failed, when the folder gets no files.
+    bool deliverToFolder(const PromisedFilesMimeData* drag, const QString& folder);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,9 +66,6 @@ private:
     // target that was shown the file list waits for the files, and nothing reaches the drag while
     // they are copied. True when the event is not for the drag.
     bool holdBackFromDrag(QEvent* event);
-    // The files into the folder a target names: from the staging folder when they were staged
-    // for this drag already, else through the controller's copy.
-    bool deliverToFolder(const QPointer<PromisedFilesMimeData>& data, const QString& folder);
     bool copyStagedFiles(const QList<QUrl>& staged, const QString& folder);
 
     DirectoryController& controller_;
