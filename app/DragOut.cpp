@@ -238,13 +238,20 @@ void DragOut::startDrag() {
     // it is hovering. The release is seen by a filter installed once the drag runs, so that it
     // comes before the drag's own, which takes the event.
     // Elsewhere (Wayland) the compositor keeps the pointer during the drag and nothing tells the
-    // release: a request there is taken for the drop, as those targets ask at the drop; a copy
-    // made for a mere look stays in the private staging folder.
+    // release or the drop; GNOME Files reads the file list while hovering and copies from it at
+    // the drop. So the files are copied into the staging folder before the drag starts, while
+    // the button is held: every target then gets complete files at once, and none asks again
+    // while a copy runs (a refusal then makes GNOME Files fail). A copy made for a drag that
+    // goes nowhere stays in the private staging folder.
     released_ = false;
     const bool x11 = onX11();
     auto* data = static_cast<PromisedFilesMimeData*>(
         makeDragData([this, x11] { return !x11 || released_; }));
     dragData_ = data;
+    if (!x11 && !data->stage()) {
+        delete drag;  // no files (a failure, shown already, or a password to ask for first)
+        return;
+    }
     auto* gate = new EventGate([this](QEvent* event) { return holdBackFromDrag(event); }, drag);
     offerExtractCall(*data);
     offerDirectSave(*data);

@@ -33,12 +33,12 @@ SLOW=${AIRH_E2E_BYTES_PER_SECOND:-20000}
 WORK=$BUILD/e2e
 ALL_CASES="thunar pcmanfm-qt nemo dolphin caja nautilus pcmanfm nautilus+portal"
 
-# The program that opens a folder's window for each case, and the title of that window.
+# The program that opens a folder's window for each case, and the title of that window as the
+# search sees it (Dolphin's "out — Dolphin" is "out" in the title it sees).
 program_of() { echo "${1%+portal}"; }
 window_title() {
   case $1 in
     thunar) echo "^$2 - Thunar\$" ;;
-    dolphin) echo "^$2 — Dolphin\$" ;;
     *) echo "^$2\$" ;;
   esac
 }
@@ -169,23 +169,37 @@ xdotool windowmove --sync "$main" 0 0 windowsize --sync "$main" 720 460
 # below.
 fm_window() { xdotool search --onlyvisible --name "$(window_title "$FM" "$1")" 2>/dev/null | head -1; }
 has_fm_window() { [ -n "$(fm_window "$1")" ]; }
-open_folder() {  # open_folder FOLDER X Y: a new window of the file manager on it, placed
-  local window new=()
-  # A second start opens the folder in the running program, in a new window when told so.
+open_folders() {  # open_folders FOLDER X Y [FOLDER X Y]: a window of the file manager on each
+  local options=() folders=() window try
+  # A second start opens the folder in the running program, in a new window when told so. Caja
+  # is kept off the desktop, and takes both folders at once: its second start is sometimes lost.
   case $FM in
-    nautilus) new=(--new-window) ;;
-    pcmanfm) new=(--new-win) ;;
+    nautilus) options=(--new-window) ;;
+    pcmanfm) options=(--new-win) ;;
+    caja) options=(--no-desktop) ;;
   esac
-  "$FM" "${new[@]}" "$CASE/$1" >> "$CASE/file-manager.log" 2>&1 &
-  children+=($!)
-  wait_for 60 "the file manager's window on $1" has_fm_window "$1" || return 1
-  window=$(fm_window "$1")
-  xdotool windowmove --sync "$window" "$2" "$3"
-  # Not waited for: a window may keep a larger minimum size.
-  xdotool windowsize "$window" 640 480
+  if [ "$FM" = caja ] && [ $# -gt 3 ]; then
+    "$FM" "${options[@]}" "$CASE/$1" "$CASE/$4" >> "$CASE/file-manager.log" 2>&1 &
+    children+=($!)
+  else
+    "$FM" "${options[@]}" "$CASE/$1" >> "$CASE/file-manager.log" 2>&1 &
+    children+=($!)
+    wait_for 60 "the file manager's window on $1" has_fm_window "$1" || return 1
+    if [ $# -gt 3 ]; then
+      "$FM" "${options[@]}" "$CASE/$4" >> "$CASE/file-manager.log" 2>&1 &
+      children+=($!)
+    fi
+  fi
+  while [ $# -ge 3 ]; do
+    wait_for 60 "the file manager's window on $1" has_fm_window "$1" || return 1
+    window=$(fm_window "$1")
+    xdotool windowmove --sync "$window" "$2" "$3"
+    # Not waited for: a window may keep a larger minimum size.
+    xdotool windowsize "$window" 640 480
+    shift 3
+  done
 }
-open_folder out 740 0 || { fail "the file manager did not open its window"; finish; }
-open_folder in 740 500 || { fail "the file manager did not open a second window"; finish; }
+open_folders out 740 0 in 740 500 || { fail "the file manager did not open its windows"; finish; }
 xdotool sleep 1  # lets both programs draw before the pointer moves
 
 # A drag with the left button, through a few points, as a hand would: drag X1 Y1 X2 Y2
@@ -314,7 +328,7 @@ wait_for 30 "the list read again" only_main_window || true
 
 if [ "$FM" = thunar ] && [ "$line" = slow ]; then
   # A third window over the lower one, on Pictures (a folder) and alpha.txt, in that order.
-  open_folder more 740 500 || fail "Thunar did not open a third window"
+  open_folders more 740 500 || fail "Thunar did not open a third window"
   xdotool sleep 1
   # 4. The replace question for alpha.txt, then Replace (its default button).
   drag $((icon_x + 88)) "$icon_y" 300 250
