@@ -10,7 +10,8 @@
 #      what is left belongs to the running program and the next start removes it;
 #   3. a file dragged from the file manager onto the list arrives in the handset.
 # GNOME Files is tried once more with the desktop portals running (it may ask for the portal's
-# file transfer first). On the slow line with Thunar also:
+# file transfer first), and once more on Wayland (wayland.sh: a headless sway, both programs on
+# Wayland). On the slow line with Thunar also:
 #   4. a file of a listed name asks the replace question first, and Replace writes it;
 #   5. a folder dragged onto the list is refused with an alert naming it; nothing is sent;
 #   6. KDE's extract-to-folder call, made on the session bus during a drag as Dolphin makes it,
@@ -31,11 +32,11 @@ EMULATOR=$BUILD/emulator/airh-emulator
 PASSWORD=1234
 SLOW=${AIRH_E2E_BYTES_PER_SECOND:-20000}
 WORK=$BUILD/e2e
-ALL_CASES="thunar pcmanfm-qt nemo dolphin caja nautilus pcmanfm nautilus+portal"
+ALL_CASES="thunar pcmanfm-qt nemo dolphin caja nautilus pcmanfm nautilus+portal nautilus@wayland"
 
 # The program that opens a folder's window for each case, and the title of that window as the
 # search sees it (Dolphin's "out — Dolphin" is "out" in the title it sees).
-program_of() { echo "${1%+portal}"; }
+program_of() { local program=${1%+portal}; echo "${program%@wayland}"; }
 window_title() {
   case $1 in
     thunar) echo "^$2 - Thunar\$" ;;
@@ -82,10 +83,12 @@ if [ "${2:-}" != --case ]; then
       mkdir -p "$case"/{home,config,runtime}
       chmod 700 "$case/runtime"
       echo "e2e: --- $fm, $line line"
+      script=$0
+      [ "$fm" = nautilus@wayland ] && script=$ROOT/tests/e2e/wayland.sh
       HOME=$case/home XDG_CONFIG_HOME=$case/config XDG_RUNTIME_DIR=$case/runtime \
         XDG_DATA_HOME=$case/home/.local/share XDG_CACHE_HOME=$case/home/.cache \
         dbus-run-session --config-file="$ROOT/tests/common/session-bus.conf" -- \
-        "$0" "$BUILD" --case "$fm" "$line" "$case" || status=1
+        "$script" "$BUILD" --case "$fm" "$line" "$case" || status=1
       cat "$case/result.md" >> "$results" 2>/dev/null ||
         printf '| %s | %s | did not finish | | | |\n' "$fm" "$line" >> "$results"
     done
@@ -193,11 +196,20 @@ open_folders() {  # open_folders FOLDER X Y [FOLDER X Y]: a window of the file m
   while [ $# -ge 3 ]; do
     wait_for 60 "the file manager's window on $1" has_fm_window "$1" || return 1
     window=$(fm_window "$1")
-    xdotool windowmove --sync "$window" "$2" "$3"
-    # Not waited for: a window may keep a larger minimum size.
-    xdotool windowsize "$window" 640 480
+    # A window placed while it is still settling may be put back: placed until it stays.
+    wait_for 20 "the window on $1 at $2,$3" placed "$window" "$2" "$3" || return 1
     shift 3
   done
+}
+placed() {  # placed WINDOW X Y: moves it there (640 x 480) unless it is there already
+  local position
+  position=$(xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/^ *Position: \([0-9]*,[0-9]*\).*/\1/p')
+  [ "$position" = "$2,$3" ] && return 0
+  xdotool windowmove "$1" "$2" "$3" 2>/dev/null
+  # A window may keep a larger minimum size.
+  xdotool windowsize "$1" 640 480 2>/dev/null
+  xdotool sleep 0.5
+  return 1
 }
 open_folders out 740 0 in 740 500 || { fail "the file manager did not open its windows"; finish; }
 xdotool sleep 1  # lets both programs draw before the pointer moves
