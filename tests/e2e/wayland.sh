@@ -45,7 +45,7 @@ printf 'gamma from the computer\n' > "$CASE/out/gamma.txt"
 pace=()
 [ "$line" = slow ] && pace=(--bytes-per-second "$SLOW")
 "$EMULATOR" --storage "$CASE/handset" --password "$PASSWORD" --link "$CASE/device" \
-  --file-types "$ROOT/app/resources/AirHFileType.plist" "${pace[@]}" > "$CASE/emulator.log" 2>&1 &
+  --file-types "$ROOT/data/AirHFileType.plist" "${pace[@]}" > "$CASE/emulator.log" 2>&1 &
 children+=($!)
 wait_for 10 "the emulated handset" test -e "$CASE/device" || finish
 
