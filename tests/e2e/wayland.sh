@@ -85,6 +85,15 @@ wait_for 20 "wayvnc" vnc_up || { fail "wayvnc did not start"; finish; }
 windows_named() { swaymsg -t get_tree 2>/dev/null | grep -c "\"name\": \"$1\"" || true; }
 app_windows_are() { [ "$(windows_named AH-K3001V)" -eq "$1" ] && [ "$(windows_named Password)" -eq 0 ]; }
 app_windows_more_than() { [ "$(windows_named AH-K3001V)" -gt "$1" ]; }
+# Whether more than N windows of that title are shown (mapped, with a size), not just made.
+shown_more_than() {
+  swaymsg -t get_tree 2>/dev/null | python3 -c '
+import json, sys
+def shown(node):
+    here = node.get("name") == sys.argv[1] and node.get("visible") and node["rect"]["width"] > 0
+    return int(bool(here)) + sum(shown(child) for key in ("nodes", "floating_nodes") for child in node.get(key, []))
+sys.exit(0 if shown(json.load(sys.stdin)) > int(sys.argv[2]) else 1)' AH-K3001V "$1"
+}
 password_sheet_is_up() { [ "$(windows_named Password)" -eq 1 ]; }
 
 start_app() {
@@ -126,7 +135,7 @@ input move 50 102 down move 60 110 move 80 130 waitfor "$CASE/staged" 120 \
   move 1050 600 sleep 0.4 move 1052 602 sleep 0.3 up &
 dragging=$!
 if [ "$line" = slow ]; then
-  if wait_for 15 "the progress sheet of the staging copy" app_windows_more_than 1; then
+  if wait_for 15 "the progress sheet of the staging copy" shown_more_than 1; then
     pass "the progress sheet was up while the files were staged"
   else
     fail "no progress sheet while the files were staged"
