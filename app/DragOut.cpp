@@ -175,7 +175,8 @@ bool DragOut::copyStagedFiles(const QList<QUrl>& staged, const QString& folder) 
         return false;
     }
     // The drop went to this target, which has its own copies now: nobody takes the staged ones.
-    for (const QUrl& url : staged) fs::remove(QFile::encodeName(url.toLocalFile()).toStdString(), error);
+    for (const QUrl& url : staged)
+        fs::remove(QFile::encodeName(url.toLocalFile()).toStdString(), error);
     return true;
 }
 

@@ -571,7 +571,8 @@ TEST_F(TransferTest, AFolderNamedAfterTheFilesWereStagedGetsTheStagedCopiesFille
     ASSERT_EQ(shown.size(), 2);
     ASSERT_TRUE(data->stage());
     ASSERT_EQ(data->stagedUrls(), shown);
-    const fs::path stagedB = shown[rowOf("b.txt") < rowOf("a.txt") ? 0 : 1].toLocalFile().toStdString();
+    const fs::path stagedB =
+        shown[rowOf("b.txt") < rowOf("a.txt") ? 0 : 1].toLocalFile().toStdString();
     const auto stagedDate = fs::last_write_time(stagedB);
     handset.emulator().clearReceivedFrames();
 

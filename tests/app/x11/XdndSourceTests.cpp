@@ -89,8 +89,9 @@ protected:
                     &std::free);
                 if (reply) {
                     answer.type = reply->type;
-                    answer.data = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                                             xcb_get_property_value_length(reply.get()));
+                    answer.data = QByteArray(
+                        static_cast<const char*>(xcb_get_property_value(reply.get())),
+                        xcb_get_property_value_length(reply.get()));
                 }
             }
             return answer;
