@@ -2,31 +2,18 @@
 #include "DirectSave.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSysInfo>
 #include <QUrl>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <xcb/xcb.h>
 
+#include "XcbSupport.h"
+
 namespace direct_save {
 
-namespace {
-
-xcb_connection_t* connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-}  // namespace
+using xcb_support::atom;
+using xcb_support::connection;
 
 std::optional<std::uint32_t> dragSelectionOwner() {
     xcb_connection_t* c = connection();

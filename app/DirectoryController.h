@@ -97,6 +97,8 @@ public:
     // target has gone with nothing, and the user is told to drag again. Unless the copy was done,
     // the placeholders go and nothing runs when the drag ends.
     bool readFilesForWaitingTarget();
+    // Whether a hovering target has been shown tentative names that still stand.
+    bool hasTentativeNames() const { return !tentativePaths_.empty(); }
 
     // Drop in. A drag from the list itself is refused, hovering and at the drop; only local files
     // are taken, and folders are refused with an alert naming them before anything is sent.

@@ -2,12 +2,15 @@
 #include "DragOut.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
+#include <system_error>
 
 #include "Alerts.h"
 #include "DirectSave.h"
@@ -15,6 +18,7 @@
 #include "ExtractService.h"
 #include "LocalNames.h"
 #include "PromisedFilesMimeData.h"
+#include "XdndSource.h"
 
 namespace {
 
@@ -30,19 +34,31 @@ QList<QUrl> urlsOf(const std::vector<std::string>& paths) {
 
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-// Notes the mouse button's release that ends a drag with its drop.
-class ButtonReleaseWatcher : public QObject {
+// An application-wide filter that hands every event to a function first.
+class EventGate : public QObject {
 public:
-    ButtonReleaseWatcher(std::shared_ptr<bool> released, QObject* parent)
-        : QObject(parent), released_(std::move(released)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease) *released_ = true;
-        return false;
-    }
+    EventGate(std::function<bool(QEvent*)> filter, QObject* parent)
+        : QObject(parent), filter_(std::move(filter)) {}
+    bool eventFilter(QObject*, QEvent* event) override { return filter_(event); }
 
 private:
-    std::shared_ptr<bool> released_;
+    std::function<bool(QEvent*)> filter_;
 };
+
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return true;
+    default:
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -53,6 +69,7 @@ DragOut::DragOut(DirectoryController& controller, QTableView* tableView,
       tableView_(tableView),
       stagingFolders_(QFile::encodeName(stagingRoot).toStdString()) {
     stagingFolders_.clean();
+    if (onX11()) xdndSource_ = std::make_unique<XdndSource>();
     // Drags start from this filter; drag enabled keeps a press on a selected row from collapsing
     // a multiple selection before the drag.
     tableView_->setDragEnabled(true);
@@ -127,9 +144,45 @@ QMimeData* DragOut::makeDragData(std::function<bool()> dropIsReal) {
     return data;
 }
 
+bool DragOut::deliverToFolder(const PromisedFilesMimeData* drag, const QString& folder) {
+    if (drag)
+        if (const std::optional<QList<QUrl>> staged = drag->stagedUrls())
+            return copyStagedFiles(*staged, folder);
+    return controller_.dropOnFolder(folder);
+}
+
+bool DragOut::copyStagedFiles(const QList<QUrl>& staged, const QString& folder) {
+    namespace fs = std::filesystem;
+    QString local = folder;
+    if (folder.startsWith(QLatin1String("file:"))) local = QUrl(folder).toLocalFile();
+    const fs::path destination(QFile::encodeName(local).toStdString());
+    std::error_code error;
+    if (local.isEmpty() || !fs::is_directory(destination, error)) return false;
+    // The same names and placeholders as a copy from the handset, filled from the staged copies.
+    std::vector<fs::path> made;
+    try {
+        for (const QUrl& url : staged) {
+            const fs::path source(QFile::encodeName(url.toLocalFile()).toStdString());
+            made.push_back(airh::createPlaceholder(destination, source.filename().string()));
+            fs::copy_file(source, made.back(), fs::copy_options::overwrite_existing);
+            fs::last_write_time(made.back(), fs::last_write_time(source));
+        }
+    } catch (const std::exception& failure) {
+        for (const fs::path& path : made) fs::remove(path, error);
+        Alerts::showFailure(tableView_ ? tableView_->window() : nullptr,
+                            DirectoryController::tr(DirectoryController::kReadFilesFailure),
+                            Alerts::failureReason(failure));
+        return false;
+    }
+    // The drop went to this target, which has its own copies now: nobody takes the staged ones.
+    for (const QUrl& url : staged)
+        fs::remove(QFile::encodeName(url.toLocalFile()).toStdString(), error);
+    return true;
+}
+
 void DragOut::offerExtractCall(PromisedFilesMimeData& data) {
     auto service = std::make_unique<ExtractService>(
-        [this](const QString& folder) { controller_.dropOnFolder(folder); });
+        [this, drag = QPointer(&data)](const QString& folder) { deliverToFolder(drag, folder); });
     if (!service->registerOnSessionBus()) return;
     data.setData(QString::fromLatin1(ExtractService::kServiceFormat),
                  service->serviceName().toUtf8());
@@ -140,11 +193,11 @@ void DragOut::offerExtractCall(PromisedFilesMimeData& data) {
 void DragOut::offerDirectSave(PromisedFilesMimeData& data) {
     const std::vector<AirHFile> selected = controller_.selectedObjects();
     if (!onX11() || selected.empty()) return;
-    data.setLazyFormat(QString::fromLatin1(direct_save::kFormat), [this] {
+    data.setLazyFormat(QString::fromLatin1(direct_save::kFormat), [this, drag = QPointer(&data)] {
         const QString folder =
             directSaveWindow_ ? direct_save::chosenFolder(*directSaveWindow_) : QString();
-        return QByteArray(controller_.dropOnFolder(folder) ? direct_save::kSuccess
-                                                            : direct_save::kFailure);
+        return QByteArray(deliverToFolder(drag, folder) ? direct_save::kSuccess
+                                                        : direct_save::kFailure);
     });
     // The drag window owns the selection only once the drag runs.
     const QString firstName =
@@ -160,6 +213,24 @@ void DragOut::withdrawDirectSave() {
     directSaveWindow_.reset();
 }
 
+bool DragOut::holdBackFromDrag(QEvent* event) {
+    if (staging_) return isInput(event->type());
+    if (event->type() != QEvent::MouseButtonRelease || released_) return false;
+    released_ = true;
+    // Only a drop on a target outside the program that has taken the drag, and was shown where
+    // the files will be, waits for them.
+    if (!dragData_ || !controller_.hasTentativeNames() || !xdndSource_ ||
+        !xdndSource_->targetUnderPointerAccepts() || QApplication::widgetAt(QCursor::pos()))
+        return false;
+    staging_ = true;
+    const bool staged = dragData_->stage();
+    staging_ = false;
+    // Without the files (a failure, shown already, or a password to ask for first) the target
+    // gets no drop: it would take the paths it was shown.
+    if (!staged) QDrag::cancel();
+    return false;
+}
+
 void DragOut::startDrag() {
     extractService_.reset();
     withdrawDirectSave();
@@ -168,17 +239,25 @@ void DragOut::startDrag() {
     // it is hovering. The release is seen by a filter installed once the drag runs, so that it
     // comes before the drag's own, which takes the event.
     // Elsewhere (Wayland) the compositor keeps the pointer during the drag and nothing tells the
-    // release: a request there is taken for the drop, as those targets ask at the drop; a copy
-    // made for a mere look stays in the private staging folder.
-    auto released = std::make_shared<bool>(false);
+    // release or the drop; GNOME Files reads the file list while hovering and copies from it at
+    // the drop. So the files are copied into the staging folder before the drag starts, while
+    // the button is held: every target then gets complete files at once, and none asks again
+    // while a copy runs (a refusal then makes GNOME Files fail). A copy made for a drag that
+    // goes nowhere stays in the private staging folder.
+    released_ = false;
     const bool x11 = onX11();
     auto* data = static_cast<PromisedFilesMimeData*>(
-        makeDragData([released, x11] { return !x11 || *released; }));
-    auto* releaseWatcher = new ButtonReleaseWatcher(released, drag);
+        makeDragData([this, x11] { return !x11 || released_; }));
+    dragData_ = data;
+    if (!x11 && !data->stage()) {
+        delete drag;  // no files (a failure, shown already, or a password to ask for first)
+        return;
+    }
+    auto* gate = new EventGate([this](QEvent* event) { return holdBackFromDrag(event); }, drag);
     offerExtractCall(*data);
     offerDirectSave(*data);
-    QTimer::singleShot(0, releaseWatcher,
-                       [releaseWatcher] { qApp->installEventFilter(releaseWatcher); });
+    if (xdndSource_) xdndSource_->serve(data);
+    QTimer::singleShot(0, gate, [gate] { qApp->installEventFilter(gate); });
     drag->setMimeData(data);
 
     drag->exec(Qt::CopyAction, Qt::CopyAction);

@@ -16,12 +16,16 @@ class ExtractService;
 class PromisedFilesMimeData;
 class QMimeData;
 class QTableView;
+class XdndSource;
 
 // Linux has no single drag of promised files, so one drag offers the files every way a file
 // manager may take them, and each way ends in the controller's own steps (names and placeholders
 // at the drop, the copy when the drag has ended):
 // - a file list (text/uri-list), answered lazily: while hovering, the files named in a private
-//   staging folder; at the drop, copied there, and the target copies them on;
+//   staging folder; at the drop, copied there, and the target copies them on. On X11 a target
+//   that was shown the names while hovering gets the drop only once the copy is done (some copy
+//   at the drop from what they were shown, without asking again); a target that then names a
+//   folder after all gets the staged files copied there;
 // - KDE's extract call (Dolphin, Plasma): the target calls back with its folder;
 // - the X direct-save protocol (Nemo, PCManFM-Qt), on X11 only: the target writes its folder on
 //   the drag's window and asks for the result.
@@ -42,6 +46,11 @@ public:
     QMimeData* makeDragData(std::function<bool()> dropIsReal);
     // The last drag's staging folder.
     QString stagingFolder() const { return stagingFolder_; }
+    // A target names the folder for the drag of this data (direct save, extract call): the files
+    // go there from the staging folder when they were staged for the drag already (they were
+    // copied for a look at the file list before the drop), else through the controller's copy.
+    // False, with an alert when something failed, when the folder gets no files.
+    bool deliverToFolder(const PromisedFilesMimeData* drag, const QString& folder);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,11 +62,22 @@ private:
     void offerExtractCall(PromisedFilesMimeData& data);
     void offerDirectSave(PromisedFilesMimeData& data);
     void withdrawDirectSave();
+    // What the drag sees of the input from the button's release on: the release of a drop on a
+    // target that was shown the file list waits for the files, and nothing reaches the drag while
+    // they are copied. True when the event is not for the drag.
+    bool holdBackFromDrag(QEvent* event);
+    bool copyStagedFiles(const QList<QUrl>& staged, const QString& folder);
 
     DirectoryController& controller_;
     QPointer<QTableView> tableView_;
     StagingFolders stagingFolders_;
     QString stagingFolder_;
+    std::unique_ptr<XdndSource> xdndSource_;  // on X11
+    // The running drag: its data, whether its button has been released, and whether its files are
+    // being staged for the drop.
+    QPointer<PromisedFilesMimeData> dragData_;
+    bool released_ = false;
+    bool staging_ = false;
     // The drag's extract service; it goes with the next drag.
     std::unique_ptr<ExtractService> extractService_;
     // The drag window that offers the direct-save name (targets may answer after the drag).

@@ -6,6 +6,20 @@ PromisedFilesMimeData::PromisedFilesMimeData(std::function<bool()> dropIsReal,
                                              std::function<QList<QUrl>()> stage)
     : dropIsReal_(std::move(dropIsReal)), plan_(std::move(plan)), stage_(std::move(stage)) {}
 
+bool PromisedFilesMimeData::stage() const {
+    if (!urls_ && !staging_) {
+        staging_ = true;
+        urls_ = stage_();
+        staging_ = false;
+    }
+    return stagedUrls().has_value();
+}
+
+std::optional<QList<QUrl>> PromisedFilesMimeData::stagedUrls() const {
+    if (!urls_ || urls_->isEmpty()) return std::nullopt;
+    return urls_;
+}
+
 void PromisedFilesMimeData::setLazyFormat(const QString& format,
                                           std::function<QByteArray()> produce) {
     lazyFormats_.insert(format, std::move(produce));
@@ -28,16 +42,10 @@ QVariant PromisedFilesMimeData::retrieveData(const QString& mimeType, QMetaType 
         return produced_.value(mimeType);
     }
     if (mimeType != QLatin1String(kUriListFormat)) return QMimeData::retrieveData(mimeType, type);
-    QList<QUrl> urls;
-    if (urls_) {
-        urls = *urls_;
-    } else if (dropIsReal_()) {
-        urls_ = stage_();
-        urls = *urls_;
-    } else {
-        // Hovering: where the files will be, and nothing remembered, so the drop still stages.
-        urls = plan_();
-    }
+    if (staging_) return {};
+    if (!urls_ && dropIsReal_()) stage();
+    // Hovering: where the files will be, and nothing remembered, so the drop still stages.
+    const QList<QUrl> urls = urls_ ? *urls_ : plan_();
     if (urls.isEmpty()) return {};
     if (type.id() == QMetaType::QByteArray) {
         QByteArray list;

@@ -172,7 +172,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps; the rest is what Qt and QtKeychain
-# load at run time: the platform plugins (no window without them), the SVG icon plugins, and a
+# load at run time: the platform plugins (no window without them; the Wayland one for a Wayland
+# session, where drags out are staged while the button is held), the SVG icon plugins, and a
 # Secret Service for the saved password; and fusermount3, with which `airh mount` mounts. Handset
 # names are mostly Japanese: without a Japanese font they are drawn as empty boxes, so one is
 # recommended. IPA Gothic covers the handset's character set in a few megabytes (Noto CJK would
@@ -180,7 +181,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # installed satisfies the recommendation as well.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fuse3")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, gnome-keyring | kwalletmanager, \
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, qt6-wayland, gnome-keyring | kwalletmanager, \
 fonts-ipafont-gothic | fonts-japanese-gothic | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${AIRH_PACKAGING_DIR}/debian/postinst ${AIRH_PACKAGING_DIR}/debian/postrm)

@@ -103,7 +103,11 @@ export DISPLAY=:$(head -1 "$DEMO/display")
 export XDG_CONFIG_HOME=$DEMO/config XDG_RUNTIME_DIR=$DEMO/runtime
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS "$APP" "${app_args[@]}" > "$DEMO/app.log" 2>&1 &
+# No session bus either: an address that leads nowhere, so that nothing can start one on demand
+# (an unset address lets D-Bus launch a bus of its own for the display, with every service the
+# machine has installed, a keyring among them).
+env -u QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/airh-demo-bus \
+  "$APP" "${app_args[@]}" > "$DEMO/app.log" 2>&1 &
 app=$!
 children+=("$app")
 

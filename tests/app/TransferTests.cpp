@@ -552,6 +552,105 @@ TEST_F(TransferTest, AFileListThatCouldNotBeCopiedIsEmptyAndLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(staging));
 }
 
+TEST_F(TransferTest, AFolderNamedAfterTheFilesWereStagedGetsTheStagedCopiesFilledUnderFreeNames) {
+    // Nemo and Dolphin look at the file list while hovering, so the files are staged at the
+    // release, and then name a folder at the drop.
+    EmulatorFixture handset;
+    handset.putFile("a.txt", "alpha");
+    handset.putFile("b.txt", std::string(5000, 'b'));
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    listAndSelect(handset.emulator(), {"a.txt", "b.txt"});
+    const fs::path folder = scratch.path() / "out";
+    writeLocal(folder / "a.txt", "mine");
+
+    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    std::unique_ptr<PromisedFilesMimeData> data(
+        static_cast<PromisedFilesMimeData*>(dragOut().makeDragData([] { return false; })));
+    const QList<QUrl> shown = data->urls();
+    ASSERT_EQ(shown.size(), 2);
+    ASSERT_TRUE(data->stage());
+    ASSERT_EQ(data->stagedUrls(), shown);
+    const fs::path stagedB =
+        shown[rowOf("b.txt") < rowOf("a.txt") ? 0 : 1].toLocalFile().toStdString();
+    const auto stagedDate = fs::last_write_time(stagedB);
+    handset.emulator().clearReceivedFrames();
+
+    EXPECT_TRUE(dragOut().deliverToFolder(data.get(), QString::fromStdString(folder.string())));
+    directory().draggedImageEnded();
+    EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a-1.txt", "a.txt", "b.txt"}));
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "mine");
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "a-1.txt"), "alpha");
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "b.txt"), std::string(5000, 'b'));
+    EXPECT_EQ(fs::last_write_time(folder / "b.txt"), stagedDate);
+    // Read once from the handset; the staged copies go, as the drop's target took its own.
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+    for (const QUrl& url : shown) EXPECT_FALSE(fs::exists(url.toLocalFile().toStdString()));
+    EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
+}
+
+TEST_F(TransferTest, AStagedCopyThatCannotBeCopiedOnLeavesTheNamedFolderAsItWas) {
+    EmulatorFixture handset;
+    handset.putFile("a.txt", "alpha");
+    handset.putFile("b.txt", "beta");
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    listAndSelect(handset.emulator(), {"a.txt", "b.txt"});
+    const fs::path folder = scratch.path() / "out";
+    writeLocal(folder / "a.txt", "mine");
+
+    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    std::unique_ptr<PromisedFilesMimeData> data(
+        static_cast<PromisedFilesMimeData*>(dragOut().makeDragData([] { return true; })));
+    ASSERT_TRUE(data->stage());
+    // The second staged copy has gone (removed from outside) before the target names its folder.
+    fs::remove(data->stagedUrls()->back().toLocalFile().toStdString());
+
+    EXPECT_FALSE(dragOut().deliverToFolder(data.get(), QString::fromStdString(folder.string())));
+    // The first file, already copied, goes too: the folder holds only what it held.
+    EXPECT_EQ(folderContents(folder), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "mine");
+    QMessageBox* alert = waitForAlert("failureAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Couldn't get the files from the AIR-EDGE PHONE.");
+    // A folder that is not there gets nothing, and nothing is made.
+    EXPECT_FALSE(dragOut().deliverToFolder(data.get(),
+                                           QString::fromStdString((folder / "none").string())));
+    EXPECT_FALSE(fs::exists(folder / "none"));
+}
+
+TEST(PromisedFilesMimeData, StagesOnceAndRefusesTheFileListWhileTheCopyRuns) {
+    const QList<QUrl> planned{QUrl::fromLocalFile("/staging/a.txt")};
+    int copies = 0;
+    QList<QUrl> askedDuringCopy{QUrl("file:///not-asked")};
+    PromisedFilesMimeData* self = nullptr;
+    PromisedFilesMimeData data([] { return false; }, [&] { return planned; },
+                               [&] {
+                                   ++copies;
+                                   // A target asking while the files are copied gets nothing.
+                                   askedDuringCopy = self->urls();
+                                   return planned;
+                               });
+    self = &data;
+    EXPECT_EQ(data.urls(), planned);  // hovering: shown, not copied
+    EXPECT_FALSE(data.stagedUrls().has_value());
+    EXPECT_EQ(copies, 0);
+    EXPECT_TRUE(data.stage());
+    EXPECT_TRUE(askedDuringCopy.isEmpty());
+    EXPECT_TRUE(data.stage());
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(data.stagedUrls(), planned);
+    EXPECT_EQ(data.urls(), planned);
+
+    // A copy that failed is not tried again at the drop either.
+    PromisedFilesMimeData failed([] { return true; }, [&] { return planned; },
+                                 [&] { ++copies; return QList<QUrl>(); });
+    EXPECT_FALSE(failed.stage());
+    EXPECT_TRUE(failed.urls().isEmpty());
+    EXPECT_FALSE(failed.stagedUrls().has_value());
+    EXPECT_EQ(copies, 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // On a line as slow as a handset's
 
