@@ -110,16 +110,8 @@ FM=$(program_of "$fm")
 LOG_PREFIX="e2e $fm $line"
 source "$ROOT/scripts/app-session.sh"
 
-failures=0
-outcome_out="failed" mechanism="" staging_state="" outcome_in="failed"
-fail() { echo "e2e: FAIL ($fm, $line): $*" >&2; failures=$((failures + 1)); }
-pass() { echo "e2e: ok ($fm, $line): $*"; }
-finish() {
-  printf '| %s | %s | %s | %s | %s | %s |\n' "$fm" "$line" "$outcome_out" "$mechanism" \
-    "$staging_state" "$outcome_in" > "$CASE/result.md"
-  [ "$failures" -eq 0 ] || import -window root "$CASE/at-failure.png" 2>/dev/null || true
-  exit $((failures > 0))
-}
+SCREENSHOT="import -window root"
+source "$ROOT/tests/e2e/case-result.sh"
 
 mkdir -p "$CASE"/{handset,out,in,more/Pictures}
 printf 'alpha file\n' > "$CASE/handset/alpha.txt"

@@ -22,16 +22,8 @@ export LC_ALL=C.UTF-8
 LOG_PREFIX="e2e $fm $line"
 source "$ROOT/scripts/app-session.sh"
 
-failures=0
-outcome_out="failed" mechanism="" staging_state="" outcome_in="failed"
-fail() { echo "e2e: FAIL ($fm, $line): $*" >&2; failures=$((failures + 1)); }
-pass() { echo "e2e: ok ($fm, $line): $*"; }
-finish() {
-  printf '| %s | %s | %s | %s | %s | %s |\n' "$fm" "$line" "$outcome_out" "$mechanism" \
-    "$staging_state" "$outcome_in" > "$CASE/result.md"
-  [ "$failures" -eq 0 ] || grim "$CASE/at-failure.png" 2>/dev/null || true
-  exit $((failures > 0))
-}
+SCREENSHOT="grim"
+source "$ROOT/tests/e2e/case-result.sh"
 for tool in sway wayvnc grim python3 nautilus; do
   command -v "$tool" >/dev/null || { fail "$tool is missing (./run e2e installs it)"; finish; }
 done
