@@ -97,7 +97,10 @@ public:
     bool loginWithPassword(const std::string& password);
     void logout();
 
-    // Files.
+    // Files. The two copies stop between files when the progress object says so
+    // (ProgressProtocol::shouldCopyFile); a stopped copy is done (true): readFileFrom's
+    // destinationsList then holds the paths of the files not begun, and nothing of them was
+    // touched.
     bool readDirectory(std::vector<AirHFile>& directoryList, const std::string& password,
                        ProgressProtocol& progress);
     bool readFileFrom(const std::vector<AirHFile>& sourcesList,

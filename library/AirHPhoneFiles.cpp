@@ -249,6 +249,8 @@ bool AirHPhone::readFileFrom(const std::vector<AirHFile>& sourcesList,
     return runOperation(password, progress, maxValue, std::nullopt, [&] {
         std::uint8_t buffer[kBufferSize];
         for (std::size_t number = 0; number < sourcesList.size(); ++number) {
+            // Only a complete copy has left destinationsList, so what stays is what was not begun.
+            if (!progress.shouldCopyFile(number)) return;
             const AirHFile& source = sourcesList[number];
             // The listing's bytes, not a re-encoding of the shown text, which may be other bytes.
             std::string request = dataFileName(source);
@@ -294,6 +296,7 @@ bool AirHPhone::sendFiles(std::size_t count,
     return runOperation(password, progress, maxValue, std::nullopt, [&] {
         std::uint8_t buffer[kBlockSize];
         for (std::size_t number = 0; number < count; ++number) {
+            if (!progress.shouldCopyFile(number)) return;
             UploadSource source = openSource(number);
             const std::string& fields = source.fields();
             const std::int32_t fileSize = source.size();

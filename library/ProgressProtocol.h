@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -9,7 +10,7 @@ using AirHWindow = void*;
 
 // What every library operation reports its progress to. An operation calls, in this order: one
 // openProgressForWindow, any number of updateProgressDoubleValue, notifyException when it failed,
-// and one closeProgress.
+// and one closeProgress. The file copies also ask, before each file, whether to go on.
 class ProgressProtocol {
 public:
     virtual ~ProgressProtocol() = default;
@@ -19,6 +20,15 @@ public:
     virtual void updateProgressDoubleValue(double value) = 0;
     virtual void closeProgress() = 0;
     virtual void notifyException(const std::exception& exception) = 0;
+    // Asked by readFileFrom and writeFileFrom before they begin file `number` (from 0), never in
+    // the middle of one: only between files is the line at a frame boundary with nothing
+    // half-written. false stops the copy there: the files before it are complete, the rest are
+    // not begun, and the operation ends as done (true), with the usual clean-up. Listings and
+    // bookmark transfers never ask.
+    virtual bool shouldCopyFile(std::size_t number) {
+        (void)number;
+        return true;
+    }
 };
 
 // A progress object that shows nothing.
