@@ -48,6 +48,9 @@ struct HandsetEmulator::State {
     bool stalled = false;
     // The faults were set again while the handset had stopped reading: its link starts afresh.
     bool linkResetPending = false;
+    // Faults::holdFileRequests: the requests held so far, and the go-aheads not yet used.
+    std::size_t heldFileRequests = 0;
+    std::size_t fileRequestReleases = 0;
 
     // --- set up once, then read-only ---
     FileTypeTable fileTypes;
@@ -102,6 +105,8 @@ struct HandsetEmulator::State {
                    const Faults& faults);
     void writeRaw(const std::uint8_t* data, std::size_t length);
     void waitUntilConsumed();
+    // Wakes a wait that depends on the faults or on the test's go-ahead.
+    void wake();
     void hangUp();
 
     // Serving.
@@ -112,6 +117,8 @@ struct HandsetEmulator::State {
     void record(Frame frame);
 
     // Requests (one function per exchange).
+    // Waits for the test's go-ahead while Faults::holdFileRequests is on; throws StopRequested.
+    void holdFileRequest();
     void answerTopScreen(const Faults& faults);
     void answerPassword(std::string_view payload, const Faults& faults);
     void answerDirectoryCount(const Faults& faults);

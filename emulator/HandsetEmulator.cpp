@@ -413,6 +413,9 @@ void HandsetEmulator::State::serveOneRequest() {
         recordLimit = options.recordPayloadLimit;
     }
 
+    if (command == kCommandTransfer && (subCommand == kSubFileRead || subCommand == kSubFileWrite))
+        holdFileRequest();
+
     std::string payload;
     if (command == kCommandTransfer && subCommand == kSubFileWrite) {
         receiveUpload(frame, payloadLength);
@@ -475,6 +478,34 @@ void HandsetEmulator::State::serveOneRequest() {
         endBookmarkAppend(faults);
     }
     // Anything else (uploads included) gets no reply, as the handset sends none.
+}
+
+void HandsetEmulator::State::holdFileRequest() {
+    {
+        std::lock_guard lock(mutex);
+        if (!options.faults.holdFileRequests) return;
+        ++heldFileRequests;
+        framesChanged.notify_all();
+    }
+    while (true) {
+        {
+            std::lock_guard lock(mutex);
+            if (!options.faults.holdFileRequests) return;
+            if (fileRequestReleases > 0) {
+                --fileRequestReleases;
+                return;
+            }
+        }
+        pollfd fds[2] = {{stopPipe[0], POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw LineFailure{std::string("poll: ") + std::strerror(errno)};
+        }
+        if (fds[0].revents) throw StopRequested{};
+        char drained[16];
+        while (::read(wakePipe[0], drained, sizeof drained) > 0) {
+        }
+    }
 }
 
 void HandsetEmulator::State::sendNextEntry(const Faults& faults) {
@@ -601,9 +632,28 @@ void HandsetEmulator::setFaults(const Faults& faults) {
         state_->stalled = false;
     }
     // A serving thread that waits because of the old faults looks again.
-    char wake = 1;
-    while (::write(state_->wakePipe[1], &wake, 1) < 0 && errno == EINTR) {
+    state_->wake();
+}
+
+void HandsetEmulator::State::wake() {
+    char byte = 1;
+    while (::write(wakePipe[1], &byte, 1) < 0 && errno == EINTR) {
     }
+}
+
+bool HandsetEmulator::waitForHeldFileRequests(std::size_t count,
+                                              std::chrono::milliseconds deadline) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->framesChanged.wait_for(
+        lock, deadline, [&] { return state_->heldFileRequests >= count; });
+}
+
+void HandsetEmulator::releaseFileRequest() {
+    {
+        std::lock_guard lock(state_->mutex);
+        ++state_->fileRequestReleases;
+    }
+    state_->wake();
 }
 
 Faults HandsetEmulator::faults() const {

@@ -55,6 +55,10 @@ struct Faults {
     // middle of is forgotten.
     std::optional<std::uint64_t> stopReadingAfterBytesReceived;
     // Files.
+    // Every file request (a download request, or an upload once its header is in) waits for the
+    // test's go-ahead (HandsetEmulator::releaseFileRequest) before the handset takes it further:
+    // a copy then stands still at a known file for as long as the test needs.
+    bool holdFileRequests = false;
     bool downloadReplyWithOtherName = false;  // the download reply names another file
     // The first entry frame of every listing has this total length: its date field is followed by
     // a TAB and filler, so a reader that keeps only the start still finds the four fields.
@@ -117,6 +121,12 @@ public:
     void clearReceivedFrames();
     // Waits (bounded) until at least count frames have been received; false on time-out.
     bool waitForFrames(std::size_t count, std::chrono::milliseconds deadline) const;
+
+    // With Faults::holdFileRequests: waits (bounded) until count file requests have been held in
+    // all (counted from start()); false on time-out. Each releaseFileRequest lets one held
+    // request, now or later, go on. Switching the fault off lets every request go on.
+    bool waitForHeldFileRequests(std::size_t count, std::chrono::milliseconds deadline) const;
+    void releaseFileRequest();
 
     // Replaces the faults; also restarts the count of refused top-screen checks and ends a stall.
     void setFaults(const Faults& faults);

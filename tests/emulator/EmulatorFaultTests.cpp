@@ -1,6 +1,9 @@
 // Each fault switch of the emulated handset, observed through the real phone object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "EmulatorFixture.h"
 #include "EmulatorTestSupport.h"
 #include "WireFormat.h"
@@ -110,6 +113,33 @@ TEST_F(EmulatorFaults, StallLeavesTheRequestAndEverythingAfterItUnansweredUntilT
     handset.emulator().setFaults({});
     EXPECT_EQ(exchange(phone, kCommandTopScreen, kSubTopScreen, kTopScreenParameter).payload(),
               "OK");
+}
+
+TEST_F(EmulatorFaults, HeldFileRequestsGoOnOneAGoAheadOrAllWhenTheFaultIsOff) {
+    handset.putFile("a.txt", "alpha");
+    handset.putFile("b.txt", "beta");
+    std::vector<AirHFile> files;
+    ASSERT_TRUE(phone.readDirectory(files, "1234", progress));
+    std::sort(files.begin(), files.end(),
+              [](const AirHFile& x, const AirHFile& y) { return x.fileName() < y.fileName(); });
+    setFaults([](emu::Faults& f) { f.holdFileRequests = true; });
+    const std::vector<std::string> destinations = {(handset.scratch() / "a.txt").string(),
+                                                   (handset.scratch() / "b.txt").string()};
+
+    std::vector<std::string> pending = destinations;
+    bool done = false;
+    std::thread copy([&] { done = phone.readFileFrom(files, pending, "1234", progress); });
+    ASSERT_TRUE(handset.emulator().waitForHeldFileRequests(1, kEventDeadline));
+    EXPECT_FALSE(std::filesystem::exists(destinations[0]));  // not answered
+    handset.emulator().releaseFileRequest();
+    // The second request comes only once the first file is complete.
+    ASSERT_TRUE(handset.emulator().waitForHeldFileRequests(2, kEventDeadline));
+    EXPECT_EQ(EmulatorFixture::readFile(destinations[0]), "alpha");
+    EXPECT_FALSE(std::filesystem::exists(destinations[1]));
+    handset.emulator().setFaults({});
+    copy.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(EmulatorFixture::readFile(destinations[1]), "beta");
 }
 
 TEST_F(EmulatorFaults, AHandsetThatStopsReadingTakesExactlyItsBytesAndComesBackReset) {
