@@ -13,9 +13,12 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "AirHPhone.h"
 #include "Alerts.h"
@@ -24,6 +27,7 @@
 #include "HandsetNames.h"
 #include "LocalNames.h"
 #include "LocalizeTransformer.h"
+#include "ProgressController.h"
 #include "TransactionRunner.h"
 
 namespace {
@@ -44,6 +48,7 @@ DirectoryController::DirectoryController(QWidget* window, FileListView* fileList
     : QObject(parent),
       window_(window),
       fileList_(fileList),
+      progressController_(progressController),
       options_(std::move(options)),
       transactionRunner_(new TransactionRunner(
           window, progressController, passwordController,
@@ -195,15 +200,24 @@ void DirectoryController::readFiles() {
 bool DirectoryController::copyOut(std::function<void()> repeat) {
     // Nothing to copy (a staged drop that was given up): no login for nothing.
     if (sourceFiles_.empty() || destinationFiles_.empty()) return false;
+    emit handsetNotice(QString());
     return transactionRunner_->run({
         tr(kReadFilesFailure),
         [this](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
+            progressController_.offerStopBetweenFiles();
             const bool done =
                 phone.readFileFrom(sourceFiles_, destinationFiles_, password, progress);
-            if (done) createdPaths_.clear();  // complete copies are the user's files now
+            if (done) {
+                // A copy stopped between files leaves the placeholders of those not begun.
+                removeCreatedPaths(destinationFiles_);
+                destinationFiles_.clear();
+                createdPaths_.clear();  // complete copies are the user's files now
+            }
             return done;
         },
-        {},
+        [this](bool done) {
+            if (done) reportStoppedCopy(sourceFiles_.size());
+        },
         [this] {
             // The file that failed and the placeholders of those not begun; completed ones stay.
             removeCreatedPaths(destinationFiles_);
@@ -291,16 +305,22 @@ void DirectoryController::withdrawTentativeNames() {
     forgetDrop();
 }
 
-bool DirectoryController::readFilesForWaitingTarget() {
-    if (tentativePaths_.empty()) return false;
-    tentativePaths_.clear();
+std::vector<std::string> DirectoryController::readFilesForWaitingTarget() {
+    std::vector<std::string> paths = std::exchange(tentativePaths_, {});
+    if (paths.empty()) return {};
     const bool copied = copyOut([this] {
         Alerts::showFailure(window_, tr(kReadFilesFailure),
                             tr("The folder got no files because the password was asked for "
                                "first. Drag the files again."));
     });
-    if (!copied) forgetDrop();
-    return copied;
+    if (!copied) {
+        forgetDrop();
+        return {};
+    }
+    // Stopped between files: only the first ones are there.
+    if (const std::optional<std::size_t> completed = progressController_.stoppedBeforeFile())
+        paths.resize(std::min(*completed, paths.size()));
+    return paths;
 }
 
 void DirectoryController::copyToFolder() {
@@ -358,12 +378,16 @@ void DirectoryController::replaceDidEnd(QMessageBox* alert, bool replace) {
 }
 
 void DirectoryController::writeFiles() {
+    emit handsetNotice(QString());
     const bool done = transactionRunner_->run({
         tr(kWriteFilesFailure),
         [this](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
+            progressController_.offerStopBetweenFiles();
             return phone.writeFileFrom(sourcePaths_, password, progress);
         },
-        {},
+        [this](bool done) {
+            if (done) reportStoppedCopy(sourcePaths_.size());
+        },
         {},
         [this] { writeFiles(); },  // no second question
     });
@@ -419,4 +443,15 @@ bool DirectoryController::acceptDrop(const QMimeData* data, const QObject* sourc
     // From the event loop: the dragging program hears of the drop's end before the copy blocks.
     QMetaObject::invokeMethod(this, &DirectoryController::writeFilesSafety, Qt::QueuedConnection);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A copy stopped between files
+
+void DirectoryController::reportStoppedCopy(std::size_t fileCount) {
+    const std::optional<std::size_t> completed = progressController_.stoppedBeforeFile();
+    if (!completed) return;
+    emit handsetNotice(tr("Copy stopped: %1 of %2 files copied.")
+                           .arg(qulonglong(*completed))
+                           .arg(qulonglong(fileCount)));
 }

@@ -95,8 +95,9 @@ public:
     // The drop on the target shown the tentative names, which waits for the files: the copy into
     // them, now. Such a target cannot wait for a password sheet: when the sheet is confirmed the
     // target has gone with nothing, and the user is told to drag again. Unless the copy was done,
-    // the placeholders go and nothing runs when the drag ends.
-    bool readFilesForWaitingTarget();
+    // the placeholders go and nothing runs when the drag ends. The paths that hold complete
+    // copies, in order: all of them, fewer when the copy was stopped, none when it was not done.
+    std::vector<std::string> readFilesForWaitingTarget();
     // Whether a hovering target has been shown tentative names that still stand.
     bool hasTentativeNames() const { return !tentativePaths_.empty(); }
 
@@ -127,6 +128,9 @@ public slots:
 signals:
     // The run should end with this status: the window was closed (0), or the driver is missing.
     void applicationShouldTerminate(int exitCode);
+    // A line for the window's status bar about the handset: how many files a stopped copy
+    // copied; empty when the last line no longer holds.
+    void handsetNotice(const QString& notice);
 
 protected:
     // The drags offered to the list and dropped on it.
@@ -144,9 +148,12 @@ private:
     void setDropHighlighted(bool highlighted);
     bool isOwnDrag(const QMimeData* data, const QObject* source) const;
     void configurePhone(AirHPhone& phone) const;
+    // After a copy that was stopped between files: how far it came, in the status bar.
+    void reportStoppedCopy(std::size_t fileCount);
 
     QPointer<QWidget> window_;
     QPointer<FileListView> fileList_;
+    ProgressController& progressController_;
     AppOptions options_;
     TransactionRunner* transactionRunner_;
     // Copy out: the records to read and, in the same order, the local path made for each.

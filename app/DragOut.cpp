@@ -136,9 +136,10 @@ QMimeData* DragOut::makeDragData(std::function<bool()> dropIsReal) {
         std::move(dropIsReal),
         [this, makeFolder] { return urlsOf(controller_.namesForHoveringTarget(makeFolder)); },
         [this, makeFolder] {
-            const std::vector<std::string> paths = controller_.namesForHoveringTarget(makeFolder);
-            if (paths.empty() || !controller_.readFilesForWaitingTarget()) return QList<QUrl>();
-            return urlsOf(paths);
+            // Named first (while hovering, or now), then copied: the target gets the files that
+            // are complete, fewer than it was shown when the copy was stopped.
+            if (controller_.namesForHoveringTarget(makeFolder).empty()) return QList<QUrl>();
+            return urlsOf(controller_.readFilesForWaitingTarget());
         });
     data->setData(QString::fromLatin1(DirectoryController::kOwnDragFormat), QByteArray("1"));
     return data;

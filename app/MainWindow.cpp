@@ -27,6 +27,10 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
 
     fileCount_ = new QLabel(this);
     statusBar()->addWidget(fileCount_);
+    // How far a stopped copy came.
+    handsetNotice_ = new QLabel(this);
+    handsetNotice_->setObjectName(QStringLiteral("handsetNotice"));
+    statusBar()->addWidget(handsetNotice_);
     // Beside the count; a long reason is cut at the window's edge (whole in the tool tip) rather
     // than widening the window.
     keychainNotice_ = new QLabel(this);
@@ -42,6 +46,8 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
     directoryController_ =
         new DirectoryController(this, ui_->tableView, *progressController_, *passwordController_,
                                 std::move(options), this);
+    connect(directoryController_, &DirectoryController::handsetNotice, handsetNotice_,
+            &QLabel::setText);
     dragOut_ = new DragOut(*directoryController_, ui_->tableView, stagingRoot, this);
     connect(ui_->actionRefresh, &QAction::triggered, directoryController_,
             &DirectoryController::updateDirectory);

@@ -16,8 +16,8 @@ class ProgressController;
 class QLabel;
 class SecretStore;
 
-// A toolbar and menus with Refresh and Copy to Folder, and a status line with the number of files
-// and what the keychain could not do. It makes the controllers and the drag-out mechanics and
+// A toolbar and menus with Refresh and Copy to Folder, and a status line with the number of files,
+// how far a stopped copy came and what the keychain could not do. It makes the controllers and the drag-out mechanics and
 // wires them together; closing it ends the run, and a change of locale reaches the list's date
 // column.
 class MainWindow : public QMainWindow {
@@ -44,6 +44,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui_;
     QLabel* fileCount_;
+    QLabel* handsetNotice_;
     QLabel* keychainNotice_;
     ProgressController* progressController_;
     PasswordController* passwordController_;

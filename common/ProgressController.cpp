@@ -1,17 +1,21 @@
+// The progress sheet over a window while the handset is busy, and the stop between files.
 #include "ProgressController.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <functional>
 
 #include "LibraryText.h"
 #include "Sleeper.h"
@@ -28,13 +32,18 @@ constexpr std::chrono::milliseconds kShowDeadline{1000};
 constexpr double kBarSteps = 1000.0;
 
 // A sheet the user cannot dismiss: it goes when the operation ends, not on Escape or a close.
+// Escape presses the stop button instead, when there is one to press.
 class ProgressSheet : public QDialog {
 public:
-    using QDialog::QDialog;
+    ProgressSheet(QWidget* parent, Qt::WindowFlags flags, std::function<void()> escape)
+        : QDialog(parent, flags), escape_(std::move(escape)) {}
 
 protected:
-    void reject() override {}
+    void reject() override { escape_(); }
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
+
+private:
+    std::function<void()> escape_;
 };
 
 }  // namespace
@@ -52,8 +61,11 @@ void ProgressController::makeSheet(QWidget* parentWindow) {
             progressSheet_->setParent(parentWindow, progressSheet_->windowFlags());
         return;
     }
-    auto* sheet = new ProgressSheet(parentWindow, Qt::Dialog | Qt::CustomizeWindowHint |
-                                                      Qt::WindowTitleHint);
+    auto* sheet = new ProgressSheet(
+        parentWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint, [this] {
+            if (stopButton_ && stopButton_->isVisible() && stopButton_->isEnabled())
+                stopButton_->click();
+        });
     sheet->setObjectName(QStringLiteral("progressSheet"));
     sheet->setWindowTitle(QStringLiteral("AH-K3001V"));
     progressMessage_ = new QLabel(sheet);
@@ -61,11 +73,21 @@ void ProgressController::makeSheet(QWidget* parentWindow) {
     progressBar_ = new QProgressBar(sheet);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
     progressBar_->setTextVisible(false);
+    stopButton_ = new QPushButton(tr("Stop After This File"), sheet);
+    stopButton_->setObjectName(QStringLiteral("stopButton"));
+    stopButton_->setAutoDefault(false);
+    stopButton_->setToolTip(tr("A file is never stopped part way: the copy stops between two "
+                               "files, and the file under way is completed first."));
+    connect(stopButton_, &QPushButton::clicked, this, &ProgressController::requestStop);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(stopButton_);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(20, 16, 20, 20);
     layout->setSpacing(10);
     layout->addWidget(progressMessage_);
     layout->addWidget(progressBar_);
+    layout->addLayout(buttons);
     sheet->setMinimumWidth(360);
     progressSheet_ = sheet;
 }
@@ -79,6 +101,7 @@ int ProgressController::toBar(double value) const {
 QDialog* ProgressController::progressSheet() const { return progressSheet_.data(); }
 QProgressBar* ProgressController::progressBar() const { return progressBar_.data(); }
 QLabel* ProgressController::progressMessage() const { return progressMessage_.data(); }
+QPushButton* ProgressController::stopButton() const { return stopButton_.data(); }
 
 double ProgressController::value() const {
     return progressBar_ ? progressBar_->value() / scale_ : 0.0;
@@ -113,6 +136,11 @@ void ProgressController::openProgressForWindow(AirHWindow parentWindow, double m
     progressBar_->setValue(0);
     progressMessage_->setText(message ? localizedLibraryText(*message)
                                       : tr("Communicating..."));
+    stopRequested_ = false;
+    currentFile_ = 0;
+    stoppedBeforeFile_.reset();
+    updateStopButton();
+    progressSheet_->adjustSize();  // with or without the button, as this operation has it
 
     progressSheet_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     progressSheet_->show();
@@ -139,6 +167,33 @@ void ProgressController::closeProgress() {
         isOpened_ = false;
     }
     exceptionIsRaised_ = false;
+    stopOffered_ = false;
 }
 
 void ProgressController::notifyException(const std::exception&) { exceptionIsRaised_ = true; }
+
+bool ProgressController::shouldCopyFile(std::size_t number) {
+    if (stopRequested_) {
+        stoppedBeforeFile_ = number;
+        return false;
+    }
+    currentFile_ = number;
+    updateStopButton();
+    return true;
+}
+
+void ProgressController::requestStop() {
+    // Also while the opening waits for the sheet to show: the offer stands from then on.
+    if (!stopOffered_ || stopRequested_ || !progressSheet_ || !progressSheet_->isVisible()) return;
+    stopRequested_ = true;
+    progressMessage_->setText(tr("Stopping after the current file..."));
+    updateStopButton();
+}
+
+void ProgressController::updateStopButton() {
+    if (!stopButton_) return;
+    stopButton_->setVisible(stopOffered_);
+    // Pressing it must leave out at least one file: the one under way is always completed.
+    const bool fileAfterThisOne = static_cast<double>(currentFile_ + 1) < maxValue_;
+    stopButton_->setEnabled(stopOffered_ && !stopRequested_ && fileAfterThisOne);
+}

@@ -4,15 +4,24 @@
 
 #include "ProgressProtocol.h"
 
+#include <cstddef>
+#include <optional>
+
 class QDialog;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QWidget;
 
 // The progress sheet shown over the main window while a library operation runs. The operation
 // blocks the main thread; this sheet is the only place where events are processed meanwhile: when
 // it opens, until the window system has shown it, and once at every update. Being window-modal, it keeps the window from taking
 // input while it is up.
+//
+// A copy of files can be stopped from the sheet, but only between files: the button (or Escape)
+// asks the copy to stop once the file under way is complete, and the copy learns of it when it
+// asks whether to begin the next one. While no file would be left out (a single file, or the last
+// one under way) the button is there but disabled.
 class ProgressController : public QObject, public ProgressProtocol {
     Q_OBJECT
 public:
@@ -24,6 +33,17 @@ public:
     void updateProgressDoubleValue(double value) override;
     void closeProgress() override;
     void notifyException(const std::exception& exception) override;
+    bool shouldCopyFile(std::size_t number) override;
+
+    // The next opening's sheet offers to stop between files (for a copy; its maximum is its
+    // number of files). Each closing withdraws the offer, so other operations never show it.
+    void offerStopBetweenFiles() { stopOffered_ = true; }
+    // Asks the copy under way to stop after its current file (the button and Escape do this).
+    void requestStop();
+    bool stopRequested() const { return stopRequested_; }
+    // After a copy that was stopped: the number of files it completed (the file it stopped
+    // before). None after any other operation; a new opening forgets it.
+    std::optional<std::size_t> stoppedBeforeFile() const { return stoppedBeforeFile_; }
 
     bool isOpened() const { return isOpened_; }
     bool exceptionIsRaised() const { return exceptionIsRaised_; }
@@ -35,9 +55,11 @@ public:
     QDialog* progressSheet() const;
     QProgressBar* progressBar() const;
     QLabel* progressMessage() const;
+    QPushButton* stopButton() const;
 
 private:
     void makeSheet(QWidget* parentWindow);
+    void updateStopButton();
     int toBar(double value) const;
     void pump();
     void pumpUntilShown();
@@ -45,7 +67,12 @@ private:
     QPointer<QDialog> progressSheet_;
     QPointer<QProgressBar> progressBar_;
     QPointer<QLabel> progressMessage_;
+    QPointer<QPushButton> stopButton_;
     bool isOpened_ = false;
+    bool stopOffered_ = false;
+    bool stopRequested_ = false;
+    std::size_t currentFile_ = 0;  // the file the copy asked for last
+    std::optional<std::size_t> stoppedBeforeFile_;
     bool exceptionIsRaised_ = false;
     double maxValue_ = 0;
     double scale_ = 1;  // bar units per operation unit: QProgressBar counts in ints

@@ -176,6 +176,10 @@
         <source>The folder got no files because the password was asked for first. Drag the files again.</source>
         <translation>パスワードを先に尋ねたため、フォルダにはファイルが渡されませんでした。もう一度ドラッグしてください。</translation>
     </message>
+    <message>
+        <source>Copy stopped: %1 of %2 files copied.</source>
+        <translation>コピーを中止しました：%2 個中 %1 個のファイルをコピーしました。</translation>
+    </message>
 </context>
 <context>
     <name>DragOut</name>
@@ -523,6 +527,18 @@
     <message>
         <source>Communicating...</source>
         <translation>通信中...</translation>
+    </message>
+    <message>
+        <source>Stop After This File</source>
+        <translation>このファイルの後で中止</translation>
+    </message>
+    <message>
+        <source>A file is never stopped part way: the copy stops between two files, and the file under way is completed first.</source>
+        <translation>ファイルの途中では中止しません。コピー中のファイルを最後まで済ませてから、次のファイルの前で中止します。</translation>
+    </message>
+    <message>
+        <source>Stopping after the current file...</source>
+        <translation>このファイルの後で中止します...</translation>
     </message>
 </context>
 <context>

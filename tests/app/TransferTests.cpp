@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <set>
 #include <QUrl>
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <sys/stat.h>
 
 #include "AirHPhoneException.h"
@@ -1024,6 +1026,125 @@ TEST_F(TransferTest, TheListTakesAnotherProgramsDropWhereverItComesAndCopiesTheF
     ASSERT_TRUE(QTest::qWaitFor([&] { return names().size() == 2u; }, kGuiDeadlineMs));
     EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "new.txt"), "new");
     EXPECT_TRUE(fs::exists(file));  // a copy: the dropped file stays
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stopping a copy between files
+
+// Stops the copy from its progress sheet (the button, or Escape) while the copy's first file is
+// under way. The handset holds that file's request until the press has been posted to the window,
+// so the press is taken at one of the first file's progress reports, and what the sheet showed
+// before and after it is kept for the test.
+class StopDuringFirstFile {
+public:
+    StopDuringFirstFile(emu::HandsetEmulator& handset, ProgressController& progress, bool escape)
+        : thread_([this, &handset, &progress, escape] {
+              if (!handset.waitForHeldFileRequests(1, std::chrono::milliseconds(kGuiDeadlineMs)))
+                  return;
+              held_ = true;
+              QMetaObject::invokeMethod(
+                  &progress,
+                  [this, &progress, escape] {
+                      enabledBefore = progress.stopButton()->isVisible() &&
+                                      progress.stopButton()->isEnabled();
+                      if (escape)
+                          QTest::keyClick(progress.progressSheet(), Qt::Key_Escape);
+                      else
+                          QTest::mouseClick(progress.stopButton(), Qt::LeftButton);
+                      messageAfter = progress.progressMessage()->text();
+                      enabledAfter = progress.stopButton()->isEnabled();
+                  },
+                  Qt::QueuedConnection);
+              handset.releaseFileRequest();
+          }) {}
+    ~StopDuringFirstFile() { waitForEnd(); }
+    // Once the press has been posted (or the handset never held a request).
+    bool held() {
+        waitForEnd();
+        return held_;
+    }
+
+    bool enabledBefore = false;
+    bool enabledAfter = true;
+    QString messageAfter;
+
+private:
+    void waitForEnd() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::atomic<bool> held_{false};
+    std::thread thread_;
+};
+
+TEST_F(TransferTest, StoppingACopyEndsItAfterTheCurrentFileWithoutAnAlert) {
+    struct Case {
+        const char* name;
+        bool copyIn;
+        bool escape;
+    };
+    const Case cases[] = {
+        {"copy out, button", false, false},
+        {"copy out, Escape", false, true},
+        {"copy in, button", true, false},
+        {"copy in, Escape", true, true},
+    };
+    // The first file is larger than the terminal's buffers, so a copy in is still sending it
+    // while the handset holds its request.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"1-big.bin", std::string(300000, 'b')}, {"2-a.txt", "a"}, {"3-b.txt", "b"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorFixture handset;
+        keychainHolds("1234");
+        makeWindow(handset.devicePath());
+        const fs::path local = scratch.path() / c.name;
+        fs::create_directories(local);
+        std::vector<fs::path> sources;
+        for (const auto& [name, contents] : files) {
+            if (c.copyIn) {
+                writeLocal(local / name, contents);
+                sources.push_back(local / name);
+            } else {
+                handset.putFile(name, contents);
+            }
+        }
+        listAndSelect(handset.emulator(), {"1-big.bin", "2-a.txt", "3-b.txt"});
+        window->tableView()->sortByColumn(FileListModel::kNameColumn, Qt::AscendingOrder);
+        handset.emulator().clearReceivedFrames();
+        emu::Faults faults;
+        faults.holdFileRequests = true;
+        handset.emulator().setFaults(faults);
+
+        StopDuringFirstFile press(handset.emulator(), window->progressController(), c.escape);
+        if (c.copyIn) {
+            ASSERT_TRUE(dropFiles(sources));
+        } else {
+            dragOnto("1-big.bin", local);
+        }
+        ASSERT_TRUE(press.held());
+        EXPECT_TRUE(press.enabledBefore);
+        EXPECT_FALSE(press.enabledAfter);
+        EXPECT_EQ(press.messageAfter, "Stopping after the current file...");
+
+        // The first file is complete; the others were not begun, and no placeholder is left.
+        const fs::path copies = c.copyIn ? handset.storage() : local;
+        EXPECT_EQ(folderContents(copies), std::vector<std::string>{"1-big.bin"});
+        EXPECT_EQ(EmulatorFixture::readFile(copies / "1-big.bin"), files[0].second);
+        std::size_t fileRequests = 0;
+        for (const emu::Frame& frame : handset.emulator().receivedFrames())
+            fileRequests += frame.command() == wire::kCommandTransfer &&
+                            frame.subCommand() == (c.copyIn ? wire::kSubFileWrite : wire::kSubFileRead);
+        EXPECT_EQ(fileRequests, 1u);
+        EXPECT_TRUE(directory().createdPaths().empty());
+        // A stop is no failure: the window says how far the copy came. A copy in reads the list
+        // again, as after any copy in.
+        EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
+        EXPECT_EQ(window->findChild<QLabel*>("handsetNotice")->text(),
+                  "Copy stopped: 1 of 3 files copied.");
+        if (c.copyIn) {
+            EXPECT_EQ(names(), std::vector<std::string>{"1-big.bin"});
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
@@ -214,11 +215,76 @@ TEST_F(ProgressControllerTest, DestroyingAnOpenControllerClosesItFirst) {
 }
 
 TEST_F(ProgressControllerTest, TheUserCannotDismissTheSheet) {
-    progress.openProgressForWindow(handle(), 1.0, std::nullopt);
-    QTest::keyClick(progress.progressSheet(), Qt::Key_Escape);
-    progress.progressSheet()->close();
-    EXPECT_TRUE(progress.progressSheet()->isVisible());
+    for (bool stopOffered : {false, true}) {
+        SCOPED_TRACE(stopOffered);
+        if (stopOffered) progress.offerStopBetweenFiles();
+        progress.openProgressForWindow(handle(), 3.0, std::nullopt);
+        QTest::keyClick(progress.progressSheet(), Qt::Key_Escape);
+        progress.progressSheet()->close();
+        EXPECT_TRUE(progress.progressSheet()->isVisible());
+        EXPECT_TRUE(progress.isOpened());
+        // Escape asks a copy to stop, and does nothing else.
+        EXPECT_EQ(progress.stopRequested(), stopOffered);
+        progress.closeProgress();
+    }
+}
+
+TEST_F(ProgressControllerTest, TheStopButtonIsOfferedForCopiesAndEnabledWhileAFileWouldBeLeftOut) {
+    struct Case {
+        const char* name;
+        bool offered;
+        double files;
+        std::optional<std::size_t> asked;  // the file the copy asked to begin last
+        bool visible;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"a listing", false, 1.0, std::nullopt, false, false},
+        {"a single file, logging in", true, 1.0, std::nullopt, true, false},
+        {"a single file, under way", true, 1.0, 0, true, false},
+        {"three files, logging in", true, 3.0, std::nullopt, true, true},
+        {"three files, the second under way", true, 3.0, 1, true, true},
+        {"three files, the last under way", true, 3.0, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.offered) progress.offerStopBetweenFiles();
+        progress.openProgressForWindow(handle(), c.files, std::nullopt);
+        if (c.asked) {
+            EXPECT_TRUE(progress.shouldCopyFile(*c.asked));
+        }
+        QPushButton* stop = progress.stopButton();
+        ASSERT_NE(stop, nullptr);
+        EXPECT_EQ(stop->isVisible(), c.visible);
+        EXPECT_EQ(stop->isEnabled(), c.enabled);
+        EXPECT_EQ(stop->text(), "Stop After This File");
+        progress.closeProgress();
+    }
+}
+
+TEST_F(ProgressControllerTest, StoppingLetsTheCurrentFileEndAndRefusesTheNext) {
+    progress.offerStopBetweenFiles();
+    progress.openProgressForWindow(handle(), 3.0, std::nullopt);
+    ASSERT_TRUE(progress.shouldCopyFile(0));
+    QTest::mouseClick(progress.stopButton(), Qt::LeftButton);
+    EXPECT_TRUE(progress.stopRequested());
+    EXPECT_FALSE(progress.stopButton()->isEnabled());
+    EXPECT_EQ(progress.progressMessage()->text(), "Stopping after the current file...");
+    // The file under way goes on reporting; the next one is not begun.
+    progress.updateProgressDoubleValue(0.5);
     EXPECT_TRUE(progress.isOpened());
+    EXPECT_EQ(progress.stoppedBeforeFile(), std::nullopt);
+    EXPECT_FALSE(progress.shouldCopyFile(1));
+    EXPECT_EQ(progress.stoppedBeforeFile(), 1u);
+    progress.closeProgress();
+    EXPECT_EQ(progress.stoppedBeforeFile(), 1u);  // for the caller, after the operation
+
+    // The next operation starts afresh and, not offered a stop, shows no button.
+    progress.openProgressForWindow(handle(), 1.0, "Updating the file list...");
+    EXPECT_FALSE(progress.stopRequested());
+    EXPECT_EQ(progress.stoppedBeforeFile(), std::nullopt);
+    EXPECT_FALSE(progress.stopButton()->isVisible());
+    EXPECT_TRUE(progress.shouldCopyFile(0));
     progress.closeProgress();
 }
 
