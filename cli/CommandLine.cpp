@@ -221,8 +221,9 @@ std::string helpText(const CommandTable& table) {
     }
     const std::string about =
         translate("airh", "Files and bookmarks of the AH-K3001V (AIR-EDGE PHONE).");
-    const std::string exitStatus = translate(
-        "airh", "Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or refused.");
+    const std::string exitStatus =
+        translate("airh", "Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or "
+                          "refused,\n130 a copy stopped between files by Ctrl-C.");
     return usage + "\n" + about + "\n\n" + translate("airh", "Commands:") + "\n" + commands + "\n" +
            translate("airh", "Options:") + "\n" + options + "\n" + exitStatus + "\n";
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "CliFailure.h"
 #include "CliText.h"
@@ -90,7 +92,8 @@ void getFiles(CommandContext& context) {
     // after a failure is what this run made and did not complete.
     std::vector<std::string> pending = created;
     try {
-        InterruptCleanup onInterrupt(created);
+        // With several files, a first Ctrl-C lets the file under way complete.
+        InterruptCleanup onInterrupt(created, created.size() > 1);
         context.runTransaction([&](AirHPhone& phone, const std::string& password) {
             pending = created;
             // Called back by the library on this thread, between its own changes of pending.
@@ -102,9 +105,18 @@ void getFiles(CommandContext& context) {
         removeAll(pending);
         throw;
     }
+    // Stopped between files: the placeholders of the files not begun go.
+    removeAll(pending);
+    const std::size_t completed = created.size() - pending.size();
     std::string written;
-    for (const std::string& path : created) written += printableText(path) + "\n";
+    for (std::size_t i = 0; i < completed; ++i) written += printableText(created[i]) + "\n";
     context.print(written);
+    // A copy that a Ctrl-C stopped between files has done what it says, and no more.
+    if (!pending.empty()) {
+        throw CliFailure(kExitStopped,
+                         translate("airh", "Stopped after %1 of %2 files; the others were not copied.")
+                             .arg(completed, created.size()));
+    }
 }
 
 void putFiles(CommandContext& context) {
@@ -150,9 +162,19 @@ void putFiles(CommandContext& context) {
         }
     }
 
+    InterruptCleanup onInterrupt({}, invocation.operands.size() > 1);
+    std::optional<std::size_t> stoppedBefore;
     context.runTransaction([&](AirHPhone& phone, const std::string& password) {
-        return phone.writeFileFrom(invocation.operands, password, context.progress(sizes));
+        CompletionTracker tracker(context.progress(sizes), onInterrupt, {});
+        const bool done = phone.writeFileFrom(invocation.operands, password, tracker);
+        stoppedBefore = tracker.stoppedBeforeFile();
+        return done;
     });
+    if (stoppedBefore) {
+        throw CliFailure(kExitStopped,
+                         translate("airh", "Stopped after %1 of %2 files; the others were not sent.")
+                             .arg(*stoppedBefore, invocation.operands.size()));
+    }
 }
 
 }  // namespace airh::cli

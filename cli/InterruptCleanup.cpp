@@ -2,11 +2,14 @@
 #include "InterruptCleanup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+#include "CliText.h"
 
 namespace airh::cli {
 
@@ -14,13 +17,39 @@ namespace {
 
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// Goes back to the start of the progress bar's line and clears it.
+constexpr char kClearLine[] = "\r\033[K";
+
 // What the handler needs, in a form it may touch: plain C strings made before it is installed.
 char** gPaths = nullptr;
 std::size_t gPathCount = 0;
 volatile std::sig_atomic_t gCompleted = 0;
+volatile std::sig_atomic_t gStopBetweenFiles = 0;
+volatile std::sig_atomic_t gStopRequested = 0;
+volatile std::sig_atomic_t gStderrIsTerminal = 0;
+// Said at the first Ctrl-C of a copy that can stop between files, in the user's language.
+char* gStopNotice = nullptr;
+std::size_t gStopNoticeLength = 0;
 struct sigaction gPrevious[std::size(kCleanedSignals)];
 
+void writeToStderr(const char* text, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, text, length);
+        if (written <= 0) return;  // nothing more can be said from here
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
 extern "C" void removeIncompleteAndDie(int signalNumber) {
+    if (signalNumber == SIGINT && gStopBetweenFiles && !gStopRequested) {
+        gStopRequested = 1;
+        const int savedErrno = errno;
+        if (gStderrIsTerminal) writeToStderr(kClearLine, sizeof kClearLine - 1);
+        writeToStderr(gStopNotice, gStopNoticeLength);
+        errno = savedErrno;
+        return;
+    }
     for (std::size_t i = static_cast<std::size_t>(gCompleted); i < gPathCount; ++i) {
         ::unlink(gPaths[i]);
     }
@@ -30,12 +59,21 @@ extern "C" void removeIncompleteAndDie(int signalNumber) {
 
 }  // namespace
 
-InterruptCleanup::InterruptCleanup(const std::vector<std::string>& paths) {
+InterruptCleanup::InterruptCleanup(const std::vector<std::string>& paths, bool stopBetweenFiles) {
     gPaths = new char*[paths.size() + 1];
     for (std::size_t i = 0; i < paths.size(); ++i) gPaths[i] = ::strdup(paths[i].c_str());
     gPaths[paths.size()] = nullptr;
     gCompleted = 0;
     gPathCount = paths.size();
+    gStopRequested = 0;
+    gStderrIsTerminal = ::isatty(STDERR_FILENO) ? 1 : 0;
+    const std::string notice =
+        "airh: " +
+        translate("airh", "stopping after the current file (press Ctrl-C again to stop at once)") +
+        "\n";
+    gStopNotice = ::strdup(notice.c_str());
+    gStopNoticeLength = notice.size();
+    gStopBetweenFiles = stopBetweenFiles ? 1 : 0;
     struct sigaction action{};
     action.sa_handler = removeIncompleteAndDie;
     sigemptyset(&action.sa_mask);
@@ -49,6 +87,10 @@ InterruptCleanup::~InterruptCleanup() {
     for (std::size_t i = 0; i < std::size(kCleanedSignals); ++i) {
         ::sigaction(kCleanedSignals[i], &gPrevious[i], nullptr);
     }
+    gStopBetweenFiles = 0;
+    std::free(gStopNotice);
+    gStopNotice = nullptr;
+    gStopNoticeLength = 0;
     for (std::size_t i = 0; i < gPathCount; ++i) std::free(gPaths[i]);
     delete[] gPaths;
     gPaths = nullptr;
@@ -60,6 +102,16 @@ void InterruptCleanup::setCompleted(std::size_t count) {
     if (static_cast<std::sig_atomic_t>(count) > gCompleted) {
         gCompleted = static_cast<std::sig_atomic_t>(count);
     }
+}
+
+bool InterruptCleanup::stopRequested() const { return gStopRequested != 0; }
+
+bool CompletionTracker::shouldCopyFile(std::size_t number) {
+    if (cleanup_.stopRequested() || !inner_.shouldCopyFile(number)) {
+        stoppedBeforeFile_ = number;
+        return false;
+    }
+    return true;
 }
 
 void CompletionTracker::updateProgressDoubleValue(double value) {

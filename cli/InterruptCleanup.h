@@ -2,9 +2,11 @@
 // Copies out of the handset that an interrupt (Ctrl-C, a closed terminal, kill) cuts short must not
 // leave half-written files or empty placeholders behind. While an object of this class lives, those
 // signals delete the files of the run that are not complete yet, then end the program as the
-// signal would have.
+// signal would have. A copy of several files can instead be stopped between files by a first
+// Ctrl-C, which leaves the line and the handset in order.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,20 +16,26 @@ namespace airh::cli {
 
 class InterruptCleanup {
 public:
-    // paths: the files this run made, in the order they are filled.
-    explicit InterruptCleanup(const std::vector<std::string>& paths);
+    // paths: the files this run made, in the order they are filled (none for a copy into the
+    // handset). With stopBetweenFiles, the first Ctrl-C (SIGINT) only asks the copy to stop after
+    // the file under way, and says so on standard error; a second one, and every other signal,
+    // ends the program at once as above.
+    explicit InterruptCleanup(const std::vector<std::string>& paths, bool stopBetweenFiles = false);
     ~InterruptCleanup();
     InterruptCleanup(const InterruptCleanup&) = delete;
     InterruptCleanup& operator=(const InterruptCleanup&) = delete;
 
     // The first count files are complete and stay.
     void setCompleted(std::size_t count);
+    // A first Ctrl-C asked the copy to stop between files.
+    bool stopRequested() const;
 };
 
 // Passes every report on to another progress object, and tells the cleanup which files are
 // complete: a transfer's progress value counts whole files done plus the share of the next, and
 // the caller's own count (the files the library has taken off its list) also knows of files
-// without data, which report no progress.
+// without data, which report no progress. The copy is told to stop before its next file once the
+// cleanup has seen the first Ctrl-C.
 class CompletionTracker : public ProgressProtocol {
 public:
     CompletionTracker(ProgressProtocol& inner, InterruptCleanup& cleanup,
@@ -42,11 +50,15 @@ public:
     void notifyException(const std::exception& exception) override {
         inner_.notifyException(exception);
     }
+    bool shouldCopyFile(std::size_t number) override;
+    // The file the copy stopped before (the number of files it completed), if it was stopped.
+    std::optional<std::size_t> stoppedBeforeFile() const { return stoppedBeforeFile_; }
 
 private:
     ProgressProtocol& inner_;
     InterruptCleanup& cleanup_;
     std::function<std::size_t()> completedFiles_;
+    std::optional<std::size_t> stoppedBeforeFile_;
 };
 
 }  // namespace airh::cli

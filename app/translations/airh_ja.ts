@@ -632,8 +632,10 @@
         <translation>AH-K3001V (AIR-EDGE PHONE) のファイルとブックマークを扱います。</translation>
     </message>
     <message>
-        <source>Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or refused.</source>
-        <translation>終了ステータス: 0 成功、1 失敗、2 使い方の誤り、3 パスワードがないか受け付けられなかった。</translation>
+        <source>Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or refused,
+130 a copy stopped between files by Ctrl-C.</source>
+        <translation>終了ステータス: 0 成功、1 失敗、2 使い方の誤り、3 パスワードがないか受け付けられなかった、
+130 Ctrl-C によりファイルの合間でコピーを中止した。</translation>
     </message>
     <message>
         <source>Commands:</source>
@@ -726,6 +728,18 @@ has is refused unless --replace is given</source>
     <message>
         <source>%1: not a folder</source>
         <translation>%1: フォルダではありません</translation>
+    </message>
+    <message>
+        <source>Stopped after %1 of %2 files; the others were not copied.</source>
+        <translation>%2 個中 %1 個のファイルで中止しました。残りはコピーしていません。</translation>
+    </message>
+    <message>
+        <source>Stopped after %1 of %2 files; the others were not sent.</source>
+        <translation>%2 個中 %1 個のファイルで中止しました。残りは送信していません。</translation>
+    </message>
+    <message>
+        <source>stopping after the current file (press Ctrl-C again to stop at once)</source>
+        <translation>現在のファイルの後で中止します (すぐに中止するにはもう一度 Ctrl-C を押してください)</translation>
     </message>
     <message>
         <source>%1 (listed as %2)</source>

@@ -9,6 +9,7 @@
 
 using namespace airh::test;
 namespace wire = airh::wire;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -122,10 +123,94 @@ TEST_F(AirhOnTerminal, AnInterruptedCopyLeavesNoPlaceholdersBehind) {
     ASSERT_EQ(requestsFor(wire::kCommandTransfer, wire::kSubFileRead), 1u);
     EXPECT_EQ(entriesOf(destination.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
 
+    // The first interrupt would let the file under way complete; the second stops at once.
+    ::kill(run.pid(), SIGINT);
+    ASSERT_TRUE(run.waitFor("stopping after the current file")) << run.transcript();
     ::kill(run.pid(), SIGINT);
     RunResult result = run.finish();
     EXPECT_EQ(result.signal, SIGINT) << result.out;
     EXPECT_TRUE(entriesOf(destination.path()).empty());
 }
+
+// Ctrl-C typed while the first file of a copy is under way: the handset holds each file request
+// until the test lets it go on. (A get's second Ctrl-C: AnInterruptedCopyLeavesNoPlaceholdersBehind.)
+struct CtrlCCase {
+    const char* command;  // get or put
+    std::size_t files;
+    int interrupts;
+};
+
+void PrintTo(const CtrlCCase& c, std::ostream* out) {
+    *out << c.command << ", " << c.files << " files, Ctrl-C " << c.interrupts << "x";
+}
+
+class CtrlCDuringACopy : public AirhOnTerminal, public ::testing::WithParamInterface<CtrlCCase> {};
+
+TEST_P(CtrlCDuringACopy, WithSeveralFilesTheFirstStopsAfterTheCurrentFileElseItStopsAtOnce) {
+    const CtrlCCase c = GetParam();
+    const bool get = std::string(c.command) == "get";
+    const std::string big(300000, 'b');  // more than the terminal's buffers hold: still sending
+    std::vector<std::string> names = {"1-big.bin", "2-a.txt", "3-b.txt"};
+    names.resize(c.files);
+    TempDir destination;
+    std::vector<std::string> args = {"--device", handset.devicePath(), "--password-stdin",
+                                     c.command};
+    for (const std::string& name : names) {
+        const std::string contents = name == names[0] ? big : name;
+        if (get) {
+            handset.putFile(name, contents);
+            args.push_back(name);
+        } else {
+            args.push_back(handset.makeLocalFile(name, contents).string());
+        }
+    }
+    if (get) args.insert(args.end(), {"--to", destination.path().string()});
+    auto faults = handset.emulator().faults();
+    faults.holdFileRequests = true;
+    handset.emulator().setFaults(faults);
+
+    RunOptions options;
+    options.environment = {{"LC_ALL", "C"}};
+    TerminalRun run(args, options);
+    run.type(std::string(kSecret) + "\n");
+    ASSERT_TRUE(handset.emulator().waitForHeldFileRequests(1, std::chrono::seconds(30)))
+        << run.transcript();
+    for (int i = 0; i < c.interrupts; ++i) {
+        if (i > 0) {
+            ASSERT_TRUE(run.waitFor("stopping after the current file")) << run.transcript();
+        }
+        run.type("\x03");
+    }
+
+    if (c.files == 1 || c.interrupts == 2) {
+        RunResult result = run.finish();
+        EXPECT_EQ(result.signal, SIGINT) << result.out;
+        EXPECT_EQ(c.files == 1, result.out.find("stopping") == std::string::npos) << result.out;
+        EXPECT_TRUE(entriesOf(destination.path()).empty());
+        return;
+    }
+    ASSERT_TRUE(run.waitFor("stopping after the current file")) << run.transcript();
+    handset.emulator().releaseFileRequest();
+    RunResult result = run.finish();
+    EXPECT_EQ(result.exitStatus, 130) << result.out;
+    EXPECT_NE(result.out.find("Stopped after 1 of 3 files"), std::string::npos) << result.out;
+    // The listing, then the copy: both transactions ended with their logout.
+    ASSERT_TRUE(waitForTransactions(2)) << result.out;
+    const fs::path copies = get ? destination.path() : handset.storage();
+    EXPECT_EQ(requestsFor(wire::kCommandTransfer, get ? wire::kSubFileRead : wire::kSubFileWrite),
+              1u);
+    EXPECT_EQ(entriesOf(copies), std::vector<std::string>{names[0]});
+    EXPECT_EQ(EmulatorFixture::readFile(copies / names[0]), big);
+}
+
+INSTANTIATE_TEST_SUITE_P(GetAndPut, CtrlCDuringACopy,
+                         ::testing::Values(CtrlCCase{"get", 3, 1}, CtrlCCase{"put", 3, 1},
+                                           CtrlCCase{"put", 3, 2}, CtrlCCase{"get", 1, 1},
+                                           CtrlCCase{"put", 1, 1}),
+                         [](const auto& info) {
+                             return std::string(info.param.command) +
+                                    std::to_string(info.param.files) + "Files" +
+                                    (info.param.interrupts == 1 ? "CtrlCOnce" : "CtrlCTwice");
+                         });
 
 }  // namespace
