@@ -204,7 +204,6 @@ bool DirectoryController::copyOut(std::function<void()> repeat) {
     return transactionRunner_->run({
         tr(kReadFilesFailure),
         [this](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
-            progressController_.offerStopBetweenFiles();
             const bool done =
                 phone.readFileFrom(sourceFiles_, destinationFiles_, password, progress);
             if (done) {
@@ -226,6 +225,7 @@ bool DirectoryController::copyOut(std::function<void()> repeat) {
             createdPaths_.clear();
         },
         std::move(repeat),
+        true,  // stoppable between files
     });
 }
 
@@ -382,7 +382,6 @@ void DirectoryController::writeFiles() {
     const bool done = transactionRunner_->run({
         tr(kWriteFilesFailure),
         [this](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
-            progressController_.offerStopBetweenFiles();
             return phone.writeFileFrom(sourcePaths_, password, progress);
         },
         [this](bool done) {
@@ -390,6 +389,7 @@ void DirectoryController::writeFiles() {
         },
         {},
         [this] { writeFiles(); },  // no second question
+        true,  // stoppable between files
     });
     if (done) updateDirectory();
 }

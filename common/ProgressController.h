@@ -35,9 +35,9 @@ public:
     void notifyException(const std::exception& exception) override;
     bool shouldCopyFile(std::size_t number) override;
 
-    // The next opening's sheet offers to stop between files (for a copy; its maximum is its
-    // number of files). Each closing withdraws the offer, so other operations never show it.
-    void offerStopBetweenFiles() { stopOffered_ = true; }
+    // Whether the next opening's sheet offers to stop between files (for a copy; its maximum is
+    // its number of files). Each closing withdraws the offer, so other operations never show it.
+    void offerStopBetweenFiles(bool offered = true) { stopOffered_ = offered; }
     // Asks the copy under way to stop after its current file (the button and Escape do this).
     void requestStop();
     bool stopRequested() const { return stopRequested_; }

@@ -30,6 +30,9 @@ bool TransactionRunner::run(const Transaction& transaction) {
             AirHPhone phone(airhWindowFor(window_));
             if (configurePhone_) configurePhone_(phone);
             devicePath = phone.devicePath();
+            // Set for every exchange: an operation that failed before its sheet opened leaves no
+            // offer behind for the next one.
+            progressController_.offerStopBetweenFiles(transaction.stoppableBetweenFiles);
             if (const std::optional<QString> password = passwordController_.findPassword())
                 done = transaction.operation(phone, password->toUtf8().toStdString(),
                                              progressController_);

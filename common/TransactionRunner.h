@@ -35,6 +35,8 @@ public:
         std::function<void()> cleanUpOnFailure;
         // What the password sheet's confirmation runs again.
         std::function<void()> repeat;
+        // A copy of files that the progress sheet offers to stop between files.
+        bool stoppableBetweenFiles = false;
     };
 
     // configurePhone sets each new phone object up (device, file types, silence limit).

@@ -2,7 +2,9 @@
 // clean-up does), and that exchanges never run inside one another, whichever window starts them.
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 
 #include "AirHPhoneException.h"
@@ -11,7 +13,9 @@
 #include "MemorySecretStore.h"
 #include "PasswordController.h"
 #include "ProgressController.h"
+#include "TestSupport.h"
 #include "TransactionRunner.h"
+#include "WindowHandle.h"
 
 namespace {
 
@@ -33,6 +37,7 @@ protected:
     // An operation that is done without touching the phone.
     static bool done(AirHPhone&, const std::string&, ProgressProtocol&) { return true; }
 
+    airh::test::NoSleep noSleep;  // the full bar's pause at each closing
     MemorySecretStore store;
     QMainWindow window;
     ProgressController progress;
@@ -151,6 +156,44 @@ TEST_F(TransactionRunnerTest, AnExchangeStartedInsideAnotherIsNotRunEvenFromAnot
     EXPECT_EQ(otherWindow.findChild<QMessageBox*>(), nullptr);
     // Once the first has ended, the other window's exchange runs.
     EXPECT_TRUE(other.run({"Couldn't do that.", done, {}, {}, {}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransactionRunnerTest, OnlyACopyOfFilesOffersTheStopEvenAfterOneThatFailedBeforeItsSheet) {
+    // Whether the sheet of an operation that opens it, as the library's do, shows the stop.
+    auto stopShown = [&](bool stoppable) {
+        bool shown = false;
+        runner.run({
+            "Couldn't do it.",
+            [&](AirHPhone&, const std::string&, ProgressProtocol& sheet) {
+                sheet.openProgressForWindow(airhWindowFor(&window), 3, std::nullopt);
+                shown = progress.stopButton()->isVisible();
+                sheet.closeProgress();
+                return true;
+            },
+            {}, {}, {}, stoppable,
+        });
+        return shown;
+    };
+    EXPECT_TRUE(stopShown(true));
+    EXPECT_FALSE(stopShown(false));
+
+    // A copy that fails before its sheet opens (a caller's mistake, an unreadable table) never
+    // reaches the closing that withdraws the offer; the next exchange must not inherit it.
+    runner.run({
+        "Couldn't do it.",
+        [](AirHPhone&, const std::string&, ProgressProtocol&) -> bool {
+            throw std::invalid_argument("not one target per source");
+        },
+        {}, {}, {}, true,
+    });
+    ASSERT_NE(failureAlert(), nullptr);
+    failureAlert()->close();
+    airh::test::deliverQueued();
+    EXPECT_FALSE(stopShown(false));
 }
 
 }  // namespace
