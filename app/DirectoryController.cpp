@@ -1,6 +1,7 @@
 // The window's actions: launch, refresh, copy out, copy in, and the drags that start them.
 #include "DirectoryController.h"
 
+#include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -25,6 +26,7 @@
 #include "FileListModel.h"
 #include "FileListView.h"
 #include "HandsetNames.h"
+#include "HandsetWatcher.h"
 #include "LocalNames.h"
 #include "LocalizeTransformer.h"
 #include "ProgressController.h"
@@ -50,16 +52,30 @@ DirectoryController::DirectoryController(QWidget* window, FileListView* fileList
       fileList_(fileList),
       progressController_(progressController),
       options_(std::move(options)),
+      handsetWatcher_(new HandsetWatcher(options_.devicePath, this)),
       transactionRunner_(new TransactionRunner(
           window, progressController, passwordController,
           [this](AirHPhone& phone) { configurePhone(phone); }, this)) {
     fileList_->setAcceptDrops(true);
     fileList_->viewport()->installEventFilter(this);
+    // The window takes input again when its last sheet or alert has gone.
+    if (window_) window_->installEventFilter(this);
+    connect(handsetWatcher_, &HandsetWatcher::arrived, this, &DirectoryController::handsetArrived);
+    connect(handsetWatcher_, &HandsetWatcher::departed, this,
+            &DirectoryController::handsetDeparted);
+    connect(handsetWatcher_, &HandsetWatcher::unavailable, this, [this](const QString& reason) {
+        emit handsetNotice(tr("The window can't follow the AIR-EDGE PHONE being plugged in (%1). "
+                              "Use Refresh.")
+                               .arg(reason));
+    });
+    connect(transactionRunner_, &TransactionRunner::lineFreed, this,
+            &DirectoryController::checkArrivalSoon);
 }
 
 DirectoryController::~DirectoryController() = default;
 
 bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::WindowUnblocked) checkArrivalSoon();
     if (!fileList_ || watched != fileList_->viewport()) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
@@ -104,6 +120,7 @@ void DirectoryController::applicationDidFinishLaunching() {
     }
     ValueTransformer::setValueTransformer(std::make_shared<LocalizeTransformer>(),
                                           QString::fromLatin1(LocalizeTransformer::kName));
+    handsetWatcher_->start();
     updateDirectory();
 }
 
@@ -159,11 +176,18 @@ void DirectoryController::updateDirectory() {
     auto directory = std::make_shared<std::vector<AirHFile>>();
     transactionRunner_->run({
         tr(kUpdateDirectoryFailure),
-        [directory](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
+        [this, directory](AirHPhone& phone, const std::string& password,
+                          ProgressProtocol& progress) {
+            // This reading is the one a handset plugged in before it was waiting for.
+            arrivalPending_ = false;
             return phone.readDirectory(*directory, password, progress);
         },
         // The handset's list when done; an empty one when the password was missing or refused.
-        [this, directory](bool) { setContent(std::move(*directory)); },
+        [this, directory](bool done) {
+            // Done, it has read a handset plugged in while it ran, too.
+            if (done) arrivalPending_ = false;
+            setContent(std::move(*directory));
+        },
         {},  // after a failure the list keeps what it showed
         [this] { updateDirectory(); },
     });
@@ -272,6 +296,8 @@ void DirectoryController::draggedImageEnded() {
     // A target looked at the tentative names but took the files some other way, or not at all.
     withdrawTentativeNames();
     if (!sourceFiles_.empty() && !destinationFiles_.empty()) readFiles();
+    // A handset plugged in during the drag was left for later.
+    checkArrivalSoon();
 }
 
 bool DirectoryController::dropOnFolder(const QString& folder) {
@@ -454,4 +480,48 @@ void DirectoryController::reportStoppedCopy(std::size_t fileCount) {
     emit handsetNotice(tr("Copy stopped: %1 of %2 files copied.")
                            .arg(qulonglong(*completed))
                            .arg(qulonglong(fileCount)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Following the handset
+
+void DirectoryController::handsetArrived() {
+    emit handsetNotice(QString());
+    arrivalPending_ = true;
+    checkArrivalSoon();
+}
+
+void DirectoryController::handsetDeparted() {
+    emit handsetNotice(tr("The AIR-EDGE PHONE was unplugged."));
+}
+
+bool DirectoryController::isIdle() const {
+    return !TransactionRunner::lineBusy() && !QApplication::activeModalWidget() && !dragUnderWay_;
+}
+
+void DirectoryController::checkArrivalSoon() {
+    if (!arrivalPending_ || arrivalCheckQueued_) return;
+    arrivalCheckQueued_ = true;
+    // Twice through the event queue: what the sheet that just went queued on its way out (a
+    // confirmed password sheet runs its action so) comes first, and the window is not idle
+    // while that runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    arrivalCheckQueued_ = false;
+                    readListOfArrivedHandset();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void DirectoryController::readListOfArrivedHandset() {
+    if (!arrivalPending_ || !isIdle()) return;  // the window's next idle moment asks again
+    arrivalPending_ = false;
+    // Gone again meanwhile: nothing to read, and the window has said so.
+    if (handsetWatcher_->isPresent()) updateDirectory();
 }

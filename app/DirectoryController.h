@@ -15,6 +15,7 @@
 
 class AirHPhone;
 class FileListView;
+class HandsetWatcher;
 class PasswordController;
 class ProgressController;
 class QMessageBox;
@@ -26,6 +27,11 @@ class TransactionRunner;
 // list's drag source and drop target: rows dragged out are copied into the folder the target
 // names, whatever mechanism carries the drag (DragOut), and local files dropped on the list are
 // copied into the handset.
+//
+// It follows the handset too: plugged in while the window is idle (no exchange under way, no
+// sheet or alert up, no drag), the list is read once; seen while the window is busy, it is read
+// once the window is idle again, if the handset is still there. Unplugged, the window says so and
+// keeps the list it shows.
 class DirectoryController : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +54,7 @@ public:
     ~DirectoryController() override;
 
     // Once the event loop runs: the driver check (an alert and the end of the run without it),
-    // then the type names' transformer and the first refresh.
+    // then the type names' transformer, the watch on the handset's device and the first refresh.
     void applicationDidFinishLaunching();
     // Closing the window ends the run; there is nothing to ask.
     void windowShouldClose();
@@ -108,6 +114,9 @@ public:
     bool acceptDrop(const QMimeData* data, const QObject* source);
     bool dropHighlighted() const { return dropHighlighted_; }
 
+    // A handset was plugged in and its list waits to be read until the window is idle.
+    bool arrivalPending() const { return arrivalPending_; }
+
     // Paths this program made (placeholders, partial copies): the only ones it ever deletes.
     const std::set<std::string>& createdPaths() const { return createdPaths_; }
 
@@ -124,16 +133,19 @@ public slots:
     void writeFiles();
     // "Copy to Folder...": the selection into a folder the user chooses.
     void copyToFolder();
+    // The handset's device appeared or went.
+    void handsetArrived();
+    void handsetDeparted();
 
 signals:
     // The run should end with this status: the window was closed (0), or the driver is missing.
     void applicationShouldTerminate(int exitCode);
-    // A line for the window's status bar about the handset: how many files a stopped copy
-    // copied; empty when the last line no longer holds.
+    // A line for the window's status bar about the handset: that it was unplugged, or how many
+    // files a stopped copy copied; empty when the last line no longer holds.
     void handsetNotice(const QString& notice);
 
 protected:
-    // The drags offered to the list and dropped on it.
+    // The drags offered to the list and dropped on it, and the window taking input again.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -150,11 +162,19 @@ private:
     void configurePhone(AirHPhone& phone) const;
     // After a copy that was stopped between files: how far it came, in the status bar.
     void reportStoppedCopy(std::size_t fileCount);
+    // The list of a handset plugged in, read now if the window is idle and the handset still
+    // there; else later, when the window may have become idle (checkArrivalSoon).
+    bool isIdle() const;
+    void checkArrivalSoon();
+    void readListOfArrivedHandset();
 
     QPointer<QWidget> window_;
     QPointer<FileListView> fileList_;
     ProgressController& progressController_;
     AppOptions options_;
+    HandsetWatcher* handsetWatcher_;
+    bool arrivalPending_ = false;
+    bool arrivalCheckQueued_ = false;
     TransactionRunner* transactionRunner_;
     // Copy out: the records to read and, in the same order, the local path made for each.
     std::vector<AirHFile> sourceFiles_;

@@ -27,7 +27,7 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
 
     fileCount_ = new QLabel(this);
     statusBar()->addWidget(fileCount_);
-    // How far a stopped copy came.
+    // The handset unplugged, or how far a stopped copy came.
     handsetNotice_ = new QLabel(this);
     handsetNotice_->setObjectName(QStringLiteral("handsetNotice"));
     statusBar()->addWidget(handsetNotice_);

@@ -17,7 +17,7 @@ class QLabel;
 class SecretStore;
 
 // A toolbar and menus with Refresh and Copy to Folder, and a status line with the number of files,
-// how far a stopped copy came and what the keychain could not do. It makes the controllers and the drag-out mechanics and
+// what became of the handset (unplugged, a copy stopped) and what the keychain could not do. It makes the controllers and the drag-out mechanics and
 // wires them together; closing it ends the run, and a change of locale reaches the list's date
 // column.
 class MainWindow : public QMainWindow {

@@ -17,7 +17,11 @@ TransactionRunner::TransactionRunner(QWidget* window, ProgressController& progre
       window_(window),
       progressController_(progressController),
       passwordController_(passwordController),
-      configurePhone_(std::move(configurePhone)) {}
+      configurePhone_(std::move(configurePhone)) {
+    runners_.append(this);
+}
+
+TransactionRunner::~TransactionRunner() { runners_.removeOne(this); }
 
 bool TransactionRunner::run(const Transaction& transaction) {
     if (lineBusy_) return false;
@@ -54,5 +58,9 @@ bool TransactionRunner::run(const Transaction& transaction) {
                             Alerts::failureDetails(failure, devicePath));
     }
     lineBusy_ = false;
+    // A copy: a listener may make a runner, or drop one, in its turn.
+    const QList<QPointer<TransactionRunner>> runners(runners_.begin(), runners_.end());
+    for (const QPointer<TransactionRunner>& runner : runners)
+        if (runner) emit runner->lineFreed();
     return done;
 }

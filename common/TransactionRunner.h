@@ -1,6 +1,7 @@
 #pragma once
 // One exchange with the handset as a window runs it: password, phone object, library operation,
 // and then the result, the password sheet or the failure alert.
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -44,9 +45,18 @@ public:
                       PasswordController& passwordController,
                       std::function<void(AirHPhone&)> configurePhone, QObject* parent = nullptr);
 
+    ~TransactionRunner() override;
+
     // True when the operation was done: not refused, not failed, and not refused for running
     // inside another exchange.
     bool run(const Transaction& transaction);
+
+    // Whether an exchange runs now, in whichever window.
+    static bool lineBusy() { return lineBusy_; }
+
+signals:
+    // An exchange has ended, in whichever window it ran: every runner tells its own listeners.
+    void lineFreed();
 
 private:
     QPointer<QWidget> window_;
@@ -55,4 +65,5 @@ private:
     std::function<void(AirHPhone&)> configurePhone_;
     // Whether an exchange runs, in whichever window.
     static inline bool lineBusy_ = false;
+    static inline QList<TransactionRunner*> runners_;
 };

@@ -180,6 +180,14 @@
         <source>Copy stopped: %1 of %2 files copied.</source>
         <translation>コピーを中止しました：%2 個中 %1 個のファイルをコピーしました。</translation>
     </message>
+    <message>
+        <source>The AIR-EDGE PHONE was unplugged.</source>
+        <translation>AIR-EDGE PHONE が取り外されました。</translation>
+    </message>
+    <message>
+        <source>The window can&apos;t follow the AIR-EDGE PHONE being plugged in (%1). Use Refresh.</source>
+        <translation>AIR-EDGE PHONE の接続を検知できません（%1）。「更新」を使ってください。</translation>
+    </message>
 </context>
 <context>
     <name>DragOut</name>

@@ -133,11 +133,19 @@ TEST(Alerts, OnlyAHandsetThatCouldNotBeOpenedGetsTheSystemsFindings) {
 TEST_F(TransactionRunnerTest, AnExchangeStartedInsideAnotherIsNotRunEvenFromAnotherWindow) {
     QMainWindow otherWindow;
     TransactionRunner other{&otherWindow, progress, passwords, {}};
+    // Every window hears when the line is free again, whichever window's exchange it was.
+    int freedHeard = 0;
+    QObject::connect(&other, &TransactionRunner::lineFreed, [&] {
+        EXPECT_FALSE(TransactionRunner::lineBusy());
+        ++freedHeard;
+    });
     bool innerRan = false;
     bool innerResult = true;
+    bool busyInside = false;
     const bool outer = runner.run({
         "Couldn't do it.",
         [&](AirHPhone&, const std::string&, ProgressProtocol&) {
+            busyInside = TransactionRunner::lineBusy();
             // As from an event that the progress sheet's pump delivers.
             innerResult = other.run({"Couldn't do that.",
                                      [&](AirHPhone&, const std::string&, ProgressProtocol&) {
@@ -150,12 +158,15 @@ TEST_F(TransactionRunnerTest, AnExchangeStartedInsideAnotherIsNotRunEvenFromAnot
         {}, {}, {},
     });
     EXPECT_TRUE(outer);
+    EXPECT_TRUE(busyInside);
+    EXPECT_EQ(freedHeard, 1);  // the refused exchange held no line to free
     EXPECT_FALSE(innerRan);
     EXPECT_FALSE(innerResult);
     EXPECT_EQ(failureAlert(), nullptr);
     EXPECT_EQ(otherWindow.findChild<QMessageBox*>(), nullptr);
     // Once the first has ended, the other window's exchange runs.
     EXPECT_TRUE(other.run({"Couldn't do that.", done, {}, {}, {}}));
+    EXPECT_EQ(freedHeard, 2);
 }
 
 }  // namespace
