@@ -496,7 +496,20 @@ void DirectoryController::handsetDeparted() {
 }
 
 bool DirectoryController::isIdle() const {
-    return !TransactionRunner::lineBusy() && !QApplication::activeModalWidget() && !dragUnderWay_;
+    return !TransactionRunner::lineBusy() && !windowIsBlocked() && !dragUnderWay_;
+}
+
+bool DirectoryController::windowIsBlocked() const {
+    // A sheet on another window leaves this one taking input; when one that blocks this window
+    // goes, the window hears of it (QEvent::WindowUnblocked).
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !top->isModal()) continue;
+        if (top->windowModality() == Qt::ApplicationModal) return true;
+        // Over the window, or over one of its sheets.
+        for (const QWidget* parent = top->parentWidget(); parent; parent = parent->parentWidget())
+            if (parent == window_) return true;
+    }
+    return false;
 }
 
 void DirectoryController::checkArrivalSoon() {

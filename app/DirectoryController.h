@@ -165,6 +165,8 @@ private:
     // The list of a handset plugged in, read now if the window is idle and the handset still
     // there; else later, when the window may have become idle (checkArrivalSoon).
     bool isIdle() const;
+    // A sheet or alert is up on the window, or one that blocks every window.
+    bool windowIsBlocked() const;
     void checkArrivalSoon();
     void readListOfArrivedHandset();
 

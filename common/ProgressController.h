@@ -1,4 +1,5 @@
 #pragma once
+// The progress sheet over a window while the handset is busy, and the stop between files.
 #include <QObject>
 #include <QPointer>
 

@@ -2,8 +2,10 @@
 // it, as a driver does when the handset is plugged in and out. The list is read once when the
 // window is idle, the unplugged handset's list stays, and a plug-in seen while the window is busy
 // waits until it is idle.
+#include <QDialog>
 #include <QFileSystemWatcher>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <atomic>
 #include <optional>
@@ -107,6 +109,27 @@ TEST_F(HandsetArrivalTest, TheListIsReadWhenTheHandsetArrivesAndKeptWhenItGoes) 
     EXPECT_TRUE(notice().isEmpty());
     ASSERT_TRUE(waitForLogout(second->emulator()));
     EXPECT_EQ(listings(second->emulator()), 1u);
+}
+
+TEST_F(HandsetArrivalTest, ASheetOnAnotherWindowDoesNotHoldTheReading) {
+    keychainHolds("1234");
+    makeWindow(devicePath().string());
+    launch();  // no handset yet
+    QMessageBox* alert = waitForAlert("failureAlert");
+    ASSERT_NE(alert, nullptr);
+    buttonWithText(alert, "OK")->click();
+    deliverQueued();
+
+    // Another window asks something of the user; this one still takes input.
+    QMainWindow other;
+    other.show();
+    auto* sheet = new QDialog(&other);
+    sheet->open();
+    ASSERT_EQ(sheet->windowModality(), Qt::WindowModal);
+
+    auto handset = plugIn({"a.txt"});
+    ASSERT_TRUE(waitForNames({"a.txt"}));
+    EXPECT_TRUE(sheet->isVisible());
 }
 
 TEST_F(HandsetArrivalTest, ANodeWhoseAttributesChangeIsNotReadAgainButOneReplacedIs) {
