@@ -138,10 +138,12 @@ struct CtrlCCase {
     const char* command;  // get or put
     std::size_t files;
     int interrupts;
+    bool japanese = false;  // a Japanese session: what is said at the stop, in Japanese
 };
 
 void PrintTo(const CtrlCCase& c, std::ostream* out) {
-    *out << c.command << ", " << c.files << " files, Ctrl-C " << c.interrupts << "x";
+    *out << c.command << ", " << c.files << " files, Ctrl-C " << c.interrupts << "x"
+         << (c.japanese ? ", Japanese" : "");
 }
 
 class CtrlCDuringACopy : public AirhOnTerminal, public ::testing::WithParamInterface<CtrlCCase> {};
@@ -170,14 +172,18 @@ TEST_P(CtrlCDuringACopy, WithSeveralFilesTheFirstStopsAfterTheCurrentFileElseItS
     handset.emulator().setFaults(faults);
 
     RunOptions options;
-    options.environment = {{"LC_ALL", "C"}};
+    options.environment = {{"LC_ALL", c.japanese ? "ja_JP.UTF-8" : "C"}};
+    const std::string stopping =
+        c.japanese ? "現在のファイルの後で中止します" : "stopping after the current file";
+    const std::string stopped =
+        c.japanese ? "3 個中 1 個のファイルで中止しました" : "Stopped after 1 of 3 files";
     TerminalRun run(args, options);
     run.type(std::string(kSecret) + "\n");
     ASSERT_TRUE(handset.emulator().waitForHeldFileRequests(1, std::chrono::seconds(30)))
         << run.transcript();
     for (int i = 0; i < c.interrupts; ++i) {
         if (i > 0) {
-            ASSERT_TRUE(run.waitFor("stopping after the current file")) << run.transcript();
+            ASSERT_TRUE(run.waitFor(stopping)) << run.transcript();
         }
         run.type("\x03");
     }
@@ -185,15 +191,15 @@ TEST_P(CtrlCDuringACopy, WithSeveralFilesTheFirstStopsAfterTheCurrentFileElseItS
     if (c.files == 1 || c.interrupts == 2) {
         RunResult result = run.finish();
         EXPECT_EQ(result.signal, SIGINT) << result.out;
-        EXPECT_EQ(c.files == 1, result.out.find("stopping") == std::string::npos) << result.out;
+        EXPECT_EQ(c.files == 1, result.out.find(stopping) == std::string::npos) << result.out;
         EXPECT_TRUE(entriesOf(destination.path()).empty());
         return;
     }
-    ASSERT_TRUE(run.waitFor("stopping after the current file")) << run.transcript();
+    ASSERT_TRUE(run.waitFor(stopping)) << run.transcript();
     handset.emulator().releaseFileRequest();
     RunResult result = run.finish();
     EXPECT_EQ(result.exitStatus, 130) << result.out;
-    EXPECT_NE(result.out.find("Stopped after 1 of 3 files"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(stopped), std::string::npos) << result.out;
     // The listing, then the copy: both transactions ended with their logout.
     ASSERT_TRUE(waitForTransactions(2)) << result.out;
     const fs::path copies = get ? destination.path() : handset.storage();
@@ -206,11 +212,12 @@ TEST_P(CtrlCDuringACopy, WithSeveralFilesTheFirstStopsAfterTheCurrentFileElseItS
 INSTANTIATE_TEST_SUITE_P(GetAndPut, CtrlCDuringACopy,
                          ::testing::Values(CtrlCCase{"get", 3, 1}, CtrlCCase{"put", 3, 1},
                                            CtrlCCase{"put", 3, 2}, CtrlCCase{"get", 1, 1},
-                                           CtrlCCase{"put", 1, 1}),
+                                           CtrlCCase{"put", 1, 1}, CtrlCCase{"get", 3, 1, true}),
                          [](const auto& info) {
                              return std::string(info.param.command) +
                                     std::to_string(info.param.files) + "Files" +
-                                    (info.param.interrupts == 1 ? "CtrlCOnce" : "CtrlCTwice");
+                                    (info.param.interrupts == 1 ? "CtrlCOnce" : "CtrlCTwice") +
+                                    (info.param.japanese ? "Japanese" : "");
                          });
 
 }  // namespace
