@@ -532,16 +532,8 @@
         <translation>%1: フォルダです</translation>
     </message>
     <message>
-        <source>%1: too large for a bookmark file</source>
-        <translation>%1: ブックマークのファイルとしては大きすぎます</translation>
-    </message>
-    <message>
         <source>%1: the file name must end in .plist, .json, .html or .htm</source>
         <translation>%1: ファイル名の末尾は .plist、.json、.html、.htm のいずれかにしてください</translation>
-    </message>
-    <message>
-        <source>(%1 holds %2)</source>
-        <translation>(%1 には %2 件あります)</translation>
     </message>
     <message>
         <source>bookmark %1</source>
@@ -550,10 +542,6 @@
     <message>
         <source>%1: %2 Nothing was sent.</source>
         <translation>%1: %2 何も送信していません。</translation>
-    </message>
-    <message>
-        <source>%1: the folder must be from 0 to %2. Nothing was sent.</source>
-        <translation>%1: フォルダは0から%2まででなければなりません。何も送信していません。</translation>
     </message>
     <message>
         <source>Couldn&apos;t write to standard output: %1</source>
@@ -904,6 +892,42 @@ cannot delete or rename them (--read-only: no writing)</source>
     <message>
         <source>The AIR-EDGE PHONE is mounted on %1. To unmount it: %2 (or Ctrl-C here)</source>
         <translation>AIR-EDGE PHONE を %1 にマウントしました。アンマウントするには: %2 (またはここで Ctrl-C)</translation>
+    </message>
+    <message>
+        <source>airh: warning: %1</source>
+        <translation>airh: 警告: %1</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>ほか%1件</translation>
+    </message>
+    <message>
+        <source>no URL</source>
+        <translation>URLなし</translation>
+    </message>
+    <message>
+        <source>skipped %1 bookmark that the handset cannot open (only http: and https: go):</source>
+        <translation>端末で開けないブックマーク%1件を除きました (送れるのは http: と https: のみです):</translation>
+    </message>
+    <message>
+        <source>skipped %1 bookmarks that the handset cannot open (only http: and https: go):</source>
+        <translation>端末で開けないブックマーク%1件を除きました (送れるのは http: と https: のみです):</translation>
+    </message>
+    <message>
+        <source>(the bookmarks outside every folder)</source>
+        <translation>（どのフォルダにも入っていないブックマーク）</translation>
+    </message>
+    <message>
+        <source>the handset has %1 folders; the bookmarks of these folders go into folder %2 as well:</source>
+        <translation>端末のフォルダは%1個です。次のフォルダのブックマークもフォルダ%2に入れます:</translation>
+    </message>
+    <message>
+        <source>%1: the handset cannot take these bookmarks; nothing was sent.</source>
+        <translation>%1: 端末が受け付けられないブックマークがあります。何も送信していません。</translation>
+    </message>
+    <message>
+        <source>The file holds %1; over the limit:</source>
+        <translation>このファイルには%1件あります。上限を超えたもの:</translation>
     </message>
 </context>
 </TS>
