@@ -89,7 +89,7 @@ sample_bookmark() {
   sample_bookmark '時刻表' 'http://train.example.jp/timetable?line=chuo&amp;dir=up' 0 1
   sample_bookmark '地図' 'http://map.example.jp/' 1 1
   sample_bookmark 'Mail' 'https://mail.example.com/mobile' 0 2
-  sample_bookmark 'Wikipedia (ja)' 'http://ja.wikipedia.org/' 0 3
+  sample_bookmark 'Dictionary' 'http://dictionary.example.com/' 0 3
   sample_bookmark '着メロ' 'http://music.example.jp/ringtones/' 1 3
   echo '</array>'
   echo '</plist>'

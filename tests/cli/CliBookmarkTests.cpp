@@ -16,7 +16,7 @@ namespace {
 
 // As the handset keeps them after a write: folder by folder, ascending.
 const std::vector<StoredBookmark> kHandsetBookmarks = {
-    {"Search", "http://www.google.co.jp/", 1, 0},
+    {"Search", "http://search.example.jp/", 1, 0},
     {"Tom & Jerry <\"quoted\"> 'it'", "http://example.com/?a=1&b=2", 2, 0},
     {"\xE5\xA4\xA9\xE6\xB0\x97 \xE2\x91\xA0", "http://weather.example.jp/", 3, 4},  // 天気 ①
     {"back\\slash", "http://x.example/", 99, 19},
@@ -62,7 +62,7 @@ TEST_F(BookmarksCommand, ExportsToStandardOutputAndTakesTheFormatFromTheFileName
     handset.emulator().setBookmarks(kHandsetBookmarks);
     RunResult json = airh({"bookmarks", "export", "--format", "json"});
     ASSERT_EQ(json.exitStatus, 0) << json.err;
-    EXPECT_EQ(json.out.rfind("[\n  {\"name\": \"Search\", \"location\": \"http://www.google.co.jp/\", "
+    EXPECT_EQ(json.out.rfind("[\n  {\"name\": \"Search\", \"location\": \"http://search.example.jp/\", "
                              "\"number\": 1, \"folder\": 0},",
                              0),
               0u)

@@ -57,7 +57,7 @@ TEST(BrowserBookmarks, MapToTheHandsetsFoldersAndNumbersAsTheirUserExpects) {
         {"firefox.html",
          importBookmarksFile(bookmarkFixture("firefox.html")),
          {bookmark("Getting Started", "https://www.example.org/start", 0, 0),
-          bookmark("PHS - Wikipedia", "https://ja.wikipedia.org/wiki/PHS", 0, 1),
+          bookmark("PHS - Encyclopedia", "https://encyclopedia.example.org/wiki/PHS", 0, 1),
           bookmark("Tips", "https://www.example.org/tips", 1, 1),
           bookmark("Menu again", "http://menu.example.org/", 1, 0),
           bookmark("Upper-case scheme", "HTTPS://SHOUT.EXAMPLE.NET/", 0, 2)},
