@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
@@ -37,6 +38,12 @@ AppOptions AppOptions::defaults() {
                   QStringLiteral("/drag")
             : runtime + QStringLiteral("/ah-k3001v-drag");
     return options;
+}
+
+void AppOptions::configurePhone(AirHPhone& phone) const {
+    phone.setDevicePath(QFile::encodeName(devicePath).toStdString());
+    phone.setFileTypeTablePath(QFile::encodeName(fileTypeTablePath).toStdString());
+    if (silenceLimit) phone.setSilenceLimit(*silenceLimit);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <optional>
 
+class AirHPhone;
+
 // Where the application finds the handset, its driver and the file-type table.
 struct AppOptions {
     QString devicePath;
@@ -19,6 +21,9 @@ struct AppOptions {
     // The defaults: the paths the handset's driver publishes, the installed file-type table, the
     // user's own staging folder.
     static AppOptions defaults();
+    // Points a new phone object at the handset: device, file-type table, silence limit.
+    void configurePhone(AirHPhone& phone) const;
+
     // --help and --version: prints what they ask for and gives the exit status; nothing when the
     // command line asks for neither. Needs only a QCoreApplication, so it runs before the window
     // system is touched and works without a display. Other mistakes are left to fromCommandLine,

@@ -161,11 +161,7 @@ std::vector<AirHFile> DirectoryController::selectedObjects() const {
 // ---------------------------------------------------------------------------------------------
 // Transactions
 
-void DirectoryController::configurePhone(AirHPhone& phone) const {
-    phone.setDevicePath(localPath(options_.devicePath));
-    phone.setFileTypeTablePath(localPath(options_.fileTypeTablePath));
-    if (options_.silenceLimit) phone.setSilenceLimit(*options_.silenceLimit);
-}
+void DirectoryController::configurePhone(AirHPhone& phone) const { options_.configurePhone(phone); }
 
 void DirectoryController::showAlertMessageText(const char* messageText,
                                                const std::exception& exception) {

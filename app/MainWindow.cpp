@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStyle>
 
+#include "BookmarksWindow.h"
 #include "DirectoryController.h"
 #include "DragOut.h"
 #include "FileListModel.h"
@@ -16,7 +17,7 @@
 #include "ui_MainWindow.h"
 
 MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), options_(options) {
     ui_->setupUi(this);
 
     ui_->actionRefresh->setShortcut(QKeySequence::Refresh);
@@ -54,6 +55,12 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
     FileListModel* files = ui_->tableView->fileListModel();
     connect(files, &FileListModel::contentChanged, this, &MainWindow::showFileCount);
 
+    // The key browsers give their bookmark managers.
+    ui_->actionBookmarks->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    ui_->actionBookmarks->setIcon(QIcon::fromTheme(
+        QStringLiteral("bookmarks"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    connect(ui_->actionBookmarks, &QAction::triggered, this, &MainWindow::showBookmarks);
+
     ui_->actionCopyToFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     connect(ui_->actionCopyToFolder, &QAction::triggered, directoryController_,
             &DirectoryController::copyToFolder);
@@ -75,8 +82,30 @@ MainWindow::~MainWindow() = default;
 FileListView* MainWindow::tableView() const { return ui_->tableView; }
 QAction* MainWindow::refreshAction() const { return ui_->actionRefresh; }
 QAction* MainWindow::copyToFolderAction() const { return ui_->actionCopyToFolder; }
+QAction* MainWindow::bookmarksAction() const { return ui_->actionBookmarks; }
+BookmarksWindow* MainWindow::bookmarksWindow() const { return bookmarksWindow_; }
+
+void MainWindow::showBookmarks() {
+    if (bookmarksWindow_) {
+        bookmarksWindow_->raise();
+        bookmarksWindow_->activateWindow();
+        return;
+    }
+    bookmarksWindow_ = new BookmarksWindow(
+        *progressController_, *passwordController_,
+        [options = options_](AirHPhone& phone) { options.configurePhone(phone); }, this);
+    bookmarksWindow_->show();
+    // Read once the window is up, so that the sheets have it to stand on.
+    QMetaObject::invokeMethod(bookmarksWindow_, &BookmarksWindow::readBookmarks,
+                              Qt::QueuedConnection);
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // The bookmarks window may ask first whether its unsent changes go.
+    if (bookmarksWindow_ && !bookmarksWindow_->close()) {
+        event->ignore();
+        return;
+    }
     directoryController_->windowShouldClose();
     QMainWindow::closeEvent(event);
 }

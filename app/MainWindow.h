@@ -1,6 +1,7 @@
 #pragma once
 // The one window: the list of the handset's files with its menus, toolbar and status line.
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 #include "AppOptions.h"
@@ -8,6 +9,7 @@
 namespace Ui {
 class MainWindow;
 }
+class BookmarksWindow;
 class DirectoryController;
 class DragOut;
 class FileListView;
@@ -16,10 +18,11 @@ class ProgressController;
 class QLabel;
 class SecretStore;
 
-// A toolbar and menus with Refresh and Copy to Folder, and a status line with the number of files,
-// what became of the handset (unplugged, a copy stopped) and what the keychain could not do. It makes the controllers and the drag-out mechanics and
-// wires them together; closing it ends the run, and a change of locale reaches the list's date
-// column.
+// A toolbar and menus with Refresh, Bookmarks and Copy to Folder, and a status line with the number
+// of files, what became of the handset (unplugged, a copy stopped) and what the keychain could not
+// do. It makes the controllers and the drag-out mechanics and wires them together, and opens the
+// bookmarks window (one at a time); closing it ends the run, once the bookmarks window has let
+// itself be closed, and a change of locale reaches the list's date column.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -33,6 +36,13 @@ public:
     FileListView* tableView() const;
     QAction* refreshAction() const;
     QAction* copyToFolderAction() const;
+    QAction* bookmarksAction() const;
+    // The bookmarks window while it is open.
+    BookmarksWindow* bookmarksWindow() const;
+
+public slots:
+    // Opens the bookmarks window, which reads the handset's bookmarks, or brings it to the front.
+    void showBookmarks();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,4 +60,6 @@ private:
     PasswordController* passwordController_;
     DirectoryController* directoryController_;
     DragOut* dragOut_;
+    AppOptions options_;
+    QPointer<BookmarksWindow> bookmarksWindow_;
 };

@@ -1,82 +1,115 @@
 // bookmarks export and bookmarks import: the handset's browser bookmarks as files.
 #include "BookmarkCommands.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "BookmarkFormats.h"
-#include "BookmarkPayload.h"
+#include "BookmarkFaults.h"
+#include "BookmarkImport.h"
+#include "BookmarkLimits.h"
 #include "CliFailure.h"
 #include "CliText.h"
 #include "TextUtil.h"
-
-namespace fs = std::filesystem;
 
 namespace airh::cli {
 
 namespace {
 
-// Writes the whole text under a temporary name beside the file and then renames it, so that
-// the file is either its old self or complete, never cut short by a full disk.
-void writeFileReplacing(const std::string& path, const std::string& text) {
-    fs::path target(path);
-    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) throw CliFailure(kExitFailure, path + ": " + std::strerror(errno));
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(name.data());
-        throw CliFailure(kExitFailure, path + ": " + std::strerror(code));
-    };
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(errno);
-        done += static_cast<std::size_t>(n);
+// At most this many bookmarks are named in one message; the rest are counted.
+constexpr std::size_t kMaxNamed = 20;
+// Bookmarklets run to kilobytes; a warning shows their beginning.
+constexpr std::size_t kShownLocationBytes = 60;
+
+// A failure of a local file for the terminal: the file, then the library's message and the
+// system's reason in the user's language.
+CliFailure fileFailure(const std::string& path, const AirHPhoneException& error) {
+    return CliFailure(kExitFailure, path + ": " + failureText(error));
+}
+
+void warn(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", translate("airh", "airh: warning: %1").arg(message).c_str());
+}
+
+std::string shortened(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return printableText(text);
+    // Cut at a character boundary.
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+    return printableText(text.substr(0, bytes)) + "...";
+}
+
+std::string describeBookmark(std::size_t index, const std::optional<std::string>& name) {
+    std::string which = translate("airh", "bookmark %1").arg(index + 1);
+    if (name) which += " (" + printableText(*name) + ")";
+    return which;
+}
+
+// Lines of a list that names at most kMaxNamed items, then counts the rest.
+void appendNamed(std::string& message, const std::vector<std::string>& items) {
+    for (std::size_t i = 0; i < items.size() && i < kMaxNamed; ++i) message += "\n  " + items[i];
+    if (items.size() > kMaxNamed)
+        message += "\n  " + translate("airh", "and %1 more").arg(items.size() - kMaxNamed);
+}
+
+void warnOfWhatStaysBehind(const BookmarkImport& imported) {
+    if (!imported.skipped.empty()) {
+        std::vector<std::string> named;
+        for (const SkippedBookmark& skipped : imported.skipped) {
+            std::string location = skipped.location
+                                       ? shortened(*skipped.location, kShownLocationBytes)
+                                       : std::string(translate("airh", "no URL"));
+            named.push_back(printableText(skipped.name.value_or("")) + " (" + location + ")");
+        }
+        std::string message =
+            named.size() == 1
+                ? translate("airh",
+                            "skipped %1 bookmark that the handset cannot open (only http: and "
+                            "https: go):")
+                      .arg(named.size())
+                : translate("airh",
+                            "skipped %1 bookmarks that the handset cannot open (only http: and "
+                            "https: go):")
+                      .arg(named.size());
+        appendNamed(message, named);
+        warn(message);
     }
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(name.data());
-        throw CliFailure(kExitFailure, path + ": " + std::strerror(code));
-    }
-    if (::rename(name.data(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(name.data());
-        throw CliFailure(kExitFailure, path + ": " + std::strerror(code));
+    if (!imported.mergedFolders.empty()) {
+        std::vector<std::string> named;
+        for (const std::optional<std::string>& title : imported.mergedFolders)
+            named.push_back(title ? printableText(*title)
+                                  : std::string(translate("airh",
+                                                          "(the bookmarks outside every folder)")));
+        std::string message =
+            translate("airh",
+                      "the handset has %1 folders; the bookmarks of these folders go into folder "
+                      "%2 as well:")
+                .arg(kBookmarkFolderCount, kBookmarkFolderCount - 1);
+        appendNamed(message, named);
+        warn(message);
     }
 }
 
-std::string readWholeFile(const std::string& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) {
-        throw CliFailure(kExitFailure, translate("airh", "%1: is a folder").arg(path));
+// Refuses the list, naming every bookmark at fault, when the handset cannot take it as it stands.
+void refuseFaults(const std::string& path, const std::vector<AirHBookmark>& bookmarks) {
+    const BookmarkListFaults faults = findBookmarkFaults(bookmarks);
+    if (faults.empty()) return;
+    std::string message =
+        translate("airh", "%1: the handset cannot take these bookmarks; nothing was sent.")
+            .arg(path);
+    std::vector<std::string> named;
+    for (const auto& [index, fault] : faults.bookmarks)
+        named.push_back(describeBookmark(index, bookmarks[index].bookmarkName()) + ": " +
+                        libraryText(bookmarkFaultText(fault)));
+    appendNamed(message, named);
+    if (faults.tooMany) {
+        message += "\n" + libraryText(msg::kTooManyBookmarks) + " " +
+                   translate("airh", "The file holds %1; over the limit:").arg(bookmarks.size());
+        std::vector<std::string> over;
+        for (std::size_t i = kMaxBookmarks; i < bookmarks.size(); ++i)
+            over.push_back(describeBookmark(i, bookmarks[i].bookmarkName()));
+        appendNamed(message, over);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CliFailure(kExitFailure, path + ": " + std::strerror(errno));
-    std::string data;
-    char block[4096];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        data.append(block, static_cast<std::size_t>(in.gcount()));
-        if (data.size() > kMaxBookmarkFileBytes) {
-            throw CliFailure(kExitFailure,
-                             translate("airh", "%1: too large for a bookmark file").arg(path));
-        }
-    }
-    if (in.bad()) throw CliFailure(kExitFailure, path + ": " + std::strerror(errno));
-    return data;
+    throw CliFailure(kExitFailure, message);
 }
 
 }  // namespace
@@ -94,60 +127,41 @@ void exportBookmarks(CommandContext& context) {
     context.runTransaction([&](AirHPhone& phone, const std::string& password) {
         return phone.readBookmarks(bookmarks, password, context.progress());
     });
-    std::string text = formatBookmarks(bookmarks, format);
-    if (invocation.outputPath) writeFileReplacing(*invocation.outputPath, text);
-    else context.print(text);
+    if (!invocation.outputPath) {
+        context.print(formatBookmarks(bookmarks, format));
+        return;
+    }
+    try {
+        writeBookmarksFile(*invocation.outputPath, bookmarks, format, true);
+    } catch (const AirHPhoneException& error) {
+        throw fileFailure(*invocation.outputPath, error);
+    }
 }
 
 void importBookmarks(CommandContext& context) {
     const std::string& path = context.invocation().operands.front();
-    std::optional<BookmarkFormat> format = bookmarkFormatForPath(path);
-    if (!format) {
+    if (!bookmarkFormatForPath(path)) {
         throw UsageError(
             translate("airh", "%1: the file name must end in .plist, .json, .html or .htm")
                 .arg(path));
     }
-    std::string data = readWholeFile(path);
-    std::vector<AirHBookmark> bookmarks;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        throw CliFailure(kExitFailure, translate("airh", "%1: is a folder").arg(path));
+    }
+    BookmarkImport imported;
     try {
-        bookmarks = parseBookmarks(data, *format);
+        imported = importBookmarksFile(path);
     } catch (const BookmarkFileError& error) {
         throw CliFailure(kExitFailure, path + ": " + error.what());
     } catch (const AirHPhoneException& error) {
-        throw CliFailure(kExitFailure, path + ": " + libraryText(error.what()));
+        throw fileFailure(path, error);
     }
-
-    if (bookmarks.size() > kMaxBookmarks) {
-        throw CliFailure(kExitFailure, libraryText(msg::kTooManyBookmarks) + " " +
-                                           translate("airh", "(%1 holds %2)")
-                                               .arg(path, bookmarks.size()));
-    }
-    for (std::size_t i = 0; i < bookmarks.size(); ++i) {
-        const AirHBookmark& bookmark = bookmarks[i];
-        std::string which = translate("airh", "bookmark %1").arg(i + 1);
-        if (bookmark.bookmarkName()) which += " (" + printableText(*bookmark.bookmarkName()) + ")";
-        const CliText refusedAt = translate("airh", "%1: %2 Nothing was sent.");
-        AirHBookmarkError refusal;
-        if (!AirHBookmark::validateLocation(bookmark.location(), &refusal)) {
-            throw CliFailure(kExitFailure, refusedAt.arg(which, refusal.localizedDescription));
-        }
-        try {
-            checkWritableBookmark(bookmark);
-        } catch (const AirHPhoneException& refused) {
-            throw CliFailure(kExitFailure, refusedAt.arg(which, libraryText(refused.what())));
-        }
-        // The handset has folders 0 to 19 only; a bookmark outside them would be dropped
-        // without a word.
-        if (bookmark.folder() < 0 || bookmark.folder() >= kBookmarkFolderCount) {
-            throw CliFailure(kExitFailure,
-                             translate("airh", "%1: the folder must be from 0 to %2. Nothing was "
-                                               "sent.")
-                                 .arg(which, kBookmarkFolderCount - 1));
-        }
-    }
+    warnOfWhatStaysBehind(imported);
+    refuseFaults(path, imported.bookmarks);
 
     context.runTransaction([&](AirHPhone& phone, const std::string& password) {
-        return phone.writeBookmarks(bookmarks, password, context.progress());
+        return phone.writeBookmarks(imported.bookmarks, password, context.progress());
     });
 }
 

@@ -178,10 +178,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # names are mostly Japanese: without a Japanese font they are drawn as empty boxes, so one is
 # recommended. IPA Gothic covers the handset's character set in a few megabytes (Noto CJK would
 # bring its 200 MB companion along with it); any Japanese gothic font, or Noto CJK, already
-# installed satisfies the recommendation as well.
+# installed satisfies the recommendation as well. Qt's own translations put its file choosers
+# and standard buttons in the user's language too.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fuse3")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, qt6-wayland, gnome-keyring | kwalletmanager, \
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, qt6-wayland, qt6-translations-l10n, \
+gnome-keyring | kwalletmanager, \
 fonts-ipafont-gothic | fonts-japanese-gothic | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${AIRH_PACKAGING_DIR}/debian/postinst ${AIRH_PACKAGING_DIR}/debian/postrm)

@@ -90,21 +90,65 @@ void Alerts::showDriverMissing(QWidget* window, const QString& driverName, QObje
     alert->show();
 }
 
-void Alerts::askToReplace(QWidget* window, QObject* receiver,
-                          std::function<void(QMessageBox* alert, bool replace)> answered) {
-    QMessageBox* alert = makeAlert(
-        window, "replaceAlert", QMessageBox::Information,
-        tr("The file that has same name exists in the AIR-EDGE PHONE. Are you sure you want to "
-           "replace ?"),
-        tr("If you select to replace then the file in the AIR-EDGE PHONE will be replaced."));
-    QPushButton* replace = alert->addButton(tr("Replace"), QMessageBox::AcceptRole);
+void Alerts::ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
+                 const QString& message, const QString& informativeText,
+                 const QString& acceptText, QObject* receiver,
+                 std::function<void(QMessageBox* alert, bool accepted)> answered) {
+    QMessageBox* alert = makeAlert(window, objectName, icon, message, informativeText);
+    QPushButton* accept = alert->addButton(acceptText, QMessageBox::AcceptRole);
     QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    alert->setDefaultButton(replace);
+    alert->setDefaultButton(accept);
     alert->setEscapeButton(cancel);
     alert->setWindowModality(Qt::WindowModal);
     QObject::connect(alert, &QDialog::finished, receiver,
-                     [alert, replace, answered = std::move(answered)] {
-                         answered(alert, alert->clickedButton() == replace);
+                     [alert, accept, answered = std::move(answered)] {
+                         answered(alert, alert->clickedButton() == accept);
                      });
     alert->open();
+}
+
+void Alerts::askToReplace(QWidget* window, QObject* receiver,
+                          std::function<void(QMessageBox* alert, bool replace)> answered) {
+    ask(window, "replaceAlert", QMessageBox::Information,
+        tr("The file that has same name exists in the AIR-EDGE PHONE. Are you sure you want to "
+           "replace ?"),
+        tr("If you select to replace then the file in the AIR-EDGE PHONE will be replaced."),
+        tr("Replace"), receiver, std::move(answered));
+}
+
+void Alerts::showNotice(QWidget* window, const QString& message, const QString& informativeText,
+                        const QString& details) {
+    QMessageBox* alert =
+        makeAlert(window, "noticeAlert", QMessageBox::Information, message, informativeText);
+    alert->setDetailedText(details);
+    QPushButton* ok = alert->addButton(tr("OK"), QMessageBox::AcceptRole);
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    alert->open();  // window-modal
+}
+
+void Alerts::askToReplaceBookmarks(QWidget* window, int count, QObject* receiver,
+                                   std::function<void(bool replace)> answered) {
+    ask(window, "replaceBookmarksAlert", QMessageBox::Warning,
+        tr("Are you sure you want to replace the bookmarks in the AIR-EDGE PHONE?"),
+        tr("All the bookmarks in the AIR-EDGE PHONE will be replaced with the bookmarks of this "
+           "window (%1 in all).")
+            .arg(count),
+        tr("Replace"), receiver, [answered = std::move(answered)](QMessageBox* alert, bool replace) {
+            // Gone before whatever the answer starts (the progress sheet comes on this window).
+            alert->close();
+            answered(replace);
+        });
+}
+
+void Alerts::askToDiscardChanges(QWidget* window, QObject* receiver,
+                                 std::function<void(bool discard)> answered) {
+    ask(window, "discardAlert", QMessageBox::Warning,
+        tr("Do you want to discard the changes to the bookmarks?"),
+        tr("The changes haven't been written to the AIR-EDGE PHONE. If you discard them, they "
+           "will be lost."),
+        tr("Discard"), receiver, [answered = std::move(answered)](QMessageBox* alert, bool discard) {
+            alert->close();
+            answered(discard);
+        });
 }

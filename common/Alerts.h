@@ -1,13 +1,14 @@
 #pragma once
 // The alerts of the application's windows, each built in one place: the failure alert, the alert
-// of the missing driver, and the question before files in the handset are replaced.
+// of the missing driver, the notice, and the questions before files or bookmarks in the handset
+// are replaced and before unsent changes are discarded.
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QString>
 #include <exception>
 #include <functional>
 #include <string>
 
-class QMessageBox;
 class QObject;
 class QWidget;
 
@@ -41,4 +42,26 @@ public:
     // and whether "Replace" was chosen (Escape and closing count as "Cancel").
     static void askToReplace(QWidget* window, QObject* receiver,
                              std::function<void(QMessageBox* alert, bool replace)> answered);
+
+    // Window-modal, informational, one "OK" button; nothing waits for it. details, when there are
+    // many, can be unfolded below the texts.
+    static void showNotice(QWidget* window, const QString& message, const QString& informativeText,
+                           const QString& details = {});
+
+    // Window-modal, warning, "Replace" then "Cancel": the handset's bookmarks are to be replaced
+    // with count bookmarks. answered gets whether "Replace" was chosen, once the alert has gone.
+    static void askToReplaceBookmarks(QWidget* window, int count, QObject* receiver,
+                                      std::function<void(bool replace)> answered);
+    // Window-modal, warning, "Discard" then "Cancel": changes not written to the handset would be
+    // lost. answered gets whether "Discard" was chosen, once the alert has gone.
+    static void askToDiscardChanges(QWidget* window, QObject* receiver,
+                                    std::function<void(bool discard)> answered);
+
+private:
+    // A window-modal question with an accepting and a cancelling button; Escape and closing count
+    // as the cancelling one. answered gets the alert, still open, and whether it was accepted.
+    static void ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
+                    const QString& message, const QString& informativeText,
+                    const QString& acceptText, QObject* receiver,
+                    std::function<void(QMessageBox* alert, bool accepted)> answered);
 };

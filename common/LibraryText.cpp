@@ -28,8 +28,17 @@ const char* const kLibraryTexts[] = {
     QT_TRANSLATE_NOOP("AirHPhone", "The AIR-EDGE PHONE didn't return the success code."),
     QT_TRANSLATE_NOOP("AirHPhone", "An URL cannot have more than 256 characters."),
     QT_TRANSLATE_NOOP("AirHPhone", "A bookmark number must be between 0 and 99."),
-    QT_TRANSLATE_NOOP("AirHPhone", "A bookmark's name and URL are too long for the AIR-EDGE PHONE."),
+    QT_TRANSLATE_NOOP("AirHPhone",
+                      "A bookmark's name and URL are too long for the AIR-EDGE PHONE."),
     QT_TRANSLATE_NOOP("AirHPhone", "The file is not a bookmark list."),
+    // Bookmarks the handset cannot take as they stand.
+    QT_TRANSLATE_NOOP("AirHPhone",
+                      "A character that cannot be used at the AIR-EDGE PHONE is included in the "
+                      "name."),
+    QT_TRANSLATE_NOOP("AirHPhone",
+                      "A character that cannot be used at the AIR-EDGE PHONE is included in the "
+                      "URL."),
+    QT_TRANSLATE_NOOP("AirHPhone", "A bookmark folder must be between 0 and 19."),
     // Progress messages.
     QT_TRANSLATE_NOOP("AirHPhone", "Updating the file list..."),
 };

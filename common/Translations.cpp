@@ -2,6 +2,7 @@
 #include "Translations.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include "AirHBookmark.h"
@@ -18,6 +19,15 @@ bool installTranslations(QCoreApplication& application, const QLocale& locale) {
     // table is installed when it does.
     AirHBookmark::setTranslator(
         [](const std::string& english) { return localizedLibraryText(english).toStdString(); });
+    // Qt's own texts (the file choosers, the standard buttons, the undo actions) in the same
+    // language, from Qt's translations where the system keeps them.
+    auto* qtTranslator = new QTranslator(&application);
+    if (qtTranslator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        application.installTranslator(qtTranslator);
+    else
+        delete qtTranslator;
+
     auto* translator = new QTranslator(&application);
     if (!loadStringTable(*translator, locale)) {
         delete translator;

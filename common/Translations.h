@@ -12,5 +12,6 @@ class QTranslator;
 bool loadStringTable(QTranslator& translator, const QLocale& locale = QLocale::system());
 
 // Loads the string table for the locale into the application, and has the phone library's bookmark
-// record describe its refusals through it. True when one was loaded.
+// record describe its refusals through it. True when one was loaded. Qt's own table for the locale
+// (its file choosers, standard buttons, undo actions) is loaded as well, when the system has it.
 bool installTranslations(QCoreApplication& application, const QLocale& locale = QLocale::system());

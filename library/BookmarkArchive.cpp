@@ -1,21 +1,9 @@
 #include "BookmarkArchive.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "AirHPhoneException.h"
 
 using namespace airh;
 using Kind = AirHPhoneException::Kind;
-
-namespace {
-
-std::string systemReason(int error) { return std::strerror(error); }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // One bookmark
@@ -100,81 +88,4 @@ std::vector<AirHBookmark> bookmarksFromPlist(std::string_view data) {
         bookmarks.push_back(AirHBookmark::initWithCoder(*archive));
     }
     return bookmarks;
-}
-
-namespace {
-
-// Writes all of data to a descriptor; false with errno set on failure.
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes a new file that nobody else has; removes it again when it cannot be completed.
-void writeNewFile(const std::filesystem::path& path, const std::string& data,
-                  Kind cannotCreate) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd == -1) throw AirHPhoneException(cannotCreate, systemReason(errno));
-    bool written = writeAll(fd, data);
-    int error = errno;
-    if (::close(fd) == -1 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        ::unlink(path.c_str());
-        throw AirHPhoneException(Kind::CannotWriteFile, systemReason(error));
-    }
-}
-
-}  // namespace
-
-void writeBookmarksFile(const std::filesystem::path& path,
-                        const std::vector<AirHBookmark>& bookmarks, bool overwrite) {
-    std::string data = bookmarksToPlist(bookmarks);
-    if (!overwrite) {
-        writeNewFile(path, data, Kind::CannotCreateFile);
-        return;
-    }
-    // Replace the old file only once the new one is complete, so a failed write never leaves the
-    // user's file cut short.
-    static std::atomic<unsigned> serial{0};
-    std::filesystem::path temporary = path;
-    temporary += ".airh-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    writeNewFile(temporary, data, Kind::CannotWriteFile);
-    if (::rename(temporary.c_str(), path.c_str()) == -1) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        throw AirHPhoneException(Kind::CannotWriteFile, systemReason(error));
-    }
-}
-
-std::vector<AirHBookmark> readBookmarksFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd == -1) throw AirHPhoneException(Kind::CannotReadFile, systemReason(errno));
-    std::string data;
-    char chunk[4096];
-    while (true) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            throw AirHPhoneException(Kind::CannotReadFile, systemReason(error));
-        }
-        if (n == 0) break;
-        data.append(chunk, static_cast<std::size_t>(n));
-        if (data.size() > kMaxBookmarkFileBytes) {
-            ::close(fd);
-            throw AirHPhoneException(Kind::NotABookmarkList);
-        }
-    }
-    ::close(fd);
-    return bookmarksFromPlist(data);
 }

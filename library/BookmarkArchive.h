@@ -2,7 +2,6 @@
 // Bookmarks as property lists: one bookmark is a dictionary with the keys "name", "location",
 // "number" and "folder"; a bookmark list file is an array of such dictionaries.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,10 +40,3 @@ std::string bookmarksToPlist(const std::vector<AirHBookmark>& bookmarks);
 // Reads a bookmark list written by bookmarksToPlist (XML or binary form). Raises
 // AirHPhoneException of kind NotABookmarkList when the data is not an array of dictionaries.
 std::vector<AirHBookmark> bookmarksFromPlist(std::string_view data);
-
-// The same as files. Writing raises CannotWriteFile with the system's reason; without overwrite
-// an existing file is left alone and refused (CannotCreateFile). Reading raises CannotReadFile
-// when the file cannot be read, NotABookmarkList when it is not a bookmark list.
-void writeBookmarksFile(const std::filesystem::path& path,
-                        const std::vector<AirHBookmark>& bookmarks, bool overwrite);
-std::vector<AirHBookmark> readBookmarksFile(const std::filesystem::path& path);

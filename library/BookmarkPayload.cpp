@@ -92,13 +92,18 @@ std::optional<AirHBookmark> parseBookmarkPayload(Bytes payload, std::int32_t pre
     return bookmark;
 }
 
-void checkWritableBookmark(const AirHBookmark& bookmark) {
+std::optional<Kind> unwritableReason(const AirHBookmark& bookmark) {
     if (bookmark.number() < 0 || bookmark.number() > kMaxBookmarkNumber)
-        throw AirHPhoneException(Kind::BookmarkNumberOutOfRange);
+        return Kind::BookmarkNumberOutOfRange;
     std::size_t textBytes = encodeText(bookmark.bookmarkName()).size() +
                             encodeText(bookmark.location()).size();
-    if (textBytes > kBookmarkMaxPayload - kBookmarkPayloadOverhead)
-        throw AirHPhoneException(Kind::BookmarkTooLong);
+    if (textBytes > kBookmarkMaxPayload - kBookmarkPayloadOverhead) return Kind::BookmarkTooLong;
+    return std::nullopt;
+}
+
+void checkWritableBookmark(const AirHBookmark& bookmark) {
+    if (const std::optional<Kind> reason = unwritableReason(bookmark))
+        throw AirHPhoneException(*reason);
 }
 
 std::vector<std::uint8_t> buildBookmarkPayload(const AirHBookmark& bookmark) {

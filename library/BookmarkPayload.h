@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AirHBookmark.h"
+#include "AirHPhoneException.h"
 
 namespace airh {
 
@@ -19,9 +20,11 @@ namespace airh {
 std::optional<AirHBookmark> parseBookmarkPayload(std::span<const std::uint8_t> payload,
                                                  std::int32_t previousFolder);
 
-// Raises AirHPhoneException when the bookmark cannot be written as it stands: a number outside
-// 0 to 99, or a name and location too long for one payload. Texts that Shift_JIS cannot carry are
-// not refused: they go out as empty fields.
+// Why the bookmark cannot be written as it stands: a number outside 0 to 99
+// (BookmarkNumberOutOfRange), or a name and location too long for one payload (BookmarkTooLong).
+// Texts that Shift_JIS cannot carry are not refused: they go out as empty fields.
+std::optional<AirHPhoneException::Kind> unwritableReason(const AirHBookmark& bookmark);
+// Raises AirHPhoneException of that kind when there is one.
 void checkWritableBookmark(const AirHBookmark& bookmark);
 
 // The payload that writes the bookmark into its folder, which must be one of the handset's

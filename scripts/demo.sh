@@ -8,6 +8,8 @@
 # every file out with Copy to Folder and checks, on a screenshot taken during the copy
 # (BUILD/demo-copy-screenshot.png), that the folder chooser has gone and the progress sheet is up
 # and drawn.
+# The handset holds a few browser bookmarks too; without a display the demo opens the bookmarks
+# window and leaves a screenshot of it in BUILD/demo-bookmarks.png.
 # Usage: scripts/demo.sh BUILD_DIR [--bytes-per-second N]   (./run demo builds first and calls this)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,6 +31,7 @@ PASSWORD=${AIRH_DEMO_PASSWORD:-1234}
 DEMO=$BUILD/demo
 SCREENSHOT=$BUILD/demo-screenshot.png
 COPY_SCREENSHOT=$BUILD/demo-copy-screenshot.png
+BOOKMARKS_SCREENSHOT=$BUILD/demo-bookmarks.png
 
 for program in "$APP" "$EMULATOR"; do
   [ -x "$program" ] || { echo "demo: $program is missing; build first (./run demo does)" >&2; exit 1; }
@@ -71,8 +74,29 @@ rm -rf "$DEMO"
 mkdir -p "$DEMO"
 make_sample_handset "$DEMO/handset"
 
+# The handset's browser bookmarks, in the emulator's file: Japanese and ASCII names, several folders.
+sample_bookmark() {
+  printf '  <dict><key>name</key><string>%s</string><key>location</key><string>%s</string>' "$1" "$2"
+  printf '<key>number</key><integer>%s</integer><key>folder</key><integer>%s</integer></dict>\n' "$3" "$4"
+}
+{
+  echo '<?xml version="1.0" encoding="UTF-8"?>'
+  echo '<plist version="1.0">'
+  echo '<array>'
+  sample_bookmark 'ニュース' 'http://www.example.jp/news/' 0 0
+  sample_bookmark '天気予報' 'http://weather.example.jp/tokyo' 1 0
+  sample_bookmark 'Search' 'http://search.example.com/' 2 0
+  sample_bookmark '時刻表' 'http://train.example.jp/timetable?line=chuo&amp;dir=up' 0 1
+  sample_bookmark '地図' 'http://map.example.jp/' 1 1
+  sample_bookmark 'Mail' 'https://mail.example.com/mobile' 0 2
+  sample_bookmark 'Dictionary' 'http://dictionary.example.com/' 0 3
+  sample_bookmark '着メロ' 'http://music.example.jp/ringtones/' 1 3
+  echo '</array>'
+  echo '</plist>'
+} > "$DEMO/bookmarks.plist"
+
 emulator_args=(--storage "$DEMO/handset" --password "$PASSWORD" --link "$DEMO/device"
-  --file-types "$ROOT/data/AirHFileType.plist")
+  --file-types "$ROOT/data/AirHFileType.plist" --bookmarks "$DEMO/bookmarks.plist")
 [ -z "$PACE" ] || emulator_args+=(--bytes-per-second "$PACE")
 "$EMULATOR" "${emulator_args[@]}" > "$DEMO/emulator.log" 2>&1 &
 children+=($!)
@@ -116,6 +140,19 @@ answer_password_sheet "$PASSWORD"
 
 import -window "$main" "$SCREENSHOT"
 echo "Screenshot of the window with the handset's files: $SCREENSHOT"
+
+# The bookmarks window (its shortcut), which reads the handset's bookmarks behind its progress
+# sheet with the password the sheet took; then closed again, with nothing changed.
+xdotool windowfocus --sync "$main" key ctrl+shift+o
+two_windows() { [ "$(other_windows | wc -l)" -ge 2 ]; }
+one_window() { [ "$(other_windows | wc -l)" -eq 1 ]; }
+wait_for 10 "the bookmarks window and its progress sheet" two_windows
+wait_for 30 "the bookmarks" one_window
+bookmarks_window=$(other_windows | head -1)
+wait_for 10 "the bookmarks window drawn" is_drawn "$bookmarks_window" "$BOOKMARKS_SCREENSHOT"
+echo "Screenshot of the bookmarks window: $BOOKMARKS_SCREENSHOT"
+xdotool windowfocus --sync "$bookmarks_window" key ctrl+w
+wait_for 10 "the bookmarks window to close" is_gone "$bookmarks_window"
 
 [ -n "$PACE" ] || exit 0
 

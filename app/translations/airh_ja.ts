@@ -87,6 +87,18 @@
         <source>The file is not a bookmark list.</source>
         <translation>このファイルはブックマークの一覧ではありません。</translation>
     </message>
+    <message>
+        <source>A character that cannot be used at the AIR-EDGE PHONE is included in the name.</source>
+        <translation>名前にAIR-EDGE PHONEで使用できない文字が含まれています。</translation>
+    </message>
+    <message>
+        <source>A character that cannot be used at the AIR-EDGE PHONE is included in the URL.</source>
+        <translation>URLにAIR-EDGE PHONEで使用できない文字が含まれています。</translation>
+    </message>
+    <message>
+        <source>A bookmark folder must be between 0 and 19.</source>
+        <translation>ブックマークのフォルダは0から19までです。</translation>
+    </message>
 </context>
 <context>
     <name>Alerts</name>
@@ -126,6 +138,26 @@
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
+    <message>
+        <source>Are you sure you want to replace the bookmarks in the AIR-EDGE PHONE?</source>
+        <translation>AIR-EDGE PHONEのブックマークを置き換えてもよろしいですか？</translation>
+    </message>
+    <message>
+        <source>All the bookmarks in the AIR-EDGE PHONE will be replaced with the bookmarks of this window (%1 in all).</source>
+        <translation>AIR-EDGE PHONEのブックマークはすべて、このウインドウのブックマーク（全%1件）に置き換えられます。</translation>
+    </message>
+    <message>
+        <source>Do you want to discard the changes to the bookmarks?</source>
+        <translation>ブックマークの変更を破棄しますか？</translation>
+    </message>
+    <message>
+        <source>The changes haven&apos;t been written to the AIR-EDGE PHONE. If you discard them, they will be lost.</source>
+        <translation>変更はまだAIR-EDGE PHONEに書き込まれていません。破棄すると失われます。</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>破棄</translation>
+    </message>
 </context>
 <context>
     <name>AppOptions</name>
@@ -148,6 +180,267 @@
     <message>
         <source>Unexpected argument: %1</source>
         <translation>不明な引数です: %1</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkDialog</name>
+    <message>
+        <source>Name:</source>
+        <translation>名前:</translation>
+    </message>
+    <message>
+        <source>URL:</source>
+        <translation>URL:</translation>
+    </message>
+    <message>
+        <source>Folder:</source>
+        <translation>フォルダ:</translation>
+    </message>
+    <message>
+        <source>Number:</source>
+        <translation>番号:</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkListModel</name>
+    <message>
+        <source>Folder %1</source>
+        <translation>フォルダ %1</translation>
+    </message>
+    <message>
+        <source>Bookmarks: %1</source>
+        <translation>ブックマーク: %1件</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>番号</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarksWindow</name>
+    <message>
+        <source>Couldn&apos;t get the bookmarks from the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEからブックマークを取得できませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t put the bookmarks into the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEにブックマークを書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>ほか%1件</translation>
+    </message>
+    <message>
+        <source>Bookmarks</source>
+        <translation>ブックマーク</translation>
+    </message>
+    <message>
+        <source>Edit Bookmark</source>
+        <translation>ブックマークを編集</translation>
+    </message>
+    <message>
+        <source>&amp;Read from Handset</source>
+        <translation>AIR-EDGE PHONEから読み込む(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>読み込む</translation>
+    </message>
+    <message>
+        <source>Read the bookmarks from the AIR-EDGE PHONE again</source>
+        <translation>AIR-EDGE PHONEからブックマークを読み直します</translation>
+    </message>
+    <message>
+        <source>&amp;Write to Handset...</source>
+        <translation>AIR-EDGE PHONEに書き込む(&amp;W)...</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>書き込む</translation>
+    </message>
+    <message>
+        <source>Replace the bookmarks in the AIR-EDGE PHONE with this list</source>
+        <translation>AIR-EDGE PHONEのブックマークをこの一覧で置き換えます</translation>
+    </message>
+    <message>
+        <source>&amp;Import...</source>
+        <translation>インポート(&amp;I)...</translation>
+    </message>
+    <message>
+        <source>Replace this list with the bookmarks of a file (a browser&apos;s export, JSON or a property list)</source>
+        <translation>この一覧を、ファイル（ブラウザからエクスポートしたもの、JSON、プロパティリスト）のブックマークで置き換えます</translation>
+    </message>
+    <message>
+        <source>&amp;Export...</source>
+        <translation>エクスポート(&amp;E)...</translation>
+    </message>
+    <message>
+        <source>Save this list in a file for a browser, as JSON or as a property list</source>
+        <translation>この一覧を、ブラウザ用のファイル、JSON、プロパティリストのいずれかで保存します</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>閉じる(&amp;C)</translation>
+    </message>
+    <message>
+        <source>&amp;Add Bookmark...</source>
+        <translation>ブックマークを追加(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>追加</translation>
+    </message>
+    <message>
+        <source>&amp;Edit Bookmark...</source>
+        <translation>ブックマークを編集(&amp;E)...</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Change the name, URL, folder or number of the selected bookmark</source>
+        <translation>選んだブックマークの名前、URL、フォルダ、番号を変更します</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>削除(&amp;D)</translation>
+    </message>
+    <message>
+        <source>Delete the selected bookmarks from this list</source>
+        <translation>選んだブックマークをこの一覧から削除します</translation>
+    </message>
+    <message>
+        <source>&amp;Move to Folder</source>
+        <translation>フォルダへ移動(&amp;M)</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>ファイル(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>編集(&amp;E)</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>ツールバー</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bookmarks</source>
+        <translation>ブックマーク %1件（最大%2件）</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE keeps at most %1 bookmarks.</source>
+        <translation>AIR-EDGE PHONEに登録できるブックマークは%1件までです。</translation>
+    </message>
+    <message>
+        <source>Add a bookmark to the selected folder</source>
+        <translation>選んだフォルダにブックマークを追加します</translation>
+    </message>
+    <message>
+        <source>%1 (Folder %2, number %3)</source>
+        <translation>%1（フォルダ %2、番号 %3）</translation>
+    </message>
+    <message>
+        <source>This list holds %1.</source>
+        <translation>この一覧には%1件あります。</translation>
+    </message>
+    <message>
+        <source>Bookmarks of the AIR-EDGE PHONE outside its folders 0 to 19, not shown: %1.</source>
+        <translation>フォルダ0〜19の外にあるため表示していないAIR-EDGE PHONEのブックマーク: %1件。</translation>
+    </message>
+    <message>
+        <source>Fix these bookmarks first:</source>
+        <translation>先に次のブックマークを直してください:</translation>
+    </message>
+    <message>
+        <source>Add Bookmark</source>
+        <translation>ブックマークを追加</translation>
+    </message>
+    <message>
+        <source>Delete Bookmarks</source>
+        <translation>ブックマークを削除</translation>
+    </message>
+    <message>
+        <source>Move to %1</source>
+        <translation>%1へ移動</translation>
+    </message>
+    <message>
+        <source>Import Bookmarks</source>
+        <translation>ブックマークをインポート</translation>
+    </message>
+    <message>
+        <source>Bookmark files (*.html *.htm *.json *.plist)</source>
+        <translation>ブックマークファイル (*.html *.htm *.json *.plist)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t import the bookmarks from “%1”.</source>
+        <translation>「%1」からブックマークをインポートできませんでした。</translation>
+    </message>
+    <message>
+        <source>Left out, as the AIR-EDGE PHONE can&apos;t open them (only http: and https: web pages go in):</source>
+        <translation>AIR-EDGE PHONEで開けないため除いたブックマーク（http:とhttps:のWebページだけが入ります）:</translation>
+    </message>
+    <message>
+        <source>(the bookmarks outside every folder)</source>
+        <translation>（どのフォルダにも入っていないブックマーク）</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE has %1 folders; the bookmarks of these folders went into Folder %2 as well:</source>
+        <translation>AIR-EDGE PHONEのフォルダは%1個です。次のフォルダのブックマークもフォルダ %2 に入れました:</translation>
+    </message>
+    <message>
+        <source>Fix these bookmarks before writing them to the AIR-EDGE PHONE:</source>
+        <translation>AIR-EDGE PHONEに書き込む前に、次のブックマークを直してください:</translation>
+    </message>
+    <message>
+        <source>Bookmarks imported from “%1”: %2.</source>
+        <translation>「%1」からブックマークを%2件インポートしました。</translation>
+    </message>
+    <message>
+        <source>Export Bookmarks</source>
+        <translation>ブックマークをエクスポート</translation>
+    </message>
+    <message>
+        <source>Web page, for browsers (*.html)</source>
+        <translation>Webページ、ブラウザ用 (*.html)</translation>
+    </message>
+    <message>
+        <source>JSON (*.json)</source>
+        <translation>JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>Property list (*.plist)</source>
+        <translation>プロパティリスト (*.plist)</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t export the bookmarks to “%1”.</source>
+        <translation>ブックマークを「%1」にエクスポートできませんでした。</translation>
+    </message>
+    <message>
+        <source>Bookmarks exported to “%1”: %2.</source>
+        <translation>ブックマーク%2件を「%1」にエクスポートしました。</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>The file name must end in .html, .htm, .json or .plist.</source>
+        <translation>ファイル名の末尾は .html、.htm、.json、.plist のいずれかでなければなりません。</translation>
     </message>
 </context>
 <context>
@@ -498,6 +791,18 @@
         <source>Copy the selected files from the AIR-EDGE PHONE into a folder</source>
         <translation>選んだファイルをAIR-EDGE PHONEからフォルダにコピーします</translation>
     </message>
+    <message>
+        <source>&amp;Bookmarks...</source>
+        <translation>ブックマーク(&amp;B)...</translation>
+    </message>
+    <message>
+        <source>Bookmarks</source>
+        <translation>ブックマーク</translation>
+    </message>
+    <message>
+        <source>Read and edit the bookmarks of the AIR-EDGE PHONE&apos;s browser</source>
+        <translation>AIR-EDGE PHONEのブラウザのブックマークを読み込んで編集します</translation>
+    </message>
 </context>
 <context>
     <name>PasswordController</name>
@@ -556,16 +861,8 @@
         <translation>%1: フォルダです</translation>
     </message>
     <message>
-        <source>%1: too large for a bookmark file</source>
-        <translation>%1: ブックマークのファイルとしては大きすぎます</translation>
-    </message>
-    <message>
         <source>%1: the file name must end in .plist, .json, .html or .htm</source>
         <translation>%1: ファイル名の末尾は .plist、.json、.html、.htm のいずれかにしてください</translation>
-    </message>
-    <message>
-        <source>(%1 holds %2)</source>
-        <translation>(%1 には %2 件あります)</translation>
     </message>
     <message>
         <source>bookmark %1</source>
@@ -574,10 +871,6 @@
     <message>
         <source>%1: %2 Nothing was sent.</source>
         <translation>%1: %2 何も送信していません。</translation>
-    </message>
-    <message>
-        <source>%1: the folder must be from 0 to %2. Nothing was sent.</source>
-        <translation>%1: フォルダは0から%2まででなければなりません。何も送信していません。</translation>
     </message>
     <message>
         <source>Couldn&apos;t write to standard output: %1</source>
@@ -942,6 +1235,42 @@ cannot delete or rename them (--read-only: no writing)</source>
     <message>
         <source>The AIR-EDGE PHONE is mounted on %1. To unmount it: %2 (or Ctrl-C here)</source>
         <translation>AIR-EDGE PHONE を %1 にマウントしました。アンマウントするには: %2 (またはここで Ctrl-C)</translation>
+    </message>
+    <message>
+        <source>airh: warning: %1</source>
+        <translation>airh: 警告: %1</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>ほか%1件</translation>
+    </message>
+    <message>
+        <source>no URL</source>
+        <translation>URLなし</translation>
+    </message>
+    <message>
+        <source>skipped %1 bookmark that the handset cannot open (only http: and https: go):</source>
+        <translation>端末で開けないブックマーク%1件を除きました (送れるのは http: と https: のみです):</translation>
+    </message>
+    <message>
+        <source>skipped %1 bookmarks that the handset cannot open (only http: and https: go):</source>
+        <translation>端末で開けないブックマーク%1件を除きました (送れるのは http: と https: のみです):</translation>
+    </message>
+    <message>
+        <source>(the bookmarks outside every folder)</source>
+        <translation>（どのフォルダにも入っていないブックマーク）</translation>
+    </message>
+    <message>
+        <source>the handset has %1 folders; the bookmarks of these folders go into folder %2 as well:</source>
+        <translation>端末のフォルダは%1個です。次のフォルダのブックマークもフォルダ%2に入れます:</translation>
+    </message>
+    <message>
+        <source>%1: the handset cannot take these bookmarks; nothing was sent.</source>
+        <translation>%1: 端末が受け付けられないブックマークがあります。何も送信していません。</translation>
+    </message>
+    <message>
+        <source>The file holds %1; over the limit:</source>
+        <translation>このファイルには%1件あります。上限を超えたもの:</translation>
     </message>
 </context>
 </TS>

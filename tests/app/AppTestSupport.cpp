@@ -3,9 +3,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTranslator>
 #include <fstream>
 
 #include "FileTypeTable.h"
+#include "Translations.h"
 
 namespace airh::test {
 
@@ -97,6 +99,18 @@ bool waitForLogout(const emu::HandsetEmulator& emulator) {
             return false;
         },
         kGuiDeadlineMs);
+}
+
+void removeTranslations() {
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+void JapaneseAppTest::SetUp() {
+    ASSERT_TRUE(installTranslations(*QCoreApplication::instance(),
+                                    QLocale(QLocale::Japanese, QLocale::Japan)));
 }
 
 }  // namespace airh::test

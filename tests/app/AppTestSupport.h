@@ -72,4 +72,15 @@ std::vector<std::string> passwordsTried(const emu::HandsetEmulator& emulator);
 // which the emulator records on its own thread after the library has already moved on.
 bool waitForLogout(const emu::HandsetEmulator& emulator);
 
+// Removes and deletes every string table installed into the application (ours and Qt's), so that
+// the next test starts in English.
+void removeTranslations();
+
+// The window in a Japanese session: the tables installed as the program installs them.
+class JapaneseAppTest : public AppTest {
+protected:
+    void SetUp() override;
+    void TearDown() override { removeTranslations(); }
+};
+
 }  // namespace airh::test

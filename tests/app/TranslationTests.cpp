@@ -89,10 +89,7 @@ TEST(StringTable, OnlyAJapaneseLocaleLoadsATable) {
         const auto after = QCoreApplication::translate("ProgressController", "Communicating...");
         EXPECT_EQ(after != "Communicating...", c.loads);
         // Take the table out again for the next case and the other tests.
-        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
+        removeTranslations();
     }
 }
 
@@ -113,26 +110,9 @@ TEST(StringTable, ARefusedBookmarkURLIsDescribedInTheSessionsLanguage) {
         AirHBookmarkError error;
         EXPECT_FALSE(AirHBookmark::validateLocation(tooLong, &error));
         EXPECT_EQ(error.localizedDescription, c.description.toStdString());
-        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
+        removeTranslations();
     }
 }
-
-class JapaneseAppTest : public AppTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(installTranslations(*QCoreApplication::instance(),
-                                        QLocale(QLocale::Japanese, QLocale::Japan)));
-    }
-    void TearDown() override {
-        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
-    }
-};
 
 TEST_F(JapaneseAppTest, TheAlertsShowTranslatedTextsWithTheDriverNameFilledIn) {
     makeWindow("/nonexistent/device", (scratch.path() / "missing").string());

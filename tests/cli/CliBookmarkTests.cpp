@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "AirHPhoneException.h"
+#include "BookmarkFaults.h"
 #include "CliTestSupport.h"
 
 using namespace airh::test;
@@ -15,7 +16,7 @@ namespace {
 
 // As the handset keeps them after a write: folder by folder, ascending.
 const std::vector<StoredBookmark> kHandsetBookmarks = {
-    {"Search", "http://www.google.co.jp/", 1, 0},
+    {"Search", "http://search.example.jp/", 1, 0},
     {"Tom & Jerry <\"quoted\"> 'it'", "http://example.com/?a=1&b=2", 2, 0},
     {"\xE5\xA4\xA9\xE6\xB0\x97 \xE2\x91\xA0", "http://weather.example.jp/", 3, 4},  // 天気 ①
     {"back\\slash", "http://x.example/", 99, 19},
@@ -61,7 +62,7 @@ TEST_F(BookmarksCommand, ExportsToStandardOutputAndTakesTheFormatFromTheFileName
     handset.emulator().setBookmarks(kHandsetBookmarks);
     RunResult json = airh({"bookmarks", "export", "--format", "json"});
     ASSERT_EQ(json.exitStatus, 0) << json.err;
-    EXPECT_EQ(json.out.rfind("[\n  {\"name\": \"Search\", \"location\": \"http://www.google.co.jp/\", "
+    EXPECT_EQ(json.out.rfind("[\n  {\"name\": \"Search\", \"location\": \"http://search.example.jp/\", "
                              "\"number\": 1, \"folder\": 0},",
                              0),
               0u)
@@ -102,7 +103,7 @@ TEST_F(BookmarksCommand, RefusesABookmarkFileBeforeAnythingIsSent) {
          1, std::string("bookmark 2 (Long one): ") + airh::msg::kURLTooLong},
         {"many.json", many, 1, airh::msg::kTooManyBookmarks},
         {"folder.json", R"([{"name": "f", "location": "http://a/", "folder": 20}])", 1,
-         "bookmark 1 (f): the folder must be from 0 to 19"},
+         std::string("bookmark 1 (f): ") + airh::msg::kBookmarkFolderOutOfRange},
         {"number.json", R"([{"name": "n", "location": "http://a/", "number": 100}])", 1,
          airh::msg::kBookmarkNumberOutOfRange},
         {"broken.json", R"([{"name": "x",]")", 1, "broken.json: not valid JSON: line 1, column"},
@@ -120,7 +121,8 @@ TEST_F(BookmarksCommand, RefusesABookmarkFileBeforeAnythingIsSent) {
     }
     RunResult missing = airh({"bookmarks", "import", "absent.json"});
     EXPECT_EQ(missing.exitStatus, 1);
-    EXPECT_NE(missing.err.find("absent.json: No such file or directory"), std::string::npos)
+    EXPECT_NE(missing.err.find("absent.json: Couldn't read a file. (No such file or directory)"),
+              std::string::npos)
         << missing.err;
 }
 
@@ -132,6 +134,54 @@ TEST_F(BookmarksCommand, AHandsetThatRefusesABookmarkIsAFailure) {
     RunResult run = airh({"bookmarks", "import", "one.json"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find(airh::msg::kNoSuccessCode), std::string::npos) << run.err;
+}
+
+TEST_F(BookmarksCommand, ImportsABrowsersExportByItsFoldersAndWarnsOfWhatStaysBehind) {
+    RunResult run = airh({"bookmarks", "import", bookmarkFixture("chromium.html").string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    // As the handset keeps them after the write: folder by folder.
+    EXPECT_EQ(handset.emulator().bookmarks(),
+              (std::vector<StoredBookmark>{
+                  {"Example Domain", "https://www.example.com/", 0, 0},
+                  {"ニュース & 天気", "https://news.example.jp/", 1, 0},
+                  {"Search", "https://search.example.com/", 2, 0},
+                  {"Guide 'v2' <draft>", "https://docs.example.org/guide?lang=en&v=2", 0, 1},
+                  {"Issues", "https://tracker.example.org/issues", 1, 1},
+                  {"Old site", "http://old.example.org/", 0, 2},
+                  {"料理レシピ", "https://recipes.example.com/", 0, 3},
+              }));
+    EXPECT_NE(run.err.find("airh: warning: skipped 1 bookmark that the handset cannot open (only "
+                           "http: and https: go):\n  Show title (javascript:(function(){alert("
+                           "document.title);})();)"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(BookmarksCommand, ABrowsersExportTheHandsetCannotTakeIsRefusedNamingEachBookmarkAtFault) {
+    // One name with a character Shift_JIS lacks, and more folders than the handset has.
+    std::string html = EmulatorFixture::readFile(bookmarkFixture("japanese.html"));
+    std::string more;
+    for (int i = 1; i <= 20; ++i)
+        more += "<DT><H3>Extra " + std::to_string(i) + "</H3>\n<DL><p>\n<DT><A HREF=\"http://e" +
+                std::to_string(i) + ".example/\">E" + std::to_string(i) + "</A>\n</DL><p>\n";
+    html.insert(html.rfind("</DL>"), more);
+    writeText(work.path() / "export.html", html);
+
+    RunResult run = airh({"bookmarks", "import", "export.html"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("airh: warning: skipped 1 bookmark that the handset cannot open"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("airh: warning: the handset has 20 folders; the bookmarks of these "
+                           "folders go into folder 19 as well:\n  Extra 19\n  Extra 20\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("airh: export.html: the handset cannot take these bookmarks; nothing "
+                           "was sent.\n  bookmark 3 (カフェ ☕ 銀座): " +
+                           std::string(airh::msg::kNameNotEncodable) + "\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
 }
 
 }  // namespace

@@ -169,6 +169,21 @@ TEST_F(AirhLanguageWithHandset, TheLibrarysFailuresAndThePasswordsRefusalInTheUs
                            "\x81\x97\xE3\x81\x9F\xE3\x80\x82\n");
 }
 
+TEST_F(AirhLanguageWithHandset, AnImportsWarningsAndRefusalInTheUsersLanguage) {
+    // A data: bookmark left out, and a name with a character Shift_JIS lacks.
+    const std::string file = airh::test::bookmarkFixture("japanese.html").string();
+    RunResult run = airh({"bookmarks", "import", file}, kHandsetPassword, kJapanese);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("airh: 警告: 端末で開けないブックマーク1件を除きました"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("端末が受け付けられないブックマークがあります。何も送信していません。\n"
+                           "  ブックマーク 3 (カフェ ☕ 銀座): 名前にAIR-EDGE PHONEで使用できない文字が"
+                           "含まれています。\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+}
+
 TEST_F(AirhLanguageWithHandset, WhatProgramsReadIsTheSameInEveryLanguage) {
     handset.putFile("photo.jpg", "12345", localTime(2006, 1, 31, 18, 45));
     handset.putFile("\xE3\x83\xA1\xE3\x83\xA2.txt", "memo", localTime(2007, 12, 1, 0, 5));  // メモ.txt

@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 
 using namespace airh::cli;
+using airh::BookmarkFormat;
 
 namespace {
 

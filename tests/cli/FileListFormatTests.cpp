@@ -7,6 +7,7 @@
 #include "EmulatorFixture.h"
 
 using namespace airh::cli;
+using airh::displayWidth;
 
 namespace {
 

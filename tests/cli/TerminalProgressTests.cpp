@@ -5,6 +5,7 @@
 #include "TextUtil.h"
 
 using namespace airh::cli;
+using airh::displayWidth;
 
 namespace {
 

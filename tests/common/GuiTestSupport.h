@@ -18,7 +18,10 @@ template <typename T>
 QList<T*> visibleDialogs() {
     QList<T*> found;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* self = qobject_cast<T*>(top); self && self->isVisible()) found << self;
+        // A dialog of a window that is itself a child window is both a top-level widget and a
+        // child of the main window: counted once.
+        if (auto* self = qobject_cast<T*>(top); self && self->isVisible() && !found.contains(self))
+            found << self;
         for (T* child : top->findChildren<T*>())
             if (child->isVisible() && child->isWindow() && !found.contains(child)) found << child;
     }

@@ -2,9 +2,6 @@
 // of a list.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "AirHBookmark.h"
 #include "AirHPhoneException.h"
 #include "BookmarkArchive.h"
@@ -19,13 +16,6 @@ std::string repeat(const std::string& piece, std::size_t times) {
     std::string out;
     for (std::size_t i = 0; i < times; ++i) out += piece;
     return out;
-}
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 TEST(BookmarkRecord, StartsWithEmptyTextsAndZeros) {
@@ -159,35 +149,6 @@ TEST(BookmarkArchive, ListRoundTripAndRefusals) {
         SCOPED_TRACE(data);
         expectFailure([&] { bookmarksFromPlist(data); }, msg::kNotABookmarkList);
     }
-}
-
-TEST(BookmarkArchive, FilesAreWrittenWholeAndNeverOverwrittenUnasked) {
-    TempDir dir;
-    auto path = dir.path() / "bookmarks.plist";
-    std::vector<AirHBookmark> first{bookmark("A", "http://a/", 1, 0)};
-    std::vector<AirHBookmark> second{bookmark("B", "http://b/", 2, 1),
-                                     bookmark("C", "http://c/", 3, 2)};
-
-    writeBookmarksFile(path, first, false);
-    EXPECT_EQ(readBookmarksFile(path), first);
-
-    // Without overwrite an existing file is refused and stays as it was.
-    std::string before = slurp(path);
-    expectFailure([&] { writeBookmarksFile(path, second, false); }, msg::kCannotCreateFile);
-    EXPECT_EQ(slurp(path), before);
-
-    writeBookmarksFile(path, second, true);
-    EXPECT_EQ(readBookmarksFile(path), second);
-    // No temporary file is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              1);
-
-    expectFailure([&] { readBookmarksFile(dir.path() / "missing.plist"); }, msg::kCannotReadFile);
-    auto unreachable = dir.path() / "no-such-folder" / "b.plist";
-    expectFailure([&] { writeBookmarksFile(unreachable, first, true); }, msg::kCannotWriteFile);
-    std::ofstream(dir.path() / "other.txt") << "hello";
-    expectFailure([&] { readBookmarksFile(dir.path() / "other.txt"); }, msg::kNotABookmarkList);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include "JsonOutput.h"
 
-using airh::cli::jsonObjectLines;
-using airh::cli::jsonText;
+using airh::jsonObjectLines;
+using airh::jsonText;
 
 namespace {
 

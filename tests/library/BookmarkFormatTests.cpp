@@ -1,22 +1,21 @@
-// The bookmark files the tool writes and reads: JSON, the Netscape HTML file, and how a file's
-// form is chosen.
+// The bookmark files every program writes and reads: JSON, the Netscape HTML file, how a file's
+// form is chosen, and the files themselves.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "AirHPhoneException.h"
 #include "BookmarkFormats.h"
+#include "BookmarkImport.h"
 #include "TestSupport.h"
 
-using namespace airh::cli;
-using airh::test::bookmark;
+using namespace airh;
+using namespace airh::test;
 
 namespace {
 
-std::string describe(const std::vector<AirHBookmark>& list) {
-    std::string out;
-    for (const auto& b : list) {
-        out += "[" + b.bookmarkName().value_or("<absent>") + "|" + b.location().value_or("<absent>") +
-               "|" + std::to_string(b.number()) + "|" + std::to_string(b.folder()) + "]";
-    }
-    return out;
+std::vector<AirHBookmark> readHtml(const std::string& html) {
+    return importBookmarks(html, BookmarkFormat::Html).bookmarks;
 }
 
 // Bookmarks grouped by folder in ascending order, as the handset hands them back after a write.
@@ -54,7 +53,6 @@ TEST(JsonBookmarks, RoundTripKeepsAbsentTextsAbsent) {
     EXPECT_NE(json.find(R"({"name": null, "location": null, "number": 5, "folder": 2})"),
               std::string::npos)
         << json;
-    EXPECT_EQ(describe(bookmarksFromJson(json)), describe(list));
     EXPECT_EQ(bookmarksFromJson(json), list);
     EXPECT_EQ(bookmarksToJson({}), "[]\n");
     EXPECT_TRUE(bookmarksFromJson("[]").empty());
@@ -111,7 +109,7 @@ TEST(JsonBookmarks, RefusesWhatIsNotABookmarkList) {
 }
 
 TEST(HtmlText, EscapesAndUnescapes) {
-    EXPECT_EQ(htmlEscape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&#39;f");
+    EXPECT_EQ(htmlEscape("a&b<c>d\"e'f\r\ng\th"), "a&amp;b&lt;c&gt;d&quot;e&#39;f&#13;&#10;g\th");
     struct Case {
         const char* html;
         std::string text;
@@ -150,51 +148,25 @@ TEST(HtmlBookmarks, WritesOneFolderHeadingPerHandsetFolderInAscendingOrder) {
     EXPECT_LT(html.find("late"), html.find("a&lt;b"));
 }
 
-TEST(HtmlBookmarks, RoundTripRestoresEveryField) {
+TEST(HtmlBookmarks, OurOwnExportComesBackExactlyAsItWas) {
+    // Whatever the bookmarks hold: no location, one that is no web page, folders and numbers out
+    // of the handset's range, texts across lines. (The export groups a list by folder, as the
+    // handset's own list is.)
     const std::vector<std::vector<AirHBookmark>> lists = {
         {},
         kAwkward,
-        {bookmark("no location", std::nullopt, 3, 5)},
+        {bookmark("no location", std::nullopt, 3, 5), bookmark("js", "javascript:void(0)", 4, 5)},
         {bookmark("multi\nline", "http://a/", 1, 1), bookmark("tab\there", "http://b/", 2, 1)},
+        {bookmark("big", "http://big/", 123, 7), bookmark("far", "http://far/", -3, 42)},
     };
     for (const auto& list : lists) {
-        SCOPED_TRACE(describe(list));
-        EXPECT_EQ(describe(bookmarksFromHtml(bookmarksToHtml(list))), describe(list));
+        SCOPED_TRACE(testing::PrintToString(list));
+        const std::string html = bookmarksToHtml(list);
+        EXPECT_EQ(readHtml(html), list);
+        // One element a line, as importers that read line by line expect.
+        for (std::size_t a = html.find("<DT><A"); a != std::string::npos; a = html.find("<DT><A", a + 1))
+            EXPECT_LT(html.find("</A>", a), html.find('\n', a));
     }
-}
-
-TEST(HtmlBookmarks, ReadsBrowserFilesTakingFoldersFromFolderHeadings) {
-    // As browsers write them: lower-case tags, other attributes, unquoted values, nested folders
-    // with names of their own, comments, and links outside any folder.
-    const char* html = R"(<!doctype netscape-bookmark-file-1>
-<!-- a comment with <A HREF="http://not-a-link/">inside</A> -->
-<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">
-<TITLE>Bookmarks</TITLE>
-<dl><p>
-  <dt><a href="http://top/" add_date="1700000000">Top &amp; level</a>
-  <dt><h3 ADD_DATE="1">Folder 7</h3>
-  <dl><p>
-    <dt><a href=http://seven/ NUMBER=42 ICON="data:x">Seven</a>
-    <dt><h3>Work stuff</h3>
-    <dl><p>
-      <dt><a href='http://nested/'>Nested <b>bold</b></a>
-    </dl><p>
-    <dt><a href="http://after/">After nested</a>
-  </dl><p>
-  <dt><h3>Unrelated</h3>
-  <dl><p>
-    <dt><a>No href</a>
-  </dl><p>
-</dl><p>
-)";
-    auto list = bookmarksFromHtml(html);
-    EXPECT_EQ(describe(list), describe({
-                                  bookmark("Top & level", "http://top/", 0, 0),
-                                  bookmark("Seven", "http://seven/", 42, 7),
-                                  bookmark("Nested bold", "http://nested/", 0, 7),
-                                  bookmark("After nested", "http://after/", 0, 7),
-                                  bookmark("No href", std::nullopt, 0, 0),
-                              }));
 }
 
 TEST(HtmlBookmarks, RefusesMalformedFiles) {
@@ -210,13 +182,11 @@ TEST(HtmlBookmarks, RefusesMalformedFiles) {
         {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n\n<DL><DT><A HREF=\"x", "line 3: an attribute value is not closed"},
         {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><A HREF=x", "a tag is not closed"},
         {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<!-- open", "a comment is not closed"},
-        {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<A HREF=x NUMBER=\"seven\">s</A>", "line 2: the NUMBER attribute must be a whole number"},
-        {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<A NUMBER=\"12345678901\">s</A>", "NUMBER attribute must be a whole number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.html);
         try {
-            bookmarksFromHtml(c.html);
+            readHtml(c.html);
             ADD_FAILURE() << "accepted";
         } catch (const BookmarkFileError& error) {
             EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos)
@@ -226,10 +196,59 @@ TEST(HtmlBookmarks, RefusesMalformedFiles) {
 }
 
 TEST(HtmlBookmarks, AcceptsAByteOrderMarkAndALoneLessThanSign) {
-    auto list = bookmarksFromHtml(
-        "\xEF\xBB\xBF<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><A HREF=\"u\">1 < 2</A></DL>");
+    auto list = readHtml(
+        "\xEF\xBB\xBF<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><A HREF=\"http://u/\">1 < 2</A></DL>");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].bookmarkName(), "1 < 2");
+}
+
+TEST(BookmarkFiles, EachFormatIsWrittenWholeAndNeverOverwrittenUnasked) {
+    const std::vector<AirHBookmark> first{bookmark("A", "http://a/", 1, 0)};
+    const std::vector<AirHBookmark> second{bookmark("B", "http://b/", 2, 1),
+                                           bookmark("日本", "http://c/", 3, 2)};
+    for (const char* name : {"list.plist", "list.json", "list.html"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const auto path = dir.path() / name;
+        const BookmarkFormat format = *bookmarkFormatForPath(name);
+
+        writeBookmarksFile(path, first, format, false);
+        EXPECT_EQ(importBookmarksFile(path).bookmarks, first);
+        EXPECT_EQ(readBookmarkFileData(path), formatBookmarks(first, format));
+
+        // Without overwrite an existing file is refused and stays as it was.
+        expectFailure([&] { writeBookmarksFile(path, second, format, false); },
+                      msg::kCannotCreateFile);
+        EXPECT_EQ(importBookmarksFile(path).bookmarks, first);
+
+        writeBookmarksFile(path, second, format, true);
+        EXPECT_EQ(importBookmarksFile(path).bookmarks, second);
+        // No temporary file is left beside it.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
+TEST(BookmarkFiles, FailuresNameTheirCause) {
+    TempDir dir;
+    const std::vector<AirHBookmark> list{bookmark("A", "http://a/", 1, 0)};
+    expectFailure([&] { importBookmarksFile(dir.path() / "missing.plist"); }, msg::kCannotReadFile);
+    std::filesystem::create_directory(dir.path() / "folder.json");
+    expectFailure([&] { importBookmarksFile(dir.path() / "folder.json"); }, msg::kCannotReadFile);
+    expectFailure(
+        [&] { writeBookmarksFile(dir.path() / "no-folder" / "b.json", list, BookmarkFormat::Json, true); },
+        msg::kCannotWriteFile);
+    std::ofstream(dir.path() / "other.plist") << "hello";
+    expectFailure([&] { importBookmarksFile(dir.path() / "other.plist"); }, msg::kNotABookmarkList);
+    std::ofstream(dir.path() / "list.txt") << "[]";
+    EXPECT_THROW(importBookmarksFile(dir.path() / "list.txt"), BookmarkFileError);
+    // Far larger than any bookmark list: refused without reading it all.
+    {
+        std::ofstream huge(dir.path() / "huge.json");
+        huge << '[' << std::string(17 * 1024 * 1024, ' ') << ']';
+    }
+    expectFailure([&] { importBookmarksFile(dir.path() / "huge.json"); }, msg::kNotABookmarkList);
 }
 
 }  // namespace

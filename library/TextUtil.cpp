@@ -1,7 +1,7 @@
-// UTF-8 helpers and texts made safe for a terminal.
+// UTF-8 helpers, and texts made safe to show.
 #include "TextUtil.h"
 
-namespace airh::cli {
+namespace airh {
 
 namespace {
 
@@ -119,4 +119,4 @@ std::string asciiLower(std::string_view text) {
     return out;
 }
 
-}  // namespace airh::cli
+}  // namespace airh

@@ -1,7 +1,7 @@
-// The tool's JSON layout over nlohmann's values and string escapes.
+// The JSON layout of the programs over nlohmann's values and string escapes.
 #include "JsonOutput.h"
 
-namespace airh::cli {
+namespace airh {
 
 namespace {
 
@@ -34,4 +34,4 @@ std::string jsonObjectLines(const nlohmann::ordered_json& objects) {
     return out + "]\n";
 }
 
-}  // namespace airh::cli
+}  // namespace airh

@@ -1,11 +1,11 @@
 #pragma once
-// The JSON the tool prints for programs (the file list, bookmark files): one object a line.
+// The JSON the programs write for other programs (the file list, bookmark files): one object a line.
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-namespace airh::cli {
+namespace airh {
 
 // An array of flat objects as "[\n  {\"a\": 1, \"b\": \"x\"},\n  ...\n]\n" ("[]\n" when empty),
 // members in their order. Control characters are escaped, DEL included, so that a name from the
@@ -18,4 +18,4 @@ inline nlohmann::ordered_json jsonText(const std::optional<std::string>& text) {
     return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json();
 }
 
-}  // namespace airh::cli
+}  // namespace airh

@@ -1,10 +1,10 @@
 #pragma once
-// UTF-8 helpers and texts made safe for a terminal.
+// UTF-8 helpers, and texts made safe to show on a terminal or in a message.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace airh::cli {
+namespace airh {
 
 // Length of the UTF-8 sequence that starts at text[i], or 0 when it is not a well-formed one
 // (overlong forms, surrogates and values above U+10FFFF included).
@@ -22,4 +22,4 @@ std::string printableText(std::string_view text);
 // Lower-case ASCII letters, for case-insensitive comparisons of tags and extensions.
 std::string asciiLower(std::string_view text);
 
-}  // namespace airh::cli
+}  // namespace airh

@@ -1,0 +1,100 @@
+#pragma once
+// The bookmarks window's list: the handset's 20 folders, each with its bookmarks.
+#include <QAbstractItemModel>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "AirHBookmark.h"
+#include "BookmarkLimits.h"
+
+// A tree of two levels: the handset's folders 0 to 19 (always all of them, empty ones included)
+// and under each its bookmarks, with their name, URL and number. Every bookmark has an id that
+// stays the same while it is edited or moved, by which the undo stack names it. The model only
+// shows the list and carries it out of changes made through setBookmark: an edit in place and a
+// drop are requests (editRequested, moveRequested) for the window to make, undoably.
+class BookmarkListModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    using Id = std::uint64_t;
+    enum Column { NameColumn, LocationColumn, NumberColumn, ColumnCount };
+    // The drag of bookmarks within the window: their ids.
+    static constexpr char kMimeType[] = "application/x-ah-k3001v-bookmark-ids";
+
+    explicit BookmarkListModel(QObject* parent = nullptr);
+
+    // The whole list at once; every bookmark gets a new id. Each must lie in one of the folders.
+    void setBookmarks(const std::vector<AirHBookmark>& bookmarks);
+    // Folder by folder, each in number order: the order in which the handset is given them.
+    std::vector<AirHBookmark> bookmarks() const;
+    int count() const;
+
+    // Ids in the order of bookmarks().
+    std::vector<Id> ids() const;
+    std::optional<AirHBookmark> bookmark(Id id) const;
+    // Sets the bookmark under id, adding it or moving it into its folder; none removes it. The
+    // bookmark's folder must be one of the handset's.
+    void setBookmark(Id id, const std::optional<AirHBookmark>& bookmark);
+    Id newId() { return nextId_++; }
+
+    // The bookmark a row shows (any column); none for a folder's row.
+    std::optional<Id> idAt(const QModelIndex& index) const;
+    QModelIndex indexOf(Id id, int column = NameColumn) const;
+    QModelIndex folderIndex(std::int32_t folder) const;
+    // The folder a row shows or lies in; none for an invalid index.
+    std::optional<std::int32_t> folderAt(const QModelIndex& index) const;
+    // The number for a bookmark added to the end of a folder: one past the highest there; the
+    // lowest free one once 99 is taken.
+    std::int32_t nextNumber(std::int32_t folder) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // An edit of a name or URL in place: emits editRequested and changes nothing itself.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Each folder's bookmarks by the column, folders staying in their order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    // A drop of bookmarks on a folder or on a bookmark in it: emits moveRequested and returns
+    // false, so that the view removes nothing itself.
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+signals:
+    void editRequested(BookmarkListModel::Id id, const AirHBookmark& changed);
+    void moveRequested(const std::vector<BookmarkListModel::Id>& ids, std::int32_t folder);
+
+private:
+    struct Entry {
+        Id id;
+        AirHBookmark bookmark;
+    };
+    struct Place {
+        std::int32_t folder;
+        int row;
+    };
+    using Folder = std::vector<Entry>;
+
+    std::optional<Place> find(Id id) const;
+    // Whether a comes before b in the shown order: by the sort column, then number, then id.
+    bool before(const Entry& a, const Entry& b) const;
+    int insertionRow(const Folder& folder, const Entry& entry) const;
+    std::vector<Id> droppedIds(const QMimeData* data) const;
+
+    std::array<Folder, airh::kBookmarkFolderCount> folders_;
+    Id nextId_ = 1;
+    int sortColumn_ = NumberColumn;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};

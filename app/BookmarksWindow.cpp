@@ -1,0 +1,604 @@
+// The bookmarks window's widgets and actions: reading, editing, importing, exporting, writing.
+#include "BookmarksWindow.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeView>
+#include <QUndoStack>
+#include <memory>
+
+#include "AirHPhone.h"
+#include "Alerts.h"
+#include "BookmarkChange.h"
+#include "BookmarkDialog.h"
+#include "BookmarkFaults.h"
+#include "BookmarkImport.h"
+#include "BookmarkItemDelegate.h"
+#include "LibraryText.h"
+#include "TransactionRunner.h"
+
+namespace {
+
+// An alert names at most this many bookmarks or folders of a kind; the rest are counted, and all
+// are listed in the alert's details.
+constexpr int kNamedInAlert = 10;
+// How long a refusal of an edit in place stays in the status bar.
+constexpr int kRefusalShownMs = 8000;
+
+QString text(const std::optional<std::string>& value) {
+    return value ? QString::fromStdString(*value) : QString();
+}
+
+// The first items one a line, then how many more.
+QString namedLines(const QStringList& items) {
+    QStringList shown = items.mid(0, kNamedInAlert);
+    if (items.size() > kNamedInAlert)
+        shown << BookmarksWindow::tr("and %1 more").arg(items.size() - kNamedInAlert);
+    return QStringLiteral("\n") + shown.join(QLatin1Char('\n'));
+}
+
+struct FileName {
+    QString shown;
+    std::string local;
+};
+
+FileName fileName(const QString& path) {
+    return {QFileInfo(path).fileName(), QFile::encodeName(path).toStdString()};
+}
+
+}  // namespace
+
+BookmarksWindow::BookmarksWindow(ProgressController& progressController,
+                                 PasswordController& passwordController,
+                                 std::function<void(AirHPhone&)> configurePhone, QWidget* parent)
+    : QMainWindow(parent, Qt::Window),
+      model_(new BookmarkListModel(this)),
+      treeView_(new QTreeView(this)),
+      undoStack_(new QUndoStack(this)),
+      transactionRunner_(new TransactionRunner(this, progressController, passwordController,
+                                               std::move(configurePhone), this)) {
+    setObjectName(QStringLiteral("bookmarksWindow"));
+    // Marked while it holds changes not written to the handset.
+    setWindowTitle(tr("Bookmarks") + QStringLiteral("[*]"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(760, 520);
+
+    treeView_->setObjectName(QStringLiteral("bookmarkTree"));
+    treeView_->setModel(model_);
+    auto* delegate = new BookmarkItemDelegate(treeView_);
+    treeView_->setItemDelegate(delegate);
+    treeView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    treeView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    treeView_->setEditTriggers(QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::SelectedClicked);
+    treeView_->setDragEnabled(true);
+    treeView_->setAcceptDrops(true);
+    treeView_->setDropIndicatorShown(true);
+    treeView_->setDragDropMode(QAbstractItemView::DragDrop);
+    treeView_->setDefaultDropAction(Qt::MoveAction);
+    treeView_->setUniformRowHeights(true);
+    treeView_->setSortingEnabled(true);
+    treeView_->sortByColumn(BookmarkListModel::NumberColumn, Qt::AscendingOrder);
+    treeView_->header()->setStretchLastSection(false);
+    treeView_->header()->setSectionResizeMode(BookmarkListModel::LocationColumn,
+                                              QHeaderView::Stretch);
+    treeView_->setColumnWidth(BookmarkListModel::NameColumn, 260);
+    treeView_->header()->resizeSection(BookmarkListModel::NumberColumn, 80);
+    treeView_->expandAll();
+    setCentralWidget(treeView_);
+
+    countLabel_ = new QLabel(this);
+    countLabel_->setObjectName(QStringLiteral("bookmarkCount"));
+    statusBar()->addPermanentWidget(countLabel_);
+
+    makeActions();
+
+    // Every folder open, also once bookmarks come into it.
+    connect(model_, &QAbstractItemModel::modelReset, treeView_, &QTreeView::expandAll);
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent) { treeView_->expand(parent); });
+    connect(model_, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int, int, const QModelIndex& destination) {
+                treeView_->expand(destination);
+            });
+    connect(model_, &QAbstractItemModel::modelReset, this, &BookmarksWindow::updateActions);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &BookmarksWindow::updateActions);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &BookmarksWindow::updateActions);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &BookmarksWindow::updateActions);
+    connect(model_, &QAbstractItemModel::dataChanged, this, &BookmarksWindow::updateActions);
+    connect(treeView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &BookmarksWindow::updateActions);
+    connect(treeView_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (model_->idAt(index)) editBookmark();
+    });
+
+    // Edits in place and drops, made undoable.
+    connect(model_, &BookmarkListModel::editRequested, this,
+            [this](BookmarkListModel::Id id, const AirHBookmark& changed) {
+                auto change = std::make_unique<BookmarkChange>(*model_, tr("Edit Bookmark"));
+                change->set(id, changed);
+                push(std::move(change));
+            });
+    connect(model_, &BookmarkListModel::moveRequested, this,
+            [this](const std::vector<BookmarkListModel::Id>& ids, std::int32_t folder) {
+                treeView_->selectionModel()->clearSelection();
+                for (BookmarkListModel::Id id : ids)
+                    treeView_->selectionModel()->select(
+                        model_->indexOf(id), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                moveBookmarks(folder);
+            });
+    connect(delegate, &BookmarkItemDelegate::refused, this,
+            [this](const QString& message) { statusBar()->showMessage(message, kRefusalShownMs); });
+    connect(undoStack_, &QUndoStack::cleanChanged, this, &BookmarksWindow::updateActions);
+    updateActions();
+}
+
+BookmarksWindow::~BookmarksWindow() {
+    // The stack goes with the window's children, after the list, and tells of its clean state as
+    // it goes: nothing here may hear that.
+    disconnect(undoStack_, nullptr, this, nullptr);
+}
+
+void BookmarksWindow::makeActions() {
+    QStyle* look = style();
+    readAction_ = new QAction(QIcon::fromTheme(QStringLiteral("view-refresh"),
+                                               look->standardIcon(QStyle::SP_BrowserReload)),
+                              tr("&Read from Handset"), this);
+    readAction_->setIconText(tr("Read"));
+    readAction_->setToolTip(tr("Read the bookmarks from the AIR-EDGE PHONE again"));
+    readAction_->setShortcut(QKeySequence::Refresh);
+    connect(readAction_, &QAction::triggered, this, &BookmarksWindow::readBookmarks);
+
+    writeAction_ = new QAction(QIcon::fromTheme(QStringLiteral("document-send"),
+                                                look->standardIcon(QStyle::SP_ArrowUp)),
+                               tr("&Write to Handset..."), this);
+    writeAction_->setIconText(tr("Write"));
+    writeAction_->setToolTip(tr("Replace the bookmarks in the AIR-EDGE PHONE with this list"));
+    writeAction_->setShortcut(QKeySequence::Save);
+    connect(writeAction_, &QAction::triggered, this, &BookmarksWindow::writeBookmarks);
+
+    importAction_ = new QAction(QIcon::fromTheme(QStringLiteral("document-open"),
+                                                 look->standardIcon(QStyle::SP_DialogOpenButton)),
+                                tr("&Import..."), this);
+    importAction_->setToolTip(
+        tr("Replace this list with the bookmarks of a file (a browser's export, JSON or a "
+           "property list)"));
+    importAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    connect(importAction_, &QAction::triggered, this, &BookmarksWindow::importBookmarks);
+
+    exportAction_ = new QAction(QIcon::fromTheme(QStringLiteral("document-save-as"),
+                                                 look->standardIcon(QStyle::SP_DialogSaveButton)),
+                                tr("&Export..."), this);
+    exportAction_->setToolTip(tr("Save this list in a file for a browser, as JSON or as a "
+                                 "property list"));
+    exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    connect(exportAction_, &QAction::triggered, this, &BookmarksWindow::exportBookmarks);
+
+    closeAction_ = new QAction(tr("&Close"), this);
+    closeAction_->setShortcut(QKeySequence::Close);
+    connect(closeAction_, &QAction::triggered, this, &QWidget::close);
+
+    undoAction_ = undoStack_->createUndoAction(this);
+    undoAction_->setShortcut(QKeySequence::Undo);
+    undoAction_->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
+    redoAction_ = undoStack_->createRedoAction(this);
+    redoAction_->setShortcut(QKeySequence::Redo);
+    redoAction_->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo")));
+
+    addAction_ = new QAction(QIcon::fromTheme(QStringLiteral("list-add"),
+                                              look->standardIcon(QStyle::SP_FileDialogNewFolder)),
+                             tr("&Add Bookmark..."), this);
+    addAction_->setIconText(tr("Add"));
+    addAction_->setShortcut(QKeySequence::New);
+    connect(addAction_, &QAction::triggered, this, &BookmarksWindow::addBookmark);
+
+    editAction_ = new QAction(QIcon::fromTheme(QStringLiteral("document-edit"),
+                                               look->standardIcon(QStyle::SP_FileDialogDetailedView)),
+                              tr("&Edit Bookmark..."), this);
+    editAction_->setIconText(tr("Edit"));
+    editAction_->setToolTip(tr("Change the name, URL, folder or number of the selected bookmark"));
+    editAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(editAction_, &QAction::triggered, this, &BookmarksWindow::editBookmark);
+
+    deleteAction_ = new QAction(QIcon::fromTheme(QStringLiteral("edit-delete"),
+                                                 look->standardIcon(QStyle::SP_TrashIcon)),
+                                tr("&Delete"), this);
+    deleteAction_->setIconText(tr("Delete"));
+    deleteAction_->setToolTip(tr("Delete the selected bookmarks from this list"));
+    deleteAction_->setShortcut(QKeySequence::Delete);
+    connect(deleteAction_, &QAction::triggered, this, &BookmarksWindow::deleteBookmarks);
+
+    moveMenu_ = new QMenu(tr("&Move to Folder"), this);
+    moveMenu_->setObjectName(QStringLiteral("moveMenu"));
+    for (std::int32_t folder = 0; folder < airh::kBookmarkFolderCount; ++folder) {
+        QAction* to = moveMenu_->addAction(BookmarkListModel::tr("Folder %1").arg(folder));
+        connect(to, &QAction::triggered, this, [this, folder] { moveBookmarks(folder); });
+    }
+
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(readAction_);
+    file->addAction(writeAction_);
+    file->addSeparator();
+    file->addAction(importAction_);
+    file->addAction(exportAction_);
+    file->addSeparator();
+    file->addAction(closeAction_);
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(undoAction_);
+    edit->addAction(redoAction_);
+    edit->addSeparator();
+    edit->addAction(addAction_);
+    edit->addAction(editAction_);
+    edit->addAction(deleteAction_);
+    edit->addMenu(moveMenu_);
+
+    QToolBar* tools = addToolBar(tr("Toolbar"));
+    tools->setObjectName(QStringLiteral("bookmarkToolBar"));
+    tools->setMovable(false);
+    tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tools->addAction(readAction_);
+    tools->addAction(writeAction_);
+    tools->addSeparator();
+    tools->addAction(addAction_);
+    tools->addAction(editAction_);
+    tools->addAction(deleteAction_);
+
+    treeView_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    treeView_->addAction(addAction_);
+    treeView_->addAction(editAction_);
+    treeView_->addAction(deleteAction_);
+    treeView_->addAction(moveMenu_->menuAction());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The state of the list and of the actions
+
+bool BookmarksWindow::hasUnsentChanges() const { return !undoStack_->isClean(); }
+
+std::vector<BookmarkListModel::Id> BookmarksWindow::selectedIds() const {
+    std::vector<BookmarkListModel::Id> ids;
+    for (const QModelIndex& index : treeView_->selectionModel()->selectedRows())
+        if (const auto id = model_->idAt(index)) ids.push_back(*id);
+    return ids;
+}
+
+std::int32_t BookmarksWindow::selectedFolder() const {
+    return model_->folderAt(treeView_->currentIndex()).value_or(0);
+}
+
+void BookmarksWindow::updateActions() {
+    const int count = model_->count();
+    countLabel_->setText(tr("%1 of %2 bookmarks").arg(count).arg(airh::kMaxBookmarks));
+    const bool full = count >= int(airh::kMaxBookmarks);
+    addAction_->setEnabled(!full);
+    addAction_->setToolTip(full ? tr("The AIR-EDGE PHONE keeps at most %1 bookmarks.")
+                                      .arg(airh::kMaxBookmarks)
+                                : tr("Add a bookmark to the selected folder"));
+    const std::size_t selected = selectedIds().size();
+    editAction_->setEnabled(selected == 1);
+    deleteAction_->setEnabled(selected > 0);
+    moveMenu_->setEnabled(selected > 0);
+    setWindowModified(hasUnsentChanges());
+}
+
+void BookmarksWindow::push(std::unique_ptr<BookmarkChange> change) {
+    if (change->isEmpty()) return;
+    undoStack_->push(change.release());
+}
+
+QString BookmarksWindow::describe(const AirHBookmark& bookmark) const {
+    const QString name = text(bookmark.bookmarkName());
+    return tr("%1 (Folder %2, number %3)")
+        .arg(name.isEmpty() ? text(bookmark.location()) : name)
+        .arg(bookmark.folder())
+        .arg(bookmark.number());
+}
+
+QStringList BookmarksWindow::faultLines(const std::vector<AirHBookmark>& bookmarks) const {
+    const airh::BookmarkListFaults faults = airh::findBookmarkFaults(bookmarks);
+    QStringList lines;
+    if (faults.tooMany)
+        lines << localizedLibraryText(airh::msg::kTooManyBookmarks) + QLatin1Char(' ') +
+                     tr("This list holds %1.").arg(bookmarks.size());
+    for (const auto& [index, fault] : faults.bookmarks)
+        lines << describe(bookmarks[index]) + QStringLiteral(": ") +
+                     localizedLibraryText(airh::bookmarkFaultText(fault));
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The handset
+
+void BookmarksWindow::readBookmarks() {
+    if (!hasUnsentChanges()) {
+        readFromHandset();
+        return;
+    }
+    Alerts::askToDiscardChanges(this, this, [this](bool discard) {
+        if (discard) readFromHandset();
+    });
+}
+
+void BookmarksWindow::readFromHandset() {
+    auto bookmarks = std::make_shared<std::vector<AirHBookmark>>();
+    transactionRunner_->run({
+        tr(kReadBookmarksFailure),
+        [bookmarks](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
+            return phone.readBookmarks(*bookmarks, password, progress);
+        },
+        // Without a password the list stays as it is; the sheet's confirmation reads again.
+        [this, bookmarks](bool done) {
+            if (done) showHandsetList(*bookmarks);
+        },
+        {},
+        [this] { readFromHandset(); },
+    });
+}
+
+void BookmarksWindow::showHandsetList(const std::vector<AirHBookmark>& bookmarks) {
+    std::vector<AirHBookmark> shown;
+    for (const AirHBookmark& bookmark : bookmarks)
+        if (bookmark.folder() >= 0 && bookmark.folder() < airh::kBookmarkFolderCount)
+            shown.push_back(bookmark);
+    model_->setBookmarks(shown);
+    // What the handset holds is the starting point of the changes.
+    undoStack_->clear();
+    const int outside = int(bookmarks.size() - shown.size());
+    if (outside > 0)
+        statusBar()->showMessage(
+            tr("Bookmarks of the AIR-EDGE PHONE outside its folders 0 to 19, not shown: %1.")
+                .arg(outside));
+    updateActions();
+}
+
+void BookmarksWindow::writeBookmarks() {
+    const std::vector<AirHBookmark> bookmarks = model_->bookmarks();
+    if (const QStringList faults = faultLines(bookmarks); !faults.isEmpty()) {
+        Alerts::showFailure(this, tr(kWriteBookmarksFailure),
+                            tr("Fix these bookmarks first:") + namedLines(faults));
+        return;
+    }
+    Alerts::askToReplaceBookmarks(this, int(bookmarks.size()), this, [this](bool replace) {
+        if (replace) writeToHandset();
+    });
+}
+
+void BookmarksWindow::writeToHandset() {
+    auto bookmarks = std::make_shared<std::vector<AirHBookmark>>(model_->bookmarks());
+    const bool done = transactionRunner_->run({
+        tr(kWriteBookmarksFailure),
+        [bookmarks](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
+            return phone.writeBookmarks(*bookmarks, password, progress);
+        },
+        {},
+        {},
+        [this] { writeToHandset(); },  // no second question
+    });
+    if (!done) return;
+    // The handset holds the list now, whether or not the reading back works.
+    undoStack_->setClean();
+    readFromHandset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+void BookmarksWindow::openDialog(std::optional<BookmarkListModel::Id> id,
+                                 const AirHBookmark& bookmark) {
+    auto* dialog = new BookmarkDialog(bookmark, this);
+    dialog->setWindowTitle(id ? tr("Edit Bookmark") : tr("Add Bookmark"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, id] {
+        const AirHBookmark changed = dialog->bookmark();
+        if (id && model_->bookmark(*id) == changed) return;
+        auto change =
+            std::make_unique<BookmarkChange>(*model_, id ? tr("Edit Bookmark") : tr("Add Bookmark"));
+        const BookmarkListModel::Id target = id ? *id : model_->newId();
+        change->set(target, changed);
+        push(std::move(change));
+        treeView_->setCurrentIndex(model_->indexOf(target));
+    });
+    dialog->open();
+}
+
+void BookmarksWindow::addBookmark() {
+    if (model_->count() >= int(airh::kMaxBookmarks)) return;
+    AirHBookmark bookmark;
+    bookmark.setFolder(selectedFolder());
+    bookmark.setNumber(model_->nextNumber(bookmark.folder()));
+    openDialog(std::nullopt, bookmark);
+}
+
+void BookmarksWindow::editBookmark() {
+    const std::vector<BookmarkListModel::Id> ids = selectedIds();
+    if (ids.size() != 1) return;
+    openDialog(ids.front(), *model_->bookmark(ids.front()));
+}
+
+void BookmarksWindow::deleteBookmarks() {
+    const std::vector<BookmarkListModel::Id> ids = selectedIds();
+    auto change = std::make_unique<BookmarkChange>(*model_, tr("Delete Bookmarks"));
+    for (BookmarkListModel::Id id : ids) change->set(id, std::nullopt);
+    push(std::move(change));
+}
+
+void BookmarksWindow::moveBookmarks(std::int32_t folder) {
+    auto change = std::make_unique<BookmarkChange>(
+        *model_, tr("Move to %1").arg(BookmarkListModel::tr("Folder %1").arg(folder)));
+    // In list order, each to the end of the folder after the one before.
+    std::vector<BookmarkListModel::Id> moving;
+    const std::vector<BookmarkListModel::Id> selected = selectedIds();
+    for (BookmarkListModel::Id id : model_->ids())
+        if (std::find(selected.begin(), selected.end(), id) != selected.end()) moving.push_back(id);
+    for (BookmarkListModel::Id id : moving) {
+        AirHBookmark moved = *model_->bookmark(id);
+        if (moved.folder() == folder) continue;
+        moved.setNumber(model_->nextNumber(folder));
+        moved.setFolder(folder);
+        change->set(id, moved);
+    }
+    push(std::move(change));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+void BookmarksWindow::importBookmarks() {
+    auto* chooser = new QFileDialog(this, tr("Import Bookmarks"));
+    chooser->setObjectName(QStringLiteral("importChooser"));
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setNameFilters({tr("Bookmark files (*.html *.htm *.json *.plist)"),
+                             tr("All files (*)")});
+    connect(chooser, &QFileDialog::fileSelected, this, &BookmarksWindow::importFile);
+    chooser->open();
+}
+
+void BookmarksWindow::importFile(const QString& path) {
+    const FileName name = fileName(path);
+    const QString failure = tr("Couldn't import the bookmarks from \u201c%1\u201d.").arg(name.shown);
+    // The extension names the format (the chooser also offers files of any name).
+    if (!airh::bookmarkFormatForPath(name.local)) {
+        Alerts::showFailure(this, failure,
+                            tr("The file name must end in .html, .htm, .json or .plist."));
+        return;
+    }
+    airh::BookmarkImport imported;
+    try {
+        imported = airh::importBookmarksFile(name.local);
+    } catch (const std::exception& error) {
+        Alerts::showFailure(this, failure, Alerts::failureReason(error));
+        return;
+    }
+    // The window has the handset's folders only: a bookmark outside them has nowhere to go.
+    QStringList outside;
+    for (const AirHBookmark& bookmark : imported.bookmarks)
+        if (bookmark.folder() < 0 || bookmark.folder() >= airh::kBookmarkFolderCount)
+            outside << describe(bookmark);
+    if (!outside.isEmpty()) {
+        Alerts::showFailure(
+            this, failure,
+            localizedLibraryText(airh::msg::kBookmarkFolderOutOfRange) + namedLines(outside));
+        return;
+    }
+
+    auto change = std::make_unique<BookmarkChange>(*model_, tr("Import Bookmarks"));
+    for (BookmarkListModel::Id id : model_->ids()) change->set(id, std::nullopt);
+    for (const AirHBookmark& bookmark : imported.bookmarks) change->set(model_->newId(), bookmark);
+    push(std::move(change));
+
+    // What stayed behind and what must be fixed, in one alert.
+    QStringList notes;
+    QStringList details;
+    auto note = [&](const QString& heading, const QStringList& items) {
+        if (items.isEmpty()) return;
+        notes << heading + namedLines(items);
+        details << heading + QLatin1Char('\n') + items.join(QLatin1Char('\n'));
+    };
+    QStringList skipped;
+    for (const airh::SkippedBookmark& bookmark : imported.skipped)
+        skipped << QStringLiteral("%1 (%2)").arg(text(bookmark.name), text(bookmark.location).left(60));
+    note(tr("Left out, as the AIR-EDGE PHONE can't open them (only http: and https: web pages go "
+            "in):"),
+         skipped);
+    QStringList merged;
+    for (const std::optional<std::string>& title : imported.mergedFolders)
+        merged << (title ? QString::fromStdString(*title) : tr("(the bookmarks outside every folder)"));
+    note(tr("The AIR-EDGE PHONE has %1 folders; the bookmarks of these folders went into Folder "
+            "%2 as well:")
+             .arg(airh::kBookmarkFolderCount)
+             .arg(airh::kBookmarkFolderCount - 1),
+         merged);
+    note(tr("Fix these bookmarks before writing them to the AIR-EDGE PHONE:"),
+         faultLines(imported.bookmarks));
+    const QString summary = tr("Bookmarks imported from \u201c%1\u201d: %2.")
+                                .arg(name.shown)
+                                .arg(imported.bookmarks.size());
+    if (notes.isEmpty()) {
+        statusBar()->showMessage(summary);
+        return;
+    }
+    // The details only when the notes had to leave something out.
+    const QString allNotes = notes.join(QStringLiteral("\n\n"));
+    const QString allDetails = details.join(QStringLiteral("\n\n"));
+    Alerts::showNotice(this, summary, allNotes,
+                       allDetails.count(QLatin1Char('\n')) > allNotes.count(QLatin1Char('\n'))
+                           ? allDetails
+                           : QString());
+}
+
+void BookmarksWindow::exportBookmarks() {
+    auto* chooser = new QFileDialog(this, tr("Export Bookmarks"));
+    chooser->setObjectName(QStringLiteral("exportChooser"));
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setAcceptMode(QFileDialog::AcceptSave);
+    struct Choice {
+        QString filter;
+        const char* suffix;
+        airh::BookmarkFormat format;
+    };
+    const std::vector<Choice> choices = {
+        {tr("Web page, for browsers (*.html)"), "html", airh::BookmarkFormat::Html},
+        {tr("JSON (*.json)"), "json", airh::BookmarkFormat::Json},
+        {tr("Property list (*.plist)"), "plist", airh::BookmarkFormat::Plist},
+    };
+    QStringList filters;
+    for (const Choice& choice : choices) filters << choice.filter;
+    chooser->setNameFilters(filters);
+    chooser->setDefaultSuffix(QString::fromLatin1(choices.front().suffix));
+    chooser->selectFile(QStringLiteral("bookmarks.html"));
+    connect(chooser, &QFileDialog::filterSelected, chooser, [chooser, choices](const QString& filter) {
+        for (const Choice& choice : choices)
+            if (choice.filter == filter) chooser->setDefaultSuffix(QString::fromLatin1(choice.suffix));
+    });
+    connect(chooser, &QFileDialog::fileSelected, this, [this, chooser, choices](const QString& path) {
+        // The file's extension names the format; without one of ours, the chosen filter does.
+        std::optional<airh::BookmarkFormat> format =
+            airh::bookmarkFormatForPath(QFile::encodeName(path).toStdString());
+        for (const Choice& choice : choices)
+            if (!format && choice.filter == chooser->selectedNameFilter()) format = choice.format;
+        exportFile(path, format.value_or(airh::BookmarkFormat::Html));
+    });
+    chooser->open();
+}
+
+void BookmarksWindow::exportFile(const QString& path, airh::BookmarkFormat format) {
+    const FileName name = fileName(path);
+    const std::vector<AirHBookmark> bookmarks = model_->bookmarks();
+    try {
+        // The chooser has asked before a file is replaced.
+        airh::writeBookmarksFile(name.local, bookmarks, format, true);
+    } catch (const std::exception& error) {
+        Alerts::showFailure(this,
+                            tr("Couldn't export the bookmarks to \u201c%1\u201d.").arg(name.shown),
+                            Alerts::failureReason(error));
+        return;
+    }
+    statusBar()->showMessage(
+        tr("Bookmarks exported to \u201c%1\u201d: %2.").arg(name.shown).arg(bookmarks.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void BookmarksWindow::closeEvent(QCloseEvent* event) {
+    if (hasUnsentChanges() && !discardConfirmed_) {
+        event->ignore();
+        Alerts::askToDiscardChanges(this, this, [this](bool discard) {
+            if (!discard) return;
+            discardConfirmed_ = true;
+            close();
+        });
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,322 @@
+// Bookmark lists as property lists, JSON and Netscape bookmark files, and the files themselves.
+#include "BookmarkFormats.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+#include "AirHPhoneException.h"
+#include "BookmarkArchive.h"
+#include "BookmarkLimits.h"
+#include "JsonOutput.h"
+#include "TextUtil.h"
+
+namespace airh {
+
+std::optional<BookmarkFormat> bookmarkFormatNamed(std::string_view name) {
+    if (name == "plist") return BookmarkFormat::Plist;
+    if (name == "json") return BookmarkFormat::Json;
+    if (name == "html") return BookmarkFormat::Html;
+    return std::nullopt;
+}
+
+std::optional<BookmarkFormat> bookmarkFormatForPath(std::string_view path) {
+    std::size_t slash = path.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    std::string extension = asciiLower(name.substr(dot + 1));
+    if (extension == "plist") return BookmarkFormat::Plist;
+    if (extension == "json") return BookmarkFormat::Json;
+    if (extension == "html" || extension == "htm") return BookmarkFormat::Html;
+    return std::nullopt;
+}
+
+std::string formatBookmarks(const std::vector<AirHBookmark>& bookmarks, BookmarkFormat format) {
+    switch (format) {
+    case BookmarkFormat::Plist: return bookmarksToPlist(bookmarks);
+    case BookmarkFormat::Json: return bookmarksToJson(bookmarks);
+    case BookmarkFormat::Html: return bookmarksToHtml(bookmarks);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON
+
+std::string bookmarksToJson(const std::vector<AirHBookmark>& bookmarks) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const AirHBookmark& b : bookmarks) {
+        list.push_back({{"name", jsonText(b.bookmarkName())},
+                        {"location", jsonText(b.location())},
+                        {"number", b.number()},
+                        {"folder", b.folder()}});
+    }
+    return jsonObjectLines(list);
+}
+
+namespace {
+
+// Far deeper than a bookmark list goes (two levels); a file nested deeper is not one, and each
+// level costs memory while it is read.
+constexpr int kMaxJsonDepth = 256;
+
+// nlohmann's message without its own prefix: "line 1, column 15: syntax error while parsing ...".
+// What it quotes of the file is made safe for a terminal.
+std::string jsonErrorText(const nlohmann::json::exception& error) {
+    std::string_view text = error.what();
+    if (text.substr(0, 1) == "[") {
+        std::size_t end = text.find("] ");
+        if (end != std::string_view::npos) text.remove_prefix(end + 2);
+    }
+    constexpr std::string_view kParseError = "parse error at ";
+    if (text.substr(0, kParseError.size()) == kParseError) text.remove_prefix(kParseError.size());
+    return printableText(text);
+}
+
+std::optional<std::string> optionalText(const nlohmann::json& item, const char* key,
+                                        const std::string& where) {
+    auto value = item.find(key);
+    if (value == item.end() || value->is_null()) return std::nullopt;
+    if (!value->is_string()) {
+        throw BookmarkFileError(where + ": \"" + key + "\" must be a string or null");
+    }
+    return value->get<std::string>();
+}
+
+std::int32_t wholeNumber(const nlohmann::json& item, const char* key, const std::string& where) {
+    auto value = item.find(key);
+    if (value == item.end()) return 0;
+    if (value->is_number()) {
+        double n = value->get<double>();
+        if (n == std::floor(n) && n >= INT32_MIN && n <= INT32_MAX) {
+            return static_cast<std::int32_t>(n);
+        }
+    }
+    throw BookmarkFileError(where + ": \"" + key + "\" must be a whole number");
+}
+
+}  // namespace
+
+std::vector<AirHBookmark> bookmarksFromJson(std::string_view data) {
+    auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                     event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= kMaxJsonDepth) {
+            throw BookmarkFileError("not valid JSON: the values are nested too deeply");
+        }
+        return true;
+    };
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(data.begin(), data.end(), limitDepth);
+    } catch (const nlohmann::json::exception& error) {
+        throw BookmarkFileError("not valid JSON: " + jsonErrorText(error));
+    }
+    if (!document.is_array()) {
+        throw BookmarkFileError("a JSON bookmark list must be an array of objects");
+    }
+    std::vector<AirHBookmark> bookmarks;
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const nlohmann::json& item = document[i];
+        std::string where = "bookmark " + std::to_string(i + 1);
+        if (!item.is_object()) throw BookmarkFileError(where + ": not an object");
+        AirHBookmark bookmark;
+        bookmark.setBookmarkName(optionalText(item, "name", where));
+        bookmark.setLocation(optionalText(item, "location", where));
+        bookmark.setNumber(wholeNumber(item, "number", where));
+        bookmark.setFolder(wholeNumber(item, "folder", where));
+        bookmarks.push_back(std::move(bookmark));
+    }
+    return bookmarks;
+}
+
+// ---------------------------------------------------------------------------------------------
+// HTML
+
+std::string htmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string htmlUnescape(std::string_view text) {
+    static const std::map<std::string, std::uint32_t> kNamed = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0},
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '&') {
+            out += text[i++];
+            continue;
+        }
+        std::size_t semicolon = text.find(';', i + 1);
+        // References are short; a ';' far away belongs to something else.
+        if (semicolon == std::string_view::npos || semicolon - i > 32) {
+            out += text[i++];
+            continue;
+        }
+        std::string_view body = text.substr(i + 1, semicolon - i - 1);
+        std::optional<std::uint32_t> codePoint;
+        if (!body.empty() && body[0] == '#') {
+            bool hexadecimal = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
+            std::string_view digits = body.substr(hexadecimal ? 2 : 1);
+            std::uint32_t value = 0;
+            bool valid = !digits.empty();
+            for (char c : digits) {
+                int d;
+                if (c >= '0' && c <= '9') d = c - '0';
+                else if (hexadecimal && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+                else if (hexadecimal && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+                else { valid = false; break; }
+                value = value * (hexadecimal ? 16 : 10) + d;
+                if (value > 0x10FFFF) value = 0x110000;  // keeps the value bounded
+            }
+            if (valid) {
+                bool usable = value != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+                codePoint = usable ? value : 0xFFFD;
+            }
+        } else {
+            auto named = kNamed.find(std::string(body));
+            if (named != kNamed.end()) codePoint = named->second;
+        }
+        if (!codePoint) {
+            out += text[i++];
+            continue;
+        }
+        appendUtf8(out, *codePoint);
+        i = semicolon + 1;
+    }
+    return out;
+}
+
+std::string bookmarksToHtml(const std::vector<AirHBookmark>& bookmarks) {
+    std::map<std::int32_t, std::vector<const AirHBookmark*>> folders;
+    for (const AirHBookmark& b : bookmarks) folders[b.folder()].push_back(&b);
+
+    std::string out = std::string(kNetscapeDoctype) +
+                      "\n<!-- This is an automatically generated file.\n"
+                      "     It will be read and overwritten.\n"
+                      "     DO NOT EDIT! -->\n"
+                      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                      "<TITLE>Bookmarks</TITLE>\n"
+                      "<H1>Bookmarks</H1>\n"
+                      "<DL><p>\n";
+    for (const auto& [folder, members] : folders) {
+        out += std::string("    <DT><H3>") + kHtmlFolderTitle + std::to_string(folder) +
+               "</H3>\n    <DL><p>\n";
+        for (const AirHBookmark* b : members) {
+            out += "        <DT><A";
+            if (b->location()) out += " HREF=\"" + htmlEscape(*b->location()) + "\"";
+            out += std::string(" ") + kHtmlNumberAttribute + "=\"" + std::to_string(b->number()) +
+                   "\">";
+            out += htmlEscape(b->bookmarkName().value_or(std::string())) + "</A>\n";
+        }
+        out += "    </DL><p>\n";
+    }
+    out += "</DL><p>\n";
+    return out;
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+namespace {
+
+using Kind = AirHPhoneException::Kind;
+
+std::string systemReason(int error) { return std::strerror(error); }
+
+// Writes all of data to a descriptor and onto the disk; false with errno set on failure.
+bool writeAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+// Writes a new file that nobody else has; removes it again when it cannot be completed.
+void writeNewFile(const std::filesystem::path& path, const std::string& data, Kind cannotCreate) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd == -1) throw AirHPhoneException(cannotCreate, systemReason(errno));
+    bool written = writeAll(fd, data);
+    int error = errno;
+    if (::close(fd) == -1 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        ::unlink(path.c_str());
+        throw AirHPhoneException(Kind::CannotWriteFile, systemReason(error));
+    }
+}
+
+}  // namespace
+
+std::string readBookmarkFileData(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd == -1) throw AirHPhoneException(Kind::CannotReadFile, systemReason(errno));
+    std::string data;
+    char chunk[4096];
+    while (true) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            throw AirHPhoneException(Kind::CannotReadFile, systemReason(error));
+        }
+        if (n == 0) break;
+        data.append(chunk, static_cast<std::size_t>(n));
+        if (data.size() > kMaxBookmarkFileBytes) {
+            ::close(fd);
+            throw AirHPhoneException(Kind::NotABookmarkList);
+        }
+    }
+    ::close(fd);
+    return data;
+}
+
+void writeBookmarksFile(const std::filesystem::path& path,
+                        const std::vector<AirHBookmark>& bookmarks, BookmarkFormat format,
+                        bool overwrite) {
+    std::string data = formatBookmarks(bookmarks, format);
+    if (!overwrite) {
+        writeNewFile(path, data, Kind::CannotCreateFile);
+        return;
+    }
+    // Written beside the file under a name of its own, then renamed over it.
+    static std::atomic<unsigned> serial{0};
+    std::filesystem::path temporary = path;
+    temporary += ".airh-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    writeNewFile(temporary, data, Kind::CannotWriteFile);
+    if (::rename(temporary.c_str(), path.c_str()) == -1) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        throw AirHPhoneException(Kind::CannotWriteFile, systemReason(error));
+    }
+}
+
+}  // namespace airh

@@ -1,0 +1,557 @@
+// The bookmarks window against the emulated handset: opened from the main window, the handset's
+// list read through the transaction frame, edited in place, in the dialog, by menu and by drag,
+// undone, refused where the handset could not take it, imported from a browser's export,
+// exported, written back and read again, and not closed on unsent changes without a question.
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QToolTip>
+#include <QTreeView>
+#include <QUndoStack>
+#include <fstream>
+
+#include "AppTestSupport.h"
+#include "BookmarkDialog.h"
+#include "BookmarkFaults.h"
+#include "BookmarkFormats.h"
+#include "BookmarkImport.h"
+#include "BookmarkListModel.h"
+#include "BookmarksWindow.h"
+#include "Translations.h"
+
+namespace {
+
+using namespace airh;
+using namespace airh::test;
+using emu::StoredBookmark;
+using Id = BookmarkListModel::Id;
+namespace fs = std::filesystem;
+
+// Japanese and ASCII names in three folders, stored out of number order in folder 4.
+const std::vector<StoredBookmark> kHandsetBookmarks = {
+    {"Search", "http://search.example.com/", 0, 0},
+    {"天気 ①", "http://tenki.example.jp/", 3, 4},
+    {"News", "http://news.example.com/", 1, 4},
+    {"路線", "http://train.example.jp/", 0, 19},
+};
+
+std::vector<AirHBookmark> asBookmarks(const std::vector<StoredBookmark>& stored) {
+    std::vector<AirHBookmark> list;
+    for (const StoredBookmark& b : stored) list.push_back(bookmark(b.name, b.location, b.number, b.folder));
+    return list;
+}
+
+// Types the text into the widget a character at a time, as key presses that carry it (QTest's own
+// typing knows Latin-1 only).
+void type(QWidget* widget, const QString& text) {
+    for (QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {});
+}
+
+class BookmarksWindowTest : public AppTest {
+protected:
+    // The main window on the handset, and the bookmarks window opened from it, its list read.
+    BookmarksWindow* openBookmarks(const std::vector<StoredBookmark>& stored = kHandsetBookmarks) {
+        handset.emulator().setBookmarks(stored);
+        if (!window) makeWindow(handset.devicePath());
+        window->bookmarksAction()->trigger();
+        BookmarksWindow* bookmarks = window->bookmarksWindow();
+        EXPECT_NE(bookmarks, nullptr);
+        if (!bookmarks) return nullptr;
+        EXPECT_TRUE(waitForLogout(handset.emulator()));
+        deliverQueued();
+        return bookmarks;
+    }
+    BookmarkListModel& model() { return window->bookmarksWindow()->model(); }
+    QTreeView* tree() { return window->bookmarksWindow()->treeView(); }
+    Id idOf(const std::string& name) {
+        for (Id id : model().ids())
+            if (model().bookmark(id)->bookmarkName() == name) return id;
+        ADD_FAILURE() << "no bookmark " << name;
+        return 0;
+    }
+    void select(const std::vector<Id>& ids) {
+        tree()->selectionModel()->clearSelection();
+        for (Id id : ids)
+            tree()->selectionModel()->select(model().indexOf(id), QItemSelectionModel::Select |
+                                                                       QItemSelectionModel::Rows);
+        tree()->setCurrentIndex(model().indexOf(ids.front()));
+    }
+    // The dialog of the add and edit actions, waited for (bounded).
+    BookmarkDialog* waitForBookmarkDialog() { return waitForDialog<BookmarkDialog>(); }
+    // The file chooser of the import or export, waited for (bounded).
+    QFileDialog* waitForChooser(const char* objectName) {
+        QFileDialog* chooser = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (auto* dialog : window->findChildren<QFileDialog*>(objectName))
+                    if (dialog->isVisible()) chooser = dialog;
+                return chooser != nullptr;
+            },
+            kGuiDeadlineMs);
+        return chooser;
+    }
+    // The open editor of a row's column, started as a person would (F2 on the current row).
+    QLineEdit* editInPlace(Id id, int column) {
+        tree()->setCurrentIndex(model().indexOf(id, column));
+        tree()->edit(model().indexOf(id, column));
+        return tree()->viewport()->findChild<QLineEdit*>();
+    }
+    // A drag of the bookmarks dropped on a folder's row, as the window system delivers it.
+    void dropOnFolder(const std::vector<Id>& ids, std::int32_t folder) {
+        QModelIndexList dragged;
+        for (Id id : ids) dragged << model().indexOf(id);
+        std::unique_ptr<QMimeData> data(model().mimeData(dragged));
+        const QPoint at = tree()->visualRect(model().folderIndex(folder)).center();
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree()->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree()->viewport(), &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree()->viewport(), &drop);
+    }
+
+    EmulatorFixture handset;
+};
+
+TEST_F(BookmarksWindowTest, OpensOnceFromTheMainWindowAndShowsAllTwentyFoldersWithTheHandsetsList) {
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    EXPECT_EQ(window->bookmarksAction()->shortcut(), QKeySequence("Ctrl+Shift+O"));
+    EXPECT_TRUE(window->findChild<QToolBar*>()->actions().contains(window->bookmarksAction()));
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    EXPECT_TRUE(bookmarks->isVisible());
+    EXPECT_TRUE(bookmarks->isWindow());
+    EXPECT_FALSE(bookmarks->isModal());
+
+    // Every folder, the empty ones too, each bookmark under its own, in number order.
+    ASSERT_EQ(model().rowCount(), 20);
+    for (int folder = 0; folder < 20; ++folder)
+        EXPECT_EQ(model().folderIndex(folder).data().toString(), QString("Folder %1").arg(folder));
+    EXPECT_EQ(model().rowCount(model().folderIndex(1)), 0);
+    const QModelIndex folder4 = model().folderIndex(4);
+    ASSERT_EQ(model().rowCount(folder4), 2);
+    EXPECT_EQ(model().index(0, BookmarkListModel::NameColumn, folder4).data().toString(), "News");
+    EXPECT_EQ(model().index(1, BookmarkListModel::NameColumn, folder4).data().toString(), "天気 ①");
+    EXPECT_EQ(model().index(1, BookmarkListModel::LocationColumn, folder4).data().toString(),
+              "http://tenki.example.jp/");
+    EXPECT_EQ(model().index(1, BookmarkListModel::NumberColumn, folder4).data().toInt(), 3);
+    EXPECT_TRUE(tree()->isExpanded(folder4));
+    EXPECT_EQ(model().bookmarks(),
+              asBookmarks({kHandsetBookmarks[0], kHandsetBookmarks[2], kHandsetBookmarks[1],
+                           kHandsetBookmarks[3]}));
+    EXPECT_EQ(bookmarks->countLabel()->text(), "4 of 100 bookmarks");
+    EXPECT_FALSE(bookmarks->hasUnsentChanges());
+
+    // Sorted by number, descending too; the folders keep their order.
+    tree()->header()->setSortIndicator(BookmarkListModel::NumberColumn, Qt::DescendingOrder);
+    EXPECT_EQ(model().index(0, BookmarkListModel::NameColumn, folder4).data().toString(), "天気 ①");
+    EXPECT_EQ(model().folderIndex(0).data().toString(), "Folder 0");
+
+    // Through the main window's transaction frame: its progress sheet over this window.
+    ASSERT_NE(window->progressController().progressSheet(), nullptr);
+    EXPECT_EQ(window->progressController().progressSheet()->parentWidget(), bookmarks);
+    EXPECT_EQ(passwordsTried(handset.emulator()), std::vector<std::string>{"1234"});
+
+    // Asked again, the same window comes to the front; nothing is read again.
+    handset.emulator().clearReceivedFrames();
+    window->bookmarksAction()->trigger();
+    deliverQueued();
+    EXPECT_EQ(window->bookmarksWindow(), bookmarks);
+    EXPECT_EQ(window->findChildren<BookmarksWindow*>().size(), 1);
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+}
+
+TEST_F(BookmarksWindowTest, ReadsThroughThePasswordSheetAndShowsAFailureInTheAlert) {
+    // No password yet: the sheet comes over the bookmarks window, and its confirmation reads.
+    makeWindow(handset.devicePath());
+    handset.emulator().setBookmarks(kHandsetBookmarks);
+    window->bookmarksAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passwordSheetIsUp(); }, kGuiDeadlineMs));
+    EXPECT_EQ(passwords().passwordSheet()->parentWidget(), window->bookmarksWindow());
+    EXPECT_EQ(model().count(), 0);
+    answerPasswordSheet("1234", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().count() == 4; }, kGuiDeadlineMs));
+
+    // A handset that goes away: the failure alert on the bookmarks window, the list kept.
+    emu::Faults faults = handset.emulator().faults();
+    faults.hangUpAfterBytesSent = handset.emulator().bytesSent();
+    handset.emulator().setFaults(faults);
+    window->bookmarksWindow()->readAction()->trigger();
+    QMessageBox* alert = waitForAlert("failureAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->parentWidget(), window->bookmarksWindow());
+    EXPECT_EQ(alert->text(), "Couldn't get the bookmarks from the AIR-EDGE PHONE.");
+    EXPECT_FALSE(alert->informativeText().isEmpty());
+    EXPECT_EQ(model().count(), 4);
+}
+
+TEST_F(BookmarksWindowTest, EditsInPlaceByMenuAndByDragAreUndoneStepByStep) {
+    keychainHolds("1234");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    const std::vector<AirHBookmark> read = model().bookmarks();
+
+    // The name in place.
+    QLineEdit* editor = editInPlace(idOf("Search"), BookmarkListModel::NameColumn);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    type(editor, "検索");
+    EXPECT_EQ(editor->text(), "検索");
+    QTest::keyClick(editor, Qt::Key_Return);
+    deliverQueued();  // the view commits an edit from the event loop
+    EXPECT_EQ(model().bookmark(idOf("検索"))->location(), "http://search.example.com/");
+    EXPECT_TRUE(bookmarks->hasUnsentChanges());
+    EXPECT_TRUE(bookmarks->isWindowModified());
+
+    // Deleted, then moved by the menu to the end of folder 4 (after number 3).
+    select({idOf("路線")});
+    bookmarks->deleteAction()->trigger();
+    EXPECT_EQ(model().count(), 3);
+    select({idOf("検索")});
+    QAction* toFolder4 = bookmarks->moveMenu()->actions().at(4);
+    EXPECT_EQ(toFolder4->text(), "Folder 4");
+    toFolder4->trigger();
+    EXPECT_EQ(*model().bookmark(idOf("検索")),
+              bookmark("検索", "http://search.example.com/", 4, 4));
+
+    // Two dragged onto folder 7: in list order, numbered on from 0.
+    dropOnFolder({idOf("天気 ①"), idOf("News")}, 7);
+    EXPECT_EQ(*model().bookmark(idOf("News")), bookmark("News", "http://news.example.com/", 0, 7));
+    EXPECT_EQ(*model().bookmark(idOf("天気 ①")), bookmark("天気 ①", "http://tenki.example.jp/", 1, 7));
+    EXPECT_EQ(model().rowCount(model().folderIndex(4)), 1);
+
+    QUndoStack& undo = bookmarks->undoStack();
+    EXPECT_EQ(undo.count(), 4);
+    EXPECT_EQ(undo.undoText(), "Move to Folder 7");
+    undo.undo();
+    EXPECT_EQ(model().bookmark(idOf("News"))->folder(), 4);
+    undo.undo();
+    EXPECT_EQ(model().bookmark(idOf("検索"))->folder(), 0);
+    undo.undo();
+    EXPECT_EQ(model().count(), 4);
+    EXPECT_EQ(undo.undoText(), "Edit Bookmark");
+    bookmarks->undoAction()->trigger();
+    EXPECT_EQ(model().bookmarks(), read);
+    EXPECT_FALSE(bookmarks->hasUnsentChanges());
+    bookmarks->redoAction()->trigger();
+    EXPECT_EQ(model().bookmark(idOf("検索"))->number(), 0);
+    EXPECT_TRUE(bookmarks->hasUnsentChanges());
+}
+
+TEST_F(BookmarksWindowTest, ATextTheHandsetCannotTakeIsRefusedAsItIsTypedWithTheReason) {
+    keychainHolds("1234");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    const std::string url256 = "http://example.com/" + std::string(237, 'a');
+    const std::string url300 = "http://example.com/" + std::string(281, 'b');
+
+    select({idOf("News")});
+    bookmarks->editAction()->trigger();
+    BookmarkDialog* dialog = waitForBookmarkDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameField()->text(), "News");
+    EXPECT_EQ(dialog->folderField()->currentIndex(), 4);
+    QLineEdit* url = dialog->locationField();
+    url->selectAll();
+    url->insert(QString::fromStdString(url256));  // as a paste
+    EXPECT_EQ(url->text().toStdString(), url256);
+    EXPECT_TRUE(dialog->locationRefusal()->text().isEmpty());
+
+    // One more character, and a longer paste, do not go in; the record's message says why.
+    QTest::keyClick(url, Qt::Key_End);
+    QTest::keyClicks(url, "x");
+    EXPECT_EQ(url->text().toStdString(), url256);
+    EXPECT_EQ(dialog->locationRefusal()->text(), msg::kURLTooLong);
+    url->selectAll();
+    url->insert(QString::fromStdString(url300));
+    EXPECT_EQ(url->text().toStdString(), url256);
+    // 128 double-byte characters make 256 bytes; the 129th is one too many.
+    url->setText(QString("あ").repeated(128));
+    QTest::keyClick(url, Qt::Key_End);
+    type(url, "あ");
+    EXPECT_EQ(url->text(), QString("あ").repeated(128));
+    EXPECT_EQ(dialog->locationRefusal()->text(), msg::kURLTooLong);
+
+    // A name Shift_JIS cannot carry.
+    QTest::keyClick(dialog->nameField(), Qt::Key_End);
+    type(dialog->nameField(), "☕");
+    EXPECT_EQ(dialog->nameField()->text(), "News");
+    EXPECT_EQ(dialog->nameRefusal()->text(), msg::kNameNotEncodable);
+    EXPECT_EQ(dialog->numberField()->maximum(), 99);
+
+    url->setText(QString::fromStdString(url256));
+    dialog->buttons()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(model().bookmark(idOf("News"))->location(), url256);
+
+    // In place the same, the reason under the field and in the status bar.
+    QLineEdit* editor = editInPlace(idOf("News"), BookmarkListModel::LocationColumn);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, "x");
+    EXPECT_EQ(editor->text().toStdString(), url256);
+    EXPECT_EQ(QToolTip::text(), msg::kURLTooLong);
+    EXPECT_EQ(bookmarks->statusBar()->currentMessage(), msg::kURLTooLong);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(model().bookmark(idOf("News"))->location(), url256);
+}
+
+TEST_F(BookmarksWindowTest, AddingStopsAtAHundredBookmarksAndSaysWhy) {
+    keychainHolds("1234");
+    std::vector<StoredBookmark> hundred;
+    for (int i = 0; i < 99; ++i)
+        hundred.push_back({"Site " + std::to_string(i), "http://s" + std::to_string(i) + "/", i / 20,
+                           i % 20});
+    BookmarksWindow* bookmarks = openBookmarks(hundred);
+    ASSERT_NE(bookmarks, nullptr);
+    ASSERT_TRUE(bookmarks->addAction()->isEnabled());
+
+    // The 100th through the dialog, into the selected folder after its last number.
+    tree()->setCurrentIndex(model().folderIndex(19));
+    bookmarks->addAction()->trigger();
+    BookmarkDialog* dialog = waitForBookmarkDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->buttons()->button(QDialogButtonBox::Ok)->isEnabled());  // no URL yet
+    QTest::keyClicks(dialog->nameField(), "Last");
+    QTest::keyClicks(dialog->locationField(), "http://last.example/");
+    dialog->buttons()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(*model().bookmark(idOf("Last")), bookmark("Last", "http://last.example/", 4, 19));
+
+    EXPECT_EQ(model().count(), 100);
+    EXPECT_FALSE(bookmarks->addAction()->isEnabled());
+    EXPECT_EQ(bookmarks->addAction()->toolTip(), "The AIR-EDGE PHONE keeps at most 100 bookmarks.");
+    bookmarks->undoAction()->trigger();
+    EXPECT_TRUE(bookmarks->addAction()->isEnabled());
+}
+
+TEST_F(BookmarksWindowTest, ImportsABrowsersExportSayingWhatStaysBehindAndWhatToFix) {
+    keychainHolds("1234");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    const std::vector<AirHBookmark> read = model().bookmarks();
+
+    bookmarks->importAction()->trigger();
+    QFileDialog* chooser = waitForChooser("importChooser");
+    ASSERT_NE(chooser, nullptr);
+    chooser->selectFile(QString::fromStdString(bookmarkFixture("firefox.html").string()));
+    static_cast<QDialog*>(chooser)->accept();
+    QMessageBox* notice = waitForAlert("noticeAlert");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "Bookmarks imported from \u201c" "firefox.html\u201d: 5.");
+    EXPECT_TRUE(notice->informativeText().contains("Local notes (file:///home/user/notes.html)"))
+        << notice->informativeText().toStdString();
+    EXPECT_TRUE(notice->informativeText().contains("Recent Tags"));
+    notice->close();
+    // By folder and number, as the handset is given them.
+    EXPECT_EQ(model().bookmarks(),
+              (std::vector<AirHBookmark>{
+                  bookmark("Getting Started", "https://www.example.org/start", 0, 0),
+                  bookmark("Menu again", "http://menu.example.org/", 1, 0),
+                  bookmark("PHS - Encyclopedia", "https://encyclopedia.example.org/wiki/PHS", 0, 1),
+                  bookmark("Tips", "https://www.example.org/tips", 1, 1),
+                  bookmark("Upper-case scheme", "HTTPS://SHOUT.EXAMPLE.NET/", 0, 2)}));
+    EXPECT_EQ(bookmarks->undoStack().undoText(), "Import Bookmarks");
+    bookmarks->undoAction()->trigger();
+    EXPECT_EQ(model().bookmarks(), read);
+
+    // A name the handset cannot take: imported, marked, named, and not written until fixed.
+    bookmarks->importFile(QString::fromStdString(bookmarkFixture("japanese.html").string()));
+    notice = waitForAlert("noticeAlert");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->informativeText().contains(
+        QString("カフェ ☕ 銀座 (Folder 1, number 0): ") + msg::kNameNotEncodable))
+        << notice->informativeText().toStdString();
+    notice->close();
+    const QModelIndex cafe = model().indexOf(idOf("カフェ ☕ 銀座"));
+    EXPECT_FALSE(cafe.data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(cafe.data(Qt::ToolTipRole).toString(), msg::kNameNotEncodable);
+    EXPECT_TRUE(model().indexOf(idOf("本屋 〜 新宿")).data(Qt::DecorationRole).isNull());
+
+    handset.emulator().clearReceivedFrames();
+    bookmarks->writeAction()->trigger();
+    QMessageBox* refusal = waitForAlert("failureAlert");
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->text(), "Couldn't put the bookmarks into the AIR-EDGE PHONE.");
+    EXPECT_TRUE(refusal->informativeText().contains("カフェ ☕ 銀座"));
+    refusal->close();
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+    EXPECT_EQ(window->findChild<QMessageBox*>("replaceBookmarksAlert"), nullptr);
+
+    // A file that is no bookmark file: the failure alert, the list as it was.
+    const std::vector<AirHBookmark> before = model().bookmarks();
+    const fs::path broken = scratch.path() / "broken.html";
+    std::ofstream(broken) << "<html>not bookmarks</html>";
+    bookmarks->importFile(QString::fromStdString(broken.string()));
+    QMessageBox* failure = waitForAlert("failureAlert");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(), "Couldn't import the bookmarks from \u201c" "broken.html\u201d.");
+    EXPECT_TRUE(failure->informativeText().contains("NETSCAPE-Bookmark-file-1"));
+    failure->close();
+    // Nor is a file whose name says no format.
+    const fs::path unnamed = scratch.path() / "bookmarks";
+    fs::copy_file(bookmarkFixture("firefox.html"), unnamed);
+    bookmarks->importFile(QString::fromStdString(unnamed.string()));
+    failure = waitForAlert("failureAlert");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->informativeText(), "The file name must end in .html, .htm, .json or .plist.");
+    EXPECT_EQ(model().bookmarks(), before);
+}
+
+TEST_F(BookmarksWindowTest, ExportsTheListInEachFormat) {
+    keychainHolds("1234");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    const std::vector<AirHBookmark> shown = model().bookmarks();
+
+    bookmarks->exportAction()->trigger();
+    QFileDialog* chooser = waitForChooser("exportChooser");
+    ASSERT_NE(chooser, nullptr);
+    const fs::path html = scratch.path() / "bookmarks.html";
+    chooser->setDirectory(QString::fromStdString(scratch.path().string()));
+    chooser->selectFile(QString::fromStdString(html.string()));
+    static_cast<QDialog*>(chooser)->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(html); }, kGuiDeadlineMs));
+    EXPECT_EQ(importBookmarksFile(html).bookmarks, shown);
+
+    for (const char* name : {"list.json", "list.plist"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = scratch.path() / name;
+        bookmarks->exportFile(QString::fromStdString(path.string()), *bookmarkFormatForPath(name));
+        EXPECT_EQ(EmulatorFixture::readFile(path), formatBookmarks(shown, *bookmarkFormatForPath(name)));
+    }
+}
+
+TEST_F(BookmarksWindowTest, WritesAfterAConfirmationAndThenShowsWhatTheHandsetHolds) {
+    keychainHolds("1234");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    select({idOf("路線")});
+    bookmarks->deleteAction()->trigger();
+    const std::vector<AirHBookmark> edited = model().bookmarks();
+
+    // Cancelled: nothing is sent.
+    handset.emulator().clearReceivedFrames();
+    bookmarks->writeAction()->trigger();
+    QMessageBox* question = waitForAlert("replaceBookmarksAlert");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), "Are you sure you want to replace the bookmarks in the AIR-EDGE PHONE?");
+    EXPECT_EQ(question->informativeText(),
+              "All the bookmarks in the AIR-EDGE PHONE will be replaced with the bookmarks of this "
+              "window (3 in all).");
+    buttonWithText(question, "Cancel")->click();
+    deliverQueued();
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+    EXPECT_TRUE(bookmarks->hasUnsentChanges());
+
+    // Replaced: written, then read back into the window, which has nothing unsent.
+    bookmarks->writeAction()->trigger();
+    question = waitForAlert("replaceBookmarksAlert");
+    ASSERT_NE(question, nullptr);
+    buttonWithText(question, "Replace")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bookmarks->hasUnsentChanges(); }, kGuiDeadlineMs));
+    EXPECT_EQ(asBookmarks(handset.emulator().bookmarks()), edited);
+    EXPECT_EQ(model().bookmarks(), edited);
+    EXPECT_EQ(bookmarks->undoStack().count(), 0);
+    // The write and then a second transaction that read the list back.
+    std::vector<std::uint16_t> requests;
+    for (const emu::Frame& frame : handset.emulator().receivedFrames())
+        if (frame.subCommand() == wire::kSubBookmarkWrite || frame.subCommand() == wire::kSubBookmarkCount)
+            requests.push_back(frame.subCommand());
+    EXPECT_EQ(requests, (std::vector<std::uint16_t>{wire::kSubBookmarkWrite, wire::kSubBookmarkWrite,
+                                                    wire::kSubBookmarkWrite, wire::kSubBookmarkCount}));
+}
+
+TEST_F(BookmarksWindowTest, ClosingWithUnsentChangesAsksWhetherToDiscardThem) {
+    keychainHolds("1234");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    QPointer<BookmarksWindow> watched = bookmarks;
+    select({idOf("News")});
+    bookmarks->deleteAction()->trigger();
+
+    // Kept open on Cancel, also when the main window is closed.
+    EXPECT_FALSE(window->close());
+    QMessageBox* question = waitForAlert("discardAlert");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), "Do you want to discard the changes to the bookmarks?");
+    buttonWithText(question, "Cancel")->click();
+    deliverQueued();
+    EXPECT_TRUE(watched && watched->isVisible());
+    EXPECT_TRUE(window->isVisible());
+
+    // Reading again would discard them too.
+    bookmarks->readAction()->trigger();
+    question = waitForAlert("discardAlert");
+    ASSERT_NE(question, nullptr);
+    buttonWithText(question, "Cancel")->click();
+    deliverQueued();
+    EXPECT_EQ(model().count(), 3);
+
+    bookmarks->close();
+    question = waitForAlert("discardAlert");
+    ASSERT_NE(question, nullptr);
+    buttonWithText(question, "Discard")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, kGuiDeadlineMs));
+    EXPECT_EQ(window->bookmarksWindow(), nullptr);
+}
+
+class JapaneseBookmarksWindowTest : public BookmarksWindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(installTranslations(*QCoreApplication::instance(),
+                                        QLocale(QLocale::Japanese, QLocale::Japan)));
+    }
+    void TearDown() override { removeTranslations(); }
+};
+
+TEST_F(JapaneseBookmarksWindowTest, TheWindowItsDialogsAndQtsOwnChoosersSpeakJapanese) {
+    keychainHolds("1234");
+    handset.putFile("メモ.txt", "memo");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    EXPECT_EQ(window->bookmarksAction()->text(), "ブックマーク(&B)...");
+    EXPECT_EQ(bookmarks->windowTitle(), "ブックマーク[*]");
+    EXPECT_EQ(model().folderIndex(19).data().toString(), "フォルダ 19");
+    EXPECT_EQ(bookmarks->writeAction()->text(), "AIR-EDGE PHONEに書き込む(&W)...");
+
+    // The dialog: our texts, Qt's standard buttons, the record's refusal.
+    select({idOf("News")});
+    EXPECT_TRUE(bookmarks->editAction()->isEnabled());
+    bookmarks->editAction()->trigger();
+    BookmarkDialog* dialog = waitForBookmarkDialog();
+    ASSERT_NE(dialog, nullptr) << visibleDialogs<QDialog>().size();
+    EXPECT_EQ(dialog->buttons()->button(QDialogButtonBox::Cancel)->text(), "キャンセル");
+    dialog->locationField()->setText(QString("a").repeated(256));
+    QTest::keyClick(dialog->locationField(), Qt::Key_End);
+    QTest::keyClicks(dialog->locationField(), "b");
+    EXPECT_EQ(dialog->locationRefusal()->text(), "URLは256文字を超えることはできません。");
+    dialog->reject();
+
+    // Qt's file choosers: the import's, and the main window's Copy to Folder.
+    bookmarks->importAction()->trigger();
+    QFileDialog* chooser = waitForChooser("importChooser");
+    ASSERT_NE(chooser, nullptr);
+    auto cancelled = [](QFileDialog* dialog) {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == "キャンセル") return true;
+        return false;
+    };
+    EXPECT_TRUE(cancelled(chooser));
+    chooser->reject();
+    directory().updateDirectory();
+    window->tableView()->selectRow(0);
+    window->copyToFolderAction()->trigger();
+    chooser = waitForChooser("copyToFolderDialog");
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(cancelled(chooser));
+    chooser->reject();
+}
+
+}  // namespace
