@@ -1,4 +1,4 @@
-// Bookmark lists as property lists, JSON and Netscape bookmark files, and the files themselves.
+// Bookmark lists as property lists, JSON and HTML bookmark files, and the files themselves.
 #include "BookmarkFormats.h"
 
 #include <atomic>
@@ -211,7 +211,7 @@ std::string bookmarksToHtml(const std::vector<AirHBookmark>& bookmarks) {
     std::map<std::int32_t, std::vector<const AirHBookmark*>> folders;
     for (const AirHBookmark& b : bookmarks) folders[b.folder()].push_back(&b);
 
-    std::string out = std::string(kNetscapeDoctype) +
+    std::string out = std::string(kBookmarkFileDoctype) +
                       "\n<!-- This is an automatically generated file.\n"
                       "     It will be read and overwritten.\n"
                       "     DO NOT EDIT! -->\n"

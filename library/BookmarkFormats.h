@@ -1,6 +1,6 @@
 #pragma once
 // The file forms of a bookmark list, for every program: a property list (an array of
-// keyed-archive dictionaries), JSON, and the Netscape bookmark file that browsers import and
+// keyed-archive dictionaries), JSON, and the HTML bookmark file that browsers import and
 // export; and writing and reading such files. Reading a file into the handset's folders and
 // numbers is BookmarkImport's.
 #include <filesystem>
@@ -34,11 +34,11 @@ std::string formatBookmarks(const std::vector<AirHBookmark>& bookmarks, Bookmark
 std::string bookmarksToJson(const std::vector<AirHBookmark>& bookmarks);
 std::vector<AirHBookmark> bookmarksFromJson(std::string_view data);
 
-// The Netscape bookmark file, laid out as browsers write it (one element a line), so that they
+// The HTML bookmark file, laid out as browsers write it (one element a line), so that they
 // import it: one <H3> folder "Folder N" per handset folder in use, ascending, the bookmarks of
 // each in list order. The handset's number rides in a NUMBER attribute of the link, which
 // browsers pass over and which brings the number back when the file is imported here.
-inline constexpr char kNetscapeDoctype[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>";
+inline constexpr char kBookmarkFileDoctype[] = "<!DOCTYPE NETSCAPE-Bookmark-file-1>";
 inline constexpr char kHtmlNumberAttribute[] = "NUMBER";
 inline constexpr char kHtmlFolderTitle[] = "Folder ";  // followed by the folder's number
 std::string bookmarksToHtml(const std::vector<AirHBookmark>& bookmarks);

@@ -8,14 +8,14 @@
 
 #include "BookmarkArchive.h"
 #include "BookmarkLimits.h"
-#include "NetscapeBookmarkFile.h"
+#include "BrowserBookmarkFile.h"
 #include "TextUtil.h"
 
 namespace airh {
 
 namespace {
 
-using Link = NetscapeBookmarkFile::Link;
+using Link = BrowserBookmarkFile::Link;
 
 // The handset folder that a heading "Folder 12" of our own export names.
 std::optional<std::int32_t> folderOfTitle(std::string_view title) {
@@ -46,7 +46,7 @@ std::optional<std::int32_t> wholeNumber(std::string_view text) {
 
 // Where a link of our own export puts its bookmark: the folder of its heading and its number.
 // None for a link that our export would not have written so.
-std::optional<std::pair<std::int32_t, std::int32_t>> exportedPlace(const NetscapeBookmarkFile& file,
+std::optional<std::pair<std::int32_t, std::int32_t>> exportedPlace(const BrowserBookmarkFile& file,
                                                                    const Link& link) {
     if (!link.folder || !link.number) return std::nullopt;
     const std::optional<std::int32_t> folder = folderOfTitle(file.folders[*link.folder].title);
@@ -64,7 +64,7 @@ AirHBookmark makeBookmark(const Link& link, std::int32_t folder, std::int32_t nu
     return bookmark;
 }
 
-BookmarkImport importOwnExport(const NetscapeBookmarkFile& file) {
+BookmarkImport importOwnExport(const BrowserBookmarkFile& file) {
     BookmarkImport imported;
     for (const Link& link : file.links) {
         const auto [folder, number] = *exportedPlace(file, link);
@@ -73,7 +73,7 @@ BookmarkImport importOwnExport(const NetscapeBookmarkFile& file) {
     return imported;
 }
 
-BookmarkImport importBrowserExport(const NetscapeBookmarkFile& file) {
+BookmarkImport importBrowserExport(const BrowserBookmarkFile& file) {
     BookmarkImport imported;
     // The group of each browser folder (none: outside every folder), in the order of their first
     // bookmark that the handset takes.
@@ -108,7 +108,7 @@ BookmarkImport importBookmarks(std::string_view data, BookmarkFormat format) {
     case BookmarkFormat::Json: return {bookmarksFromJson(data), {}, {}};
     case BookmarkFormat::Html: break;
     }
-    const NetscapeBookmarkFile file = NetscapeBookmarkFile::read(data);
+    const BrowserBookmarkFile file = BrowserBookmarkFile::read(data);
     const bool ownExport = std::all_of(file.links.begin(), file.links.end(), [&](const Link& link) {
         return exportedPlace(file, link).has_value();
     });

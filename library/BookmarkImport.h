@@ -32,11 +32,11 @@ struct BookmarkImport {
 
 // Reads a bookmark list as the handset will hold it.
 //
-// A property list or a JSON file, and a Netscape bookmark file that this program exported (all of
+// A property list or a JSON file, and an HTML bookmark file that this program exported (all of
 // its links carry a NUMBER attribute and lie straight in "Folder N" headings), come back exactly
 // as they were written.
 //
-// Any other Netscape bookmark file is a browser's, mapped as its user expects:
+// Any other HTML bookmark file is a browser's, mapped as its user expects:
 // - bookmarks are grouped by the browser folder that holds them directly (the folder's own
 //   subfolders are groups of their own), and bookmarks outside any folder form one group;
 // - the groups take handset folders 0, 1, 2, ... in the order in which each group's first bookmark

@@ -1,4 +1,4 @@
-// The bookmark files every program writes and reads: JSON, the Netscape HTML file, how a file's
+// The bookmark files every program writes and reads: JSON, the HTML bookmark file, how a file's
 // form is chosen, and the files themselves.
 #include <gtest/gtest.h>
 

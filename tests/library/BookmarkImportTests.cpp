@@ -15,7 +15,7 @@ namespace {
 
 // A browser's export (Chromium's shape) of the given folders, each with its links, in this order.
 std::string browserExport(const std::vector<std::pair<std::string, int>>& folders) {
-    std::string html = std::string(kNetscapeDoctype) +
+    std::string html = std::string(kBookmarkFileDoctype) +
                        "\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
                        "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n";
     int site = 0;
@@ -93,7 +93,7 @@ TEST(BrowserBookmarks, MapToTheHandsetsFoldersAndNumbersAsTheirUserExpects) {
          {{"No href", std::nullopt}}},
         // A folder holding only bookmarklets takes no handset folder.
         {"bookmarklets only",
-         importBookmarks(std::string(kNetscapeDoctype) + R"html(
+         importBookmarks(std::string(kBookmarkFileDoctype) + R"html(
 <DL><p>
     <DT><H3>Tools</H3>
     <DL><p>

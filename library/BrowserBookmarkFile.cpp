@@ -1,5 +1,5 @@
-// Reading a Netscape bookmark file into its folders and links.
-#include "NetscapeBookmarkFile.h"
+// Reading an HTML bookmark file into its folders and links.
+#include "BrowserBookmarkFile.h"
 
 #include <map>
 
@@ -19,17 +19,17 @@ class HtmlReader {
 public:
     explicit HtmlReader(std::string_view text) : text_(text) {}
 
-    NetscapeBookmarkFile read() {
+    BrowserBookmarkFile read() {
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
         skipWhiteSpace();
-        std::string_view doctype = kNetscapeDoctype;
+        std::string_view doctype = kBookmarkFileDoctype;
         if (asciiLower(text_.substr(pos_, doctype.size())) != asciiLower(doctype)) {
             throw BookmarkFileError(std::string("not a bookmark file: it must begin with ") +
-                                    kNetscapeDoctype);
+                                    kBookmarkFileDoctype);
         }
         pos_ += doctype.size();
 
-        NetscapeBookmarkFile file;
+        BrowserBookmarkFile file;
         // The folder whose heading came last, until the list it opens (or a link) follows.
         std::optional<std::size_t> heading;
         // The folder of each open <DL> list; none for a list outside every folder.
@@ -51,7 +51,7 @@ public:
                 if (!lists.empty()) lists.pop_back();
             } else if (tag->name == "a") {
                 heading.reset();
-                NetscapeBookmarkFile::Link link;
+                BrowserBookmarkFile::Link link;
                 if (auto href = tag->attributes.find("href"); href != tag->attributes.end())
                     link.href = href->second;
                 if (auto number = tag->attributes.find(asciiLower(kHtmlNumberAttribute));
@@ -205,7 +205,7 @@ private:
 
 }  // namespace
 
-NetscapeBookmarkFile NetscapeBookmarkFile::read(std::string_view data) {
+BrowserBookmarkFile BrowserBookmarkFile::read(std::string_view data) {
     return HtmlReader(data).read();
 }
 

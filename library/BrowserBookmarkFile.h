@@ -1,5 +1,5 @@
 #pragma once
-// The Netscape bookmark file as browsers write it, read into its folders and links: nested
+// The HTML bookmark file as browsers write it, read into its folders and links: nested
 // <DL><p> lists, <DT><H3> folder headings, <DT><A HREF=...> links, in either letter case.
 #include <cstddef>
 #include <optional>
@@ -9,7 +9,7 @@
 
 namespace airh {
 
-struct NetscapeBookmarkFile {
+struct BrowserBookmarkFile {
     struct Folder {
         std::string title;
     };
@@ -32,7 +32,7 @@ struct NetscapeBookmarkFile {
     // passed over. Raises BookmarkFileError, naming the line, for a file that does not begin with
     // the bookmark file's doctype or breaks off inside a tag, a comment or a heading's or link's
     // text.
-    static NetscapeBookmarkFile read(std::string_view data);
+    static BrowserBookmarkFile read(std::string_view data);
 };
 
 }  // namespace airh
