@@ -1,6 +1,8 @@
 // The bookmarks window's widgets and actions: reading, editing, importing, exporting, writing.
 #include "BookmarksWindow.h"
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -590,15 +592,24 @@ void BookmarksWindow::exportFile(const QString& path, airh::BookmarkFormat forma
 // ---------------------------------------------------------------------------------------------
 // Closing
 
+void BookmarksWindow::closeThen(std::function<void()> closed) {
+    afterClose_ = std::move(closed);
+    close();
+}
+
 void BookmarksWindow::closeEvent(QCloseEvent* event) {
     if (hasUnsentChanges() && !discardConfirmed_) {
         event->ignore();
         Alerts::askToDiscardChanges(this, this, [this](bool discard) {
-            if (!discard) return;
+            if (!discard) {
+                afterClose_ = nullptr;
+                return;
+            }
             discardConfirmed_ = true;
             close();
         });
         return;
     }
     QMainWindow::closeEvent(event);
+    if (auto closed = std::exchange(afterClose_, nullptr)) closed();
 }

@@ -60,6 +60,10 @@ public:
     // Changes made since the list was read from or written to the handset.
     bool hasUnsentChanges() const;
 
+    // Closes the window, asking first when that would discard changes, and calls closed once it
+    // has closed (at once, or after the user chose to discard); never when the user kept it.
+    void closeThen(std::function<void()> closed);
+
 public slots:
     // Reads the handset's bookmarks into the list; asks first when that would discard changes.
     void readBookmarks();
@@ -118,4 +122,5 @@ private:
     QMenu* moveMenu_;
     // The user chose to discard the unsent changes: the next close goes through.
     bool discardConfirmed_ = false;
+    std::function<void()> afterClose_;  // closeThen's continuation while its question is open
 };

@@ -101,9 +101,12 @@ void MainWindow::showBookmarks() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // The bookmarks window may ask first whether its unsent changes go.
-    if (bookmarksWindow_ && !bookmarksWindow_->close()) {
+    // The bookmarks window may ask first whether its unsent changes go; once they have gone, this
+    // window closes too.
+    if (bookmarksWindow_ && bookmarksWindow_->isVisible()) {
         event->ignore();
+        bookmarksWindow_->closeThen(
+            [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
         return;
     }
     directoryController_->windowShouldClose();

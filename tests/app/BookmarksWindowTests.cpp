@@ -494,12 +494,14 @@ TEST_F(BookmarksWindowTest, ClosingWithUnsentChangesAsksWhetherToDiscardThem) {
     deliverQueued();
     EXPECT_EQ(model().count(), 3);
 
-    bookmarks->close();
+    // Quitting from the main window: once the changes are discarded, both windows close.
+    EXPECT_FALSE(window->close());
     question = waitForAlert("discardAlert");
     ASSERT_NE(question, nullptr);
     buttonWithText(question, "Discard")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, kGuiDeadlineMs));
     EXPECT_EQ(window->bookmarksWindow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kGuiDeadlineMs));
 }
 
 class JapaneseBookmarksWindowTest : public BookmarksWindowTest {
