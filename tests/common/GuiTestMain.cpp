@@ -1,4 +1,4 @@
-// GoogleTest entry point for tests of widgets: one QApplication for the whole program, on the
+// The gtest entry point for tests of widgets: one QApplication for the whole program, on the
 // offscreen platform unless the environment chose another (as for test discovery at build time).
 #include <QApplication>
 #include <gtest/gtest.h>
