@@ -28,6 +28,7 @@
 #include "HandsetNames.h"
 #include "HandsetWatcher.h"
 #include "LocalNames.h"
+#include "LocalPaths.h"
 #include "LocalizeTransformer.h"
 #include "ProgressController.h"
 #include "TransactionRunner.h"
@@ -36,10 +37,6 @@ namespace {
 
 constexpr int kDriverMissingExitCode = 1;
 
-std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString fromLocalPath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 }  // namespace
 
@@ -192,6 +189,12 @@ void DirectoryController::updateDirectory() {
 // ---------------------------------------------------------------------------------------------
 // Copy out
 
+void DirectoryController::keepCompletedCopies() {
+    removeCreatedPaths(destinationFiles_);
+    destinationFiles_.clear();
+    createdPaths_.clear();  // complete copies are the user's files now
+}
+
 void DirectoryController::removeCreatedPaths(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         // Only what this program made: a path the user's file occupies is never touched.
@@ -226,24 +229,15 @@ bool DirectoryController::copyOut(std::function<void()> repeat) {
         [this](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
             const bool done =
                 phone.readFileFrom(sourceFiles_, destinationFiles_, password, progress);
-            if (done) {
-                // A copy stopped between files leaves the placeholders of those not begun.
-                removeCreatedPaths(destinationFiles_);
-                destinationFiles_.clear();
-                createdPaths_.clear();  // complete copies are the user's files now
-            }
+            // A copy stopped between files leaves the placeholders of those not begun.
+            if (done) keepCompletedCopies();
             return done;
         },
         [this](bool done) {
             if (done) reportStoppedCopy(sourceFiles_.size());
         },
-        [this] {
-            // The file that failed and the placeholders of those not begun; completed ones stay.
-            removeCreatedPaths(destinationFiles_);
-            destinationFiles_.clear();
-            // What completed before the failure is the user's now.
-            createdPaths_.clear();
-        },
+        // The file that failed goes too.
+        [this] { keepCompletedCopies(); },
         std::move(repeat),
         true,  // stoppable between files
     });
@@ -299,9 +293,8 @@ void DirectoryController::draggedImageEnded() {
 bool DirectoryController::dropOnFolder(const QString& folder) {
     withdrawTentativeNames();
     if (!sourceFiles_.empty() || !destinationFiles_.empty()) return false;
-    QString local = folder;
-    if (folder.startsWith(QLatin1String("file:"))) local = QUrl(folder).toLocalFile();
-    if (local.isEmpty() || !QFileInfo(local).isDir()) return false;
+    const QString local = droppedFolder(folder);
+    if (local.isEmpty()) return false;
     if (namesOfPromisedFilesDroppedAtDestination(local).isEmpty()) return false;
     // Some targets call after the drag has ended; the copy then comes once the target has its
     // answer.
@@ -388,15 +381,9 @@ void DirectoryController::writeFilesSafety() {
         writeFiles();
         return;
     }
-    Alerts::askToReplace(window_, this, [this](QMessageBox* alert, bool replace) {
-        replaceDidEnd(alert, replace);
+    Alerts::askToReplace(window_, this, [this](bool replace) {
+        if (replace) writeFiles();
     });
-}
-
-void DirectoryController::replaceDidEnd(QMessageBox* alert, bool replace) {
-    // The question goes before the copy's progress sheet comes.
-    alert->close();
-    if (replace) writeFiles();
 }
 
 void DirectoryController::writeFiles() {

@@ -151,9 +151,11 @@ protected:
 private:
     // readFiles, telling whether the copy was done; repeat is what a confirmed password sheet runs.
     bool copyOut(std::function<void()> repeat);
-    void replaceDidEnd(QMessageBox* alert, bool replace);
     // Deletes those of paths that this program made; any other path is left alone.
     void removeCreatedPaths(const std::vector<std::string>& paths);
+    // After a copy out that ended: removes the placeholders still in destinationFiles_ (those not
+    // begun, and a file that failed) and leaves the completed copies to the user.
+    void keepCompletedCopies();
     // The drop's placeholders go and both lists are emptied: nothing is copied for it.
     void forgetDrop();
     void withdrawTentativeNames();

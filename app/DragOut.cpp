@@ -17,14 +17,11 @@
 #include "DirectoryController.h"
 #include "ExtractService.h"
 #include "LocalNames.h"
+#include "LocalPaths.h"
 #include "PromisedFilesMimeData.h"
 #include "XdndSource.h"
 
 namespace {
-
-QString fromLocalPath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 QList<QUrl> urlsOf(const std::vector<std::string>& paths) {
     QList<QUrl> urls;
@@ -154,16 +151,15 @@ bool DragOut::deliverToFolder(const PromisedFilesMimeData* drag, const QString& 
 
 bool DragOut::copyStagedFiles(const QList<QUrl>& staged, const QString& folder) {
     namespace fs = std::filesystem;
-    QString local = folder;
-    if (folder.startsWith(QLatin1String("file:"))) local = QUrl(folder).toLocalFile();
-    const fs::path destination(QFile::encodeName(local).toStdString());
+    const QString local = droppedFolder(folder);
+    if (local.isEmpty()) return false;
+    const fs::path destination(localPath(local));
     std::error_code error;
-    if (local.isEmpty() || !fs::is_directory(destination, error)) return false;
     // The same names and placeholders as a copy from the handset, filled from the staged copies.
     std::vector<fs::path> made;
     try {
         for (const QUrl& url : staged) {
-            const fs::path source(QFile::encodeName(url.toLocalFile()).toStdString());
+            const fs::path source(localPath(url.toLocalFile()));
             made.push_back(airh::createPlaceholder(destination, source.filename().string()));
             fs::copy_file(source, made.back(), fs::copy_options::overwrite_existing);
             fs::last_write_time(made.back(), fs::last_write_time(source));
@@ -177,7 +173,7 @@ bool DragOut::copyStagedFiles(const QList<QUrl>& staged, const QString& folder) 
     }
     // The drop went to this target, which has its own copies now: nobody takes the staged ones.
     for (const QUrl& url : staged)
-        fs::remove(QFile::encodeName(url.toLocalFile()).toStdString(), error);
+        fs::remove(localPath(url.toLocalFile()), error);
     return true;
 }
 

@@ -93,7 +93,7 @@ void Alerts::showDriverMissing(QWidget* window, const QString& driverName, QObje
 void Alerts::ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
                  const QString& message, const QString& informativeText,
                  const QString& acceptText, QObject* receiver,
-                 std::function<void(QMessageBox* alert, bool accepted)> answered) {
+                 std::function<void(bool accepted)> answered) {
     QMessageBox* alert = makeAlert(window, objectName, icon, message, informativeText);
     QPushButton* accept = alert->addButton(acceptText, QMessageBox::AcceptRole);
     QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
@@ -102,13 +102,16 @@ void Alerts::ask(QWidget* window, const char* objectName, QMessageBox::Icon icon
     alert->setWindowModality(Qt::WindowModal);
     QObject::connect(alert, &QDialog::finished, receiver,
                      [alert, accept, answered = std::move(answered)] {
-                         answered(alert, alert->clickedButton() == accept);
+                         // Gone before whatever the answer starts: a progress sheet may come
+                         // on the same window.
+                         alert->close();
+                         answered(alert->clickedButton() == accept);
                      });
     alert->open();
 }
 
 void Alerts::askToReplace(QWidget* window, QObject* receiver,
-                          std::function<void(QMessageBox* alert, bool replace)> answered) {
+                          std::function<void(bool replace)> answered) {
     ask(window, "replaceAlert", QMessageBox::Information,
         tr("The file that has same name exists in the AIR-EDGE PHONE. Are you sure you want to "
            "replace ?"),
@@ -134,11 +137,7 @@ void Alerts::askToReplaceBookmarks(QWidget* window, int count, QObject* receiver
         tr("All the bookmarks in the AIR-EDGE PHONE will be replaced with the bookmarks of this "
            "window (%1 in all).")
             .arg(count),
-        tr("Replace"), receiver, [answered = std::move(answered)](QMessageBox* alert, bool replace) {
-            // Gone before whatever the answer starts (the progress sheet comes on this window).
-            alert->close();
-            answered(replace);
-        });
+        tr("Replace"), receiver, std::move(answered));
 }
 
 void Alerts::askToDiscardChanges(QWidget* window, QObject* receiver,
@@ -147,8 +146,5 @@ void Alerts::askToDiscardChanges(QWidget* window, QObject* receiver,
         tr("Do you want to discard the changes to the bookmarks?"),
         tr("The changes haven't been written to the AIR-EDGE PHONE. If you discard them, they "
            "will be lost."),
-        tr("Discard"), receiver, [answered = std::move(answered)](QMessageBox* alert, bool discard) {
-            alert->close();
-            answered(discard);
-        });
+        tr("Discard"), receiver, std::move(answered));
 }

@@ -38,10 +38,10 @@ public:
     static void showDriverMissing(QWidget* window, const QString& driverName, QObject* receiver,
                                   std::function<void()> ended);
 
-    // Window-modal, informational, "Replace" then "Cancel". answered gets the alert, still open,
-    // and whether "Replace" was chosen (Escape and closing count as "Cancel").
+    // Window-modal, informational, "Replace" then "Cancel". answered gets whether "Replace" was
+    // chosen (Escape and closing count as "Cancel"), once the alert has gone.
     static void askToReplace(QWidget* window, QObject* receiver,
-                             std::function<void(QMessageBox* alert, bool replace)> answered);
+                             std::function<void(bool replace)> answered);
 
     // Window-modal, informational, one "OK" button; nothing waits for it. details, when there are
     // many, can be unfolded below the texts.
@@ -59,9 +59,9 @@ public:
 
 private:
     // A window-modal question with an accepting and a cancelling button; Escape and closing count
-    // as the cancelling one. answered gets the alert, still open, and whether it was accepted.
+    // as the cancelling one. answered gets whether it was accepted, once the alert has gone.
     static void ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
                     const QString& message, const QString& informativeText,
                     const QString& acceptText, QObject* receiver,
-                    std::function<void(QMessageBox* alert, bool accepted)> answered);
+                    std::function<void(bool accepted)> answered);
 };
