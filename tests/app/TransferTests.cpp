@@ -571,11 +571,14 @@ TEST_F(TransferTest, AFolderNamedAfterTheFilesWereStagedGetsTheStagedCopiesFille
         static_cast<PromisedFilesMimeData*>(dragOut().makeDragData([] { return false; })));
     const QList<QUrl> shown = data->urls();
     ASSERT_EQ(shown.size(), 2);
+    handset.emulator().clearReceivedFrames();
     ASSERT_TRUE(data->stage());
     ASSERT_EQ(data->stagedUrls(), shown);
     const fs::path stagedB =
         shown[rowOf("b.txt") < rowOf("a.txt") ? 0 : 1].toLocalFile().toStdString();
     const auto stagedDate = fs::last_write_time(stagedB);
+    // The staging's logout may reach the emulated handset after stage() has returned.
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
     handset.emulator().clearReceivedFrames();
 
     EXPECT_TRUE(dragOut().deliverToFolder(data.get(), QString::fromStdString(folder.string())));
