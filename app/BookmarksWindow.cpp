@@ -349,7 +349,7 @@ void BookmarksWindow::readFromHandset() {
 void BookmarksWindow::showHandsetList(const std::vector<AirHBookmark>& bookmarks) {
     std::vector<AirHBookmark> shown;
     for (const AirHBookmark& bookmark : bookmarks)
-        if (bookmark.folder() >= 0 && bookmark.folder() < airh::kBookmarkFolderCount)
+        if (airh::isHandsetFolder(bookmark.folder()))
             shown.push_back(bookmark);
     model_->setBookmarks(shown);
     // What the handset holds is the starting point of the changes.
@@ -484,7 +484,7 @@ void BookmarksWindow::importFile(const QString& path) {
     // The window has the handset's folders only: a bookmark outside them has nowhere to go.
     QStringList outside;
     for (const AirHBookmark& bookmark : imported.bookmarks)
-        if (bookmark.folder() < 0 || bookmark.folder() >= airh::kBookmarkFolderCount)
+        if (!airh::isHandsetFolder(bookmark.folder()))
             outside << describe(bookmark);
     if (!outside.isEmpty()) {
         Alerts::showFailure(

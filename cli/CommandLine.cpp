@@ -54,8 +54,8 @@ public:
         std::vector<const CommandOption*> commandOptions;
         bool optionsEnded = false;
 
-        for (index_ = 0; index_ < args_.size(); ++index_) {
-            const std::string& arg = args_[index_];
+        for (std::size_t index = 0; index < args_.size(); ++index) {
+            const std::string& arg = args_[index];
             if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
                 words.push_back(arg);
                 continue;
@@ -73,10 +73,10 @@ public:
             } else if (inlineValue) {
                 value = *inlineValue;
             } else {
-                if (index_ + 1 >= args_.size()) {
+                if (index + 1 >= args_.size()) {
                     throw UsageError(translate("airh", "%1 needs a value").arg(name));
                 }
-                value = args_[++index_];
+                value = args_[++index];
             }
             option->store(invocation, name, value);
             if (!general) commandOptions.push_back(option);
@@ -162,7 +162,6 @@ private:
 
     const std::vector<std::string>& args_;
     const CommandTable& table_;
-    std::size_t index_ = 0;
 };
 
 // "--to DIR", "--json".

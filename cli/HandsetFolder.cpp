@@ -33,14 +33,6 @@ constexpr mode_t kModeBits = 07777;
 constexpr std::uint64_t kShownFreeBytes = INT32_MAX;
 constexpr unsigned long kShownNameMax = NAME_MAX;
 
-timespec toTimespec(std::chrono::system_clock::time_point time) {
-    auto sinceEpoch = time.time_since_epoch();
-    auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
-    auto nanoseconds =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count();
-    return timespec{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds)};
-}
-
 std::string keyOf(const AirHFile& record) { return handsetNameBytes(record).value_or(""); }
 
 // How a file is named in the log: as the folder shows it, harmless for a terminal.
@@ -221,7 +213,7 @@ int HandsetFolder::readdir(std::vector<std::string>& names) {
     bool reread;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        reread = listingStale_ || settings_.now() - listedAt_ >= settings_.listingMaxAge;
+        reread = listingStale_ || settings_.now() - listedAt_ >= kListingMaxAge;
     }
     if (reread) {
         if (int result = rereadListing(); result < 0) return result;

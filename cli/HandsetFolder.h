@@ -43,7 +43,6 @@ public:
         bool readOnly = false;
         uid_t owner = 0;  // of the folder and every file
         gid_t group = 0;
-        Clock::duration listingMaxAge = kListingMaxAge;
         std::function<Clock::time_point()> now = [] { return Clock::now(); };
         std::string fileTypeTablePath;  // types of new files; empty: the installed table
         // One line per transfer and per failure; may be empty.

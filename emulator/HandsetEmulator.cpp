@@ -58,6 +58,13 @@ void closeIfOpen(int& fd) {
     fd = -1;
 }
 
+// Reads away whatever a non-blocking pipe holds.
+void drainPipe(int fd) {
+    char drained[16];
+    while (::read(fd, drained, sizeof drained) > 0) {
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -182,9 +189,7 @@ void HandsetEmulator::State::fillInput() {
         }
         if (fds[1].revents) throw StopRequested{};
         if (fds[2].revents) {
-            char drained[16];
-            while (::read(wakePipe[0], drained, sizeof drained) > 0) {
-            }
+            drainPipe(wakePipe[0]);
             continue;
         }
         if (!fds[0].revents) continue;
@@ -502,9 +507,7 @@ void HandsetEmulator::State::holdFileRequest() {
             throw LineFailure{std::string("poll: ") + std::strerror(errno)};
         }
         if (fds[0].revents) throw StopRequested{};
-        char drained[16];
-        while (::read(wakePipe[0], drained, sizeof drained) > 0) {
-        }
+        drainPipe(wakePipe[0]);
     }
 }
 
@@ -581,9 +584,7 @@ void HandsetEmulator::serve() {
         state_->note("the line failed, serving stopped: " + failure.what);
     }
     // Consume the stop request so the engine can serve again.
-    char drained[16];
-    while (::read(state_->stopPipe[0], drained, sizeof drained) > 0) {
-    }
+    drainPipe(state_->stopPipe[0]);
     state_->serving = false;
 }
 

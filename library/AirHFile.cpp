@@ -30,3 +30,11 @@ void AirHFile::setListedType(std::string bytes) {
     fileType_ = airh::ShiftJISCodec::decode(bytes);
     fileTypeBytes_ = std::move(bytes);
 }
+
+timespec toTimespec(AirHFile::Date date) {
+    auto sinceEpoch = date.time_since_epoch();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+    auto nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count();
+    return timespec{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds)};
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -49,3 +50,6 @@ private:
 };
 
 inline constexpr char kAirHFileDefaultType[] = "other";
+
+// A file's date as the file system's calls take it (futimens, stat).
+timespec toTimespec(AirHFile::Date date);

@@ -143,7 +143,7 @@ private:
                      std::int32_t maxLength, std::size_t minPayload, ProgressProtocol& progress,
                      const std::function<void(std::span<const std::uint8_t>)>& takeEntry);
     // The uploads of both writeFileFrom: the file openSource(i) opens and checks goes out i-th.
-    bool sendFiles(std::size_t count,
+    bool sendFiles(std::size_t fileCount,
                    const std::function<airh::UploadSource(std::size_t)>& openSource,
                    const std::string& password, ProgressProtocol& progress);
     // Waits until the line is ready for events, or has hung up or failed (which the next read or

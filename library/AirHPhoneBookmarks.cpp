@@ -8,14 +8,6 @@ using namespace airh;
 using namespace airh::wire;
 using Kind = AirHPhoneException::Kind;
 
-namespace {
-
-bool inHandsetFolder(const AirHBookmark& bookmark) {
-    return bookmark.folder() >= 0 && bookmark.folder() < kBookmarkFolderCount;
-}
-
-}  // namespace
-
 bool AirHPhone::readBookmarks(std::vector<AirHBookmark>& bookmarkList, const std::string& password,
                               ProgressProtocol& progress) {
     return runOperation(password, progress, 1.0, std::nullopt, [&] {
@@ -39,7 +31,7 @@ bool AirHPhone::writeBookmarks(const std::vector<AirHBookmark>& bookmarkList,
     // a list because of it. Bookmarks outside the handset's folders are not written at all.
     std::vector<std::vector<std::uint8_t>> payloads(bookmarkList.size());
     for (std::size_t i = 0; i < bookmarkList.size(); ++i) {
-        if (inHandsetFolder(bookmarkList[i])) payloads[i] = buildBookmarkPayload(bookmarkList[i]);
+        if (isHandsetFolder(bookmarkList[i].folder())) payloads[i] = buildBookmarkPayload(bookmarkList[i]);
     }
 
     const auto count = static_cast<std::int32_t>(bookmarkList.size());

@@ -88,14 +88,6 @@ void discardReply(AirHPhone& phone, std::uint8_t* buffer, std::int64_t unread) {
     }
 }
 
-timespec toTimespec(AirHFile::Date date) {
-    auto sinceEpoch = date.time_since_epoch();
-    auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
-    auto nanoseconds =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count();
-    return timespec{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds)};
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -289,13 +281,13 @@ bool AirHPhone::writeFileFrom(const std::vector<std::string>& sourcesList,
     }, password, progress);
 }
 
-bool AirHPhone::sendFiles(std::size_t count,
+bool AirHPhone::sendFiles(std::size_t fileCount,
                           const std::function<UploadSource(std::size_t)>& openSource,
                           const std::string& password, ProgressProtocol& progress) {
-    auto maxValue = static_cast<double>(count);
+    auto maxValue = static_cast<double>(fileCount);
     return runOperation(password, progress, maxValue, std::nullopt, [&] {
         std::uint8_t buffer[kBlockSize];
-        for (std::size_t number = 0; number < count; ++number) {
+        for (std::size_t number = 0; number < fileCount; ++number) {
             if (!progress.shouldCopyFile(number)) return;
             UploadSource source = openSource(number);
             const std::string& fields = source.fields();

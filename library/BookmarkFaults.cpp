@@ -41,7 +41,7 @@ std::optional<BookmarkFault> bookmarkFault(const AirHBookmark& bookmark) {
                    ? BookmarkFault::TooLong
                    : BookmarkFault::NumberOutOfRange;
     }
-    if (bookmark.folder() < 0 || bookmark.folder() >= kBookmarkFolderCount)
+    if (!isHandsetFolder(bookmark.folder()))
         return BookmarkFault::FolderOutOfRange;
     return std::nullopt;
 }

@@ -17,20 +17,6 @@ namespace {
 
 using Link = BrowserBookmarkFile::Link;
 
-// The handset folder that a heading "Folder 12" of our own export names.
-std::optional<std::int32_t> folderOfTitle(std::string_view title) {
-    const std::string_view prefix = kHtmlFolderTitle;
-    if (title.substr(0, prefix.size()) != prefix) return std::nullopt;
-    std::string_view digits = title.substr(prefix.size());
-    if (digits.empty() || digits.size() > 9) return std::nullopt;
-    std::int32_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 // A NUMBER attribute as our export writes it: a whole number, possibly negative.
 std::optional<std::int32_t> wholeNumber(std::string_view text) {
     const bool negative = !text.empty() && text[0] == '-';
@@ -42,6 +28,15 @@ std::optional<std::int32_t> wholeNumber(std::string_view text) {
         value = value * 10 + (c - '0');
     }
     return negative ? -value : value;
+}
+
+// The handset folder that a heading "Folder 12" of our own export names.
+std::optional<std::int32_t> folderOfTitle(std::string_view title) {
+    const std::string_view prefix = kHtmlFolderTitle;
+    if (title.substr(0, prefix.size()) != prefix) return std::nullopt;
+    const std::string_view digits = title.substr(prefix.size());
+    if (!digits.empty() && digits[0] == '-') return std::nullopt;
+    return wholeNumber(digits);
 }
 
 // Where a link of our own export puts its bookmark: the folder of its heading and its number.

@@ -9,6 +9,9 @@ namespace airh {
 inline constexpr std::size_t kMaxBookmarks = 100;
 // Folders 0 to kBookmarkFolderCount - 1.
 inline constexpr std::int32_t kBookmarkFolderCount = 20;
+inline constexpr bool isHandsetFolder(std::int32_t folder) {
+    return folder >= 0 && folder < kBookmarkFolderCount;
+}
 // Numbers 0 to kMaxBookmarkNumber: the wire carries two decimal digits.
 inline constexpr std::int32_t kMaxBookmarkNumber = 99;
 // A URL's length in bytes of Shift_JIS.

@@ -108,7 +108,7 @@ void checkWritableBookmark(const AirHBookmark& bookmark) {
 
 std::vector<std::uint8_t> buildBookmarkPayload(const AirHBookmark& bookmark) {
     checkWritableBookmark(bookmark);
-    if (bookmark.folder() < 0 || bookmark.folder() >= kBookmarkFolderCount)
+    if (!isHandsetFolder(bookmark.folder()))
         throw std::out_of_range("a bookmark is written only into the handset's folders");
     std::string name = encodeText(bookmark.bookmarkName());
     std::string location = encodeText(bookmark.location());
