@@ -7,8 +7,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include "CallingProcess.h"
 #include "CliFailure.h"
 #include "EmulatorFixture.h"
 #include "FuseMount.h"
@@ -585,6 +589,44 @@ TEST(MountCacheFolder, IsPrivateAndTidiesRunsThatEnded) {
     fs::path file = running.newFile();
     EXPECT_EQ(file.parent_path(), running.folder());
     EXPECT_NE(running.newFile(), file);
+}
+
+TEST(MountCallingProcess, TellsWhichFilesOfTheFolderAProgramHasOpenForWriting) {
+    TempDir folder;
+    fs::create_directories(folder.path() / "sub");
+    std::string inside = folder.path().string();
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    struct Opened {
+        std::string path;
+        int flags;
+    } files[] = {
+        {inside + "/written.txt", O_WRONLY | O_CREAT},
+        {inside + "/read.txt", O_RDONLY | O_CREAT},
+        {inside + "/both.txt", O_RDWR | O_CREAT},
+        {inside + "/sub/deeper.txt", O_WRONLY | O_CREAT},
+        {inside + "-beside.txt", O_WRONLY | O_CREAT},  // shares the folder's name as a prefix
+    };
+    pid_t child = ::fork();
+    if (child == 0) {
+        for (const Opened& file : files)
+            if (::open(file.path.c_str(), file.flags, 0600) < 0) _exit(1);
+        char byte = 'r';
+        if (::write(ready[1], &byte, 1) != 1) _exit(1);
+        while (true) ::pause();
+    }
+    ::close(ready[1]);
+    pollfd opened{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&opened, 1, 20000), 1);
+    std::vector<std::string> names = namesOpenForWriting(child, inside);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"both.txt", "sub/deeper.txt", "written.txt"}));
+    EXPECT_EQ(dyingOfSignal(child), std::nullopt);  // alive
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    fs::remove(inside + "-beside.txt");
+    EXPECT_TRUE(namesOpenForWriting(child, inside).empty());  // gone
 }
 
 TEST(MountEnvironment, SaysWhatIsMissingForAMount) {
