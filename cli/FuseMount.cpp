@@ -4,20 +4,31 @@
 #include "FuseMount.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fuse3/fuse.h>
+#include <fuse3/fuse_lowlevel.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "CallingProcess.h"
 #include "CliFailure.h"
 #include "CliText.h"
 
 namespace airh::cli {
+
+struct ServedFolder {
+    HandsetFolder& folder;
+    std::string mountPoint;
+};
 
 namespace {
 
@@ -25,10 +36,48 @@ constexpr char kHelper[] = "fusermount3";
 // The kernel keeps names and attributes this long; they cost nothing to give again, and a
 // file's size changes when it is written.
 constexpr double kAttributeSeconds = 1.0;
+// libfuse tells the thread of a request that the kernel interrupted (the calling program got a
+// signal) by sending it this signal, again each second until the request ends.
+constexpr int kInterruptSignal = SIGUSR1;
 
-HandsetFolder& folder() {
-    return *static_cast<HandsetFolder*>(fuse_get_context()->private_data);
-}
+ServedFolder& served() { return *static_cast<ServedFolder*>(fuse_get_context()->private_data); }
+HandsetFolder& folder() { return served().folder; }
+
+// The program behind the request being served, read from /proc by the request's thread id.
+class RequestCaller : public Caller {
+public:
+    RequestCaller() : thread_(fuse_get_context()->pid), mountPoint_(served().mountPoint) {}
+
+    std::optional<int> dyingOf() const override { return dyingOfSignal(thread_); }
+    std::vector<std::string> stillWriting() const override {
+        return namesOpenForWriting(thread_, mountPoint_);
+    }
+    // The interrupt signal is blocked in libfuse's threads, so it stays pending until ppoll lets
+    // it in: one sent before the wait began ends the wait at once, none is lost.
+    bool waitFor(int ready) const override {
+        sigset_t interrupt, before;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, kInterruptSignal);
+        pthread_sigmask(SIG_BLOCK, &interrupt, &before);
+        sigset_t during = before;
+        sigdelset(&during, kInterruptSignal);
+        bool done = false;
+        while (!done && !fuse_interrupted()) {
+            pollfd event{ready, POLLIN, 0};
+            int count = ::ppoll(&event, 1, nullptr, &during);
+            if (count < 0 && errno != EINTR) break;
+            done = count > 0;
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return done;
+    }
+
+private:
+    pid_t thread_;
+    const std::string& mountPoint_;
+};
+
+void ignoreInterrupt(int) {}
 
 // "/name" -> "name", "/" -> "". The handset has no sub-folders, so nothing deeper exists.
 bool entryName(const char* path, std::string& name) {
@@ -42,6 +91,10 @@ bool entryName(const char* path, std::string& name) {
     if (!entryName(path, name)) return -ENOENT
 
 void* init(fuse_conn_info* connection, fuse_config* config) {
+    // A program that gets a signal while it waits for a call (a close that sends, above all)
+    // gets the call interrupted: fuse_interrupted() says so in the request's thread.
+    config->intr = 1;
+    config->intr_signal = kInterruptSignal;
     config->attr_timeout = kAttributeSeconds;
     config->entry_timeout = kAttributeSeconds;
     config->negative_timeout = 0;  // a file that appears after a refresh is seen at once
@@ -73,7 +126,7 @@ int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
 int open(const char* path, fuse_file_info* info) {
     AIRH_ENTRY(path, name);
     HandsetFolder::Handle handle = 0;
-    int result = folder().open(name, info->flags, handle);
+    int result = folder().open(name, info->flags, handle, RequestCaller());
     info->fh = handle;
     info->keep_cache = 0;  // the handset's file may have changed since the last open
     return result;
@@ -82,7 +135,7 @@ int open(const char* path, fuse_file_info* info) {
 int create(const char* path, mode_t, fuse_file_info* info) {
     AIRH_ENTRY(path, name);
     HandsetFolder::Handle handle = 0;
-    int result = folder().create(name, info->flags, handle);
+    int result = folder().create(name, info->flags, handle, RequestCaller());
     info->fh = handle;
     return result;
 }
@@ -98,11 +151,13 @@ int write(const char*, const char* buffer, size_t size, off_t offset, fuse_file_
 int truncate(const char* path, off_t size, fuse_file_info* info) {
     AIRH_ENTRY(path, name);
     HandsetFolder::Handle handle = info ? info->fh : 0;
-    return folder().truncate(name, size, info ? &handle : nullptr);
+    return folder().truncate(name, size, info ? &handle : nullptr, RequestCaller());
 }
 
-int flush(const char*, fuse_file_info* info) { return folder().flush(info->fh); }
-int fsync(const char*, int, fuse_file_info* info) { return folder().fsync(info->fh); }
+int flush(const char*, fuse_file_info* info) { return folder().flush(info->fh, RequestCaller()); }
+int fsync(const char*, int, fuse_file_info* info) {
+    return folder().fsync(info->fh, RequestCaller());
+}
 int release(const char*, fuse_file_info* info) { return folder().release(info->fh); }
 
 int rename(const char* from, const char* to, unsigned int flags) {
@@ -171,6 +226,14 @@ fuse_operations operations() {
     return ops;
 }
 
+// The path with every link resolved, as /proc shows the files below it; taken before the mount,
+// which would answer for the folder itself afterwards.
+std::string realPath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical(path, error);
+    return error ? path : real.string();
+}
+
 bool isExecutable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
 // Where libfuse will find its helper: its own folder first, then the PATH.
@@ -222,7 +285,8 @@ std::optional<std::string> fuseUnavailableReason(const FuseEnvironment& environm
     return std::nullopt;
 }
 
-FuseMount::FuseMount(HandsetFolder& handsetFolder, const std::string& mountPoint, bool readOnly) {
+FuseMount::FuseMount(HandsetFolder& handsetFolder, const std::string& mountPoint, bool readOnly)
+    : served_(std::make_unique<ServedFolder>(ServedFolder{handsetFolder, realPath(mountPoint)})) {
     std::string options = "fsname=ah-k3001v,subtype=airh,default_permissions,auto_unmount";
     if (readOnly) options += ",ro";
     std::vector<std::string> arguments = {"airh", "-o", options};
@@ -230,18 +294,26 @@ FuseMount::FuseMount(HandsetFolder& handsetFolder, const std::string& mountPoint
     for (std::string& argument : arguments) argv.push_back(argument.data());
     fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
     fuse_operations ops = operations();
-    fuse_ = fuse_new(&args, &ops, sizeof ops, &handsetFolder);
+    fuse_ = fuse_new(&args, &ops, sizeof ops, served_.get());
     fuse_opt_free_args(&args);
     if (!fuse_) throw CliFailure(kExitFailure, translate("airh", "Couldn't set up the mount."));
+    // libfuse installs no handler for the interrupt signal when interrupts are turned on in init,
+    // and the signal's default would end the program. Without SA_RESTART, so that it ends a wait.
+    struct sigaction interrupt {};
+    interrupt.sa_handler = ignoreInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    ::sigaction(kInterruptSignal, &interrupt, &previousInterrupt_);
     // Taken before the mount exists: an interrupt that comes at any moment from here on ends the
     // serving at once, and the unmount follows.
     if (fuse_set_signal_handlers(fuse_get_session(fuse_)) != 0) {
         fuse_destroy(fuse_);
+        ::sigaction(kInterruptSignal, &previousInterrupt_, nullptr);
         throw CliFailure(kExitFailure, translate("airh", "Couldn't take the interrupt signals."));
     }
     if (fuse_mount(fuse_, mountPoint.c_str()) != 0) {
         fuse_remove_signal_handlers(fuse_get_session(fuse_));
         fuse_destroy(fuse_);
+        ::sigaction(kInterruptSignal, &previousInterrupt_, nullptr);
         throw CliFailure(kExitFailure, translate("airh", "Couldn't mount the AIR-EDGE PHONE on %1.").arg(mountPoint));
     }
 }
@@ -250,7 +322,10 @@ FuseMount::~FuseMount() {
     fuse_unmount(fuse_);
     fuse_remove_signal_handlers(fuse_get_session(fuse_));
     fuse_destroy(fuse_);
+    ::sigaction(kInterruptSignal, &previousInterrupt_, nullptr);
 }
+
+bool FuseMount::ending() const { return fuse_session_exited(fuse_get_session(fuse_)) != 0; }
 
 void FuseMount::serve() {
     fuse_loop_config* config = fuse_loop_cfg_create();

@@ -1,5 +1,13 @@
 #pragma once
 // A HandsetFolder served through FUSE (libfuse 3) on a mount point.
+//
+// Each call that may wait for the handset (open for writing, close, fsync, truncate) tells the
+// folder about the program behind it, from the kernel's request and /proc: whether it is dying
+// of a signal, which of the folder's files it still has open for writing, and whether a signal
+// interrupted the call. Interrupts are on: a program that gets a signal while its close waits
+// for an upload has the close fail with EINTR at once, and the upload stops.
+#include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,6 +16,8 @@
 struct fuse;
 
 namespace airh::cli {
+
+struct ServedFolder;  // what every request is given: the folder and where it is mounted
 
 // Where this machine's FUSE pieces are looked for; the defaults are the system's.
 struct FuseEnvironment {
@@ -34,9 +44,14 @@ public:
     // Serves until the mount is taken away (fusermount3 -u, umount) or SIGINT, SIGTERM or SIGHUP
     // arrives. Raises CliFailure when serving fails.
     void serve();
+    // True once the serving is ending (an interrupt arrived, or the mount was taken away): calls
+    // under way are finished, and uploads among them stop. Safe from any thread.
+    bool ending() const;
 
 private:
+    std::unique_ptr<ServedFolder> served_;
     struct fuse* fuse_ = nullptr;
+    struct sigaction previousInterrupt_ {};
 };
 
 }  // namespace airh::cli

@@ -6,12 +6,15 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
 
 #include "AirHPhone.h"
 #include "CliFailure.h"
 #include "CliText.h"
+#include "FileDescriptor.h"
 #include "HandsetNames.h"
 #include "LocalNames.h"
 #include "MountNames.h"
@@ -47,6 +50,7 @@ int errnoOf(const AirHPhoneException& failure) {
     case Kind::FileNotFound: return ENOENT;
     case Kind::UnusableCharacter: return EINVAL;
     case Kind::FileNameTooLong: return ENAMETOOLONG;
+    case Kind::UploadStopped: return EINTR;
     default: return EIO;  // the line, the handset's replies, the local copy
     }
 }
@@ -56,8 +60,12 @@ int errnoOf(const AirHPhoneException& failure) {
 // A file's local copy while it is open. The folder's mutex guards the fields marked so; `lock`
 // makes the copy out, the writes, the cutting and the sending of one file take turns.
 struct HandsetFolder::Staged {
+    // The local copy goes with the last reference to it, which may be a send that outlives the
+    // last close; one handed to the cache has no path here any more.
     ~Staged() {
         if (fd >= 0) ::close(fd);
+        std::error_code ignored;
+        if (!path.empty()) fs::remove(path, ignored);
     }
     std::string key;   // (folder) the name's bytes
     AirHFile record;   // (folder) what it is copied out of and sent as
@@ -68,14 +76,37 @@ struct HandsetFolder::Staged {
     int handles = 0;         // (folder)
     int writers = 0;         // (folder)
     std::mutex lock;
-    std::atomic<bool> filled{false};   // holds the file's data
-    std::atomic<bool> dirty{false};    // changed since it was last sent
-    // Data written since it was last sent. Made or cut empty without data since then, a file is
-    // sent at its last close only: a shell's `> file` closes a duplicate of the descriptor
-    // before it writes, and that close must not put an empty file in the handset.
-    std::atomic<bool> written{false};
+    std::atomic<bool> filled{false};  // holds the file's data
+    // Changes made here are counted; the file needs sending while the handset has not had the
+    // last of them whole. A failed send leaves the count as it was, so the next close retries.
+    std::atomic<std::uint64_t> changes{0};
+    std::atomic<std::uint64_t> sentChanges{0};
     std::atomic<bool> changed{false};  // differs from the handset's file: never kept
+    // The changes whose failure to be sent was logged already.
+    std::atomic<std::uint64_t> reportedChanges{0};
+
+    bool unsent() const { return changes != sentChanges; }
+    void change() {
+        ++changes;
+        changed = true;
+    }
 };
+
+// A transfer on a thread of its own, so that the call waiting for it can give up.
+struct HandsetFolder::Job {
+    std::atomic<bool> stop{false};      // the caller gave up: stop at the next block
+    std::atomic<bool> finished{false};
+    std::atomic<int> result{0};
+    FileDescriptor ready{::eventfd(0, EFD_CLOEXEC)};  // readable once finished
+    std::thread thread;
+};
+
+bool Caller::waitFor(int ready) const {
+    pollfd event{ready, POLLIN, 0};
+    while (::poll(&event, 1, -1) < 0 && errno == EINTR) {
+    }
+    return true;
+}
 
 HandsetFolder::HandsetFolder(HandsetLine& line, MountCache& cache, Settings settings,
                              std::vector<AirHFile> listing)
@@ -92,14 +123,20 @@ HandsetFolder::HandsetFolder(HandsetLine& line, MountCache& cache, Settings sett
 }
 
 HandsetFolder::~HandsetFolder() {
+    // Uploads under way stop after their current block, leaving the handset usable.
+    ending_ = true;
+    std::vector<std::shared_ptr<Job>> jobs;
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex_);
+        jobs.swap(jobs_);
+    }
+    for (const std::shared_ptr<Job>& job : jobs) job->thread.join();
     // Still open when the mount ended (interrupted in the middle of a copy): half a file is not
-    // sent.
+    // sent. The local copies go with the records.
     for (const auto& [key, staged] : staged_) {
-        if (staged->dirty && !staged->discarded)
+        if (staged->unsent() && !staged->discarded)
             log(translate("airh", "%1: not sent, it was still open when the mount ended")
                     .arg(logName(staged->record)));
-        std::error_code ignored;
-        fs::remove(staged->path, ignored);
     }
 }
 
@@ -180,7 +217,7 @@ int HandsetFolder::checkNewName(const std::string& name, AirHFile& record) {
 // ---------------------------------------------------------------------------------------------
 // The listing
 
-int HandsetFolder::rereadListing() {
+int HandsetFolder::rereadListing(std::vector<AirHFile>* read) {
     std::uint64_t sendsBefore;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -192,6 +229,7 @@ int HandsetFolder::rereadListing() {
     } catch (...) {
         return failed(translate("airh", "the file list"));
     }
+    if (read) *read = files;
     std::lock_guard<std::mutex> lock(mutex_);
     // A file sent meanwhile may be missing from what was read: keep what is known and read
     // again next time.
@@ -351,9 +389,16 @@ std::shared_ptr<HandsetFolder::Staged> HandsetFolder::stagedOf(Handle handle, bo
     return found->second.staged;
 }
 
-int HandsetFolder::open(const std::string& name, int flags, Handle& handle) {
+int HandsetFolder::open(const std::string& name, int flags, Handle& handle, const Caller& caller) {
     bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC);
     if (writes && settings_.readOnly) return -EROFS;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!find(name)) return -ENOENT;
+    }
+    if (writes) {
+        if (int result = checkLine(name, caller); result < 0) return result;
+    }
     std::shared_ptr<Staged> staged;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -378,14 +423,15 @@ int HandsetFolder::open(const std::string& name, int flags, Handle& handle) {
     return result;
 }
 
-int HandsetFolder::create(const std::string& name, int flags, Handle& handle) {
+int HandsetFolder::create(const std::string& name, int flags, Handle& handle,
+                          const Caller& caller) {
     if (settings_.readOnly) return -EROFS;
     bool exists;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         exists = find(name).has_value();
     }
-    if (exists) return (flags & O_EXCL) ? -EEXIST : open(name, flags, handle);
+    if (exists) return (flags & O_EXCL) ? -EEXIST : open(name, flags, handle, caller);
 
     if (name == kRefreshName) {
         if (int result = rereadListing(); result < 0) return result;
@@ -398,6 +444,7 @@ int HandsetFolder::create(const std::string& name, int flags, Handle& handle) {
 
     AirHFile record;
     if (int result = checkNewName(name, record); result < 0) return result;
+    if (int result = checkLine(name, caller); result < 0) return result;
     std::lock_guard<std::mutex> lock(mutex_);
     std::string key = keyOf(record);
     if (byBytes_.count(key)) return -EEXIST;  // made by another caller meanwhile
@@ -407,8 +454,7 @@ int HandsetFolder::create(const std::string& name, int flags, Handle& handle) {
         std::shared_ptr<Staged> staged = attach(byBytes_.at(key), true, handle);
         // Sent at its close even when nothing is written: an empty file is a file too.
         staged->filled = true;
-        staged->dirty = true;
-        staged->changed = true;
+        staged->change();
     } catch (...) {
         created_.erase(key);
         reindex();
@@ -430,13 +476,14 @@ int HandsetFolder::release(Handle handle) {
             return 0;
         }
     }
-    // A file made or cut empty and not written since, and changes that came after the last
-    // flush (through a mapping), are sent now; a failure can only be logged.
-    if (closing.writer) send(closing.staged);
-
-    std::lock_guard<std::mutex> lock(mutex_);
     std::shared_ptr<Staged>& staged = closing.staged;
-    if (closing.writer) --staged->writers;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing.writer && --staged->writers == 0 && staged->unsent() && !staged->discarded &&
+        staged->reportedChanges != staged->changes) {
+        // Its last close failed, the program died writing it, or it changed after that close
+        // (through a mapping): nothing is sent now, when no program would hear of the result.
+        log(translate("airh", "%1: not copied in").arg(logName(staged->record)));
+    }
     if (--staged->handles > 0) return 0;
     if (auto current = staged_.find(staged->key);
         current != staged_.end() && current->second == staged) {
@@ -447,13 +494,12 @@ int HandsetFolder::release(Handle handle) {
         created_.erase(staged->key);
         reindex();
     }
-    ::close(staged->fd);
-    staged->fd = -1;
     if (!staged->discarded && !staged->created && staged->filled && !staged->changed) {
+        // Unchanged, so no send holds it: the cache takes the copy over.
+        ::close(staged->fd);
+        staged->fd = -1;
         cache_.keep(staged->key, staged->path, staged->record);
-    } else {
-        std::error_code ignored;
-        fs::remove(staged->path, ignored);
+        staged->path.clear();
     }
     return 0;
 }
@@ -518,9 +564,7 @@ long HandsetFolder::write(Handle handle, const char* buffer, std::size_t size, o
         if (count < 0) return done > 0 ? static_cast<long>(done) : -errno;
         done += static_cast<std::size_t>(count);
     }
-    staged->dirty = true;
-    staged->written = true;
-    staged->changed = true;
+    staged->change();
     return static_cast<long>(done);
 }
 
@@ -532,13 +576,12 @@ int HandsetFolder::cut(const std::shared_ptr<Staged>& staged, off_t size) {
     }
     if (::ftruncate(staged->fd, size) != 0) return -errno;
     staged->filled = true;
-    staged->dirty = true;
-    staged->changed = true;
-    if (size > 0) staged->written = true;
+    staged->change();
     return 0;
 }
 
-int HandsetFolder::truncate(const std::string& name, off_t size, const Handle* handle) {
+int HandsetFolder::truncate(const std::string& name, off_t size, const Handle* handle,
+                            const Caller& caller) {
     if (settings_.readOnly) return -EROFS;
     if (handle) {
         bool writer = false;
@@ -549,10 +592,10 @@ int HandsetFolder::truncate(const std::string& name, off_t size, const Handle* h
     }
     // Cut by name, with no open file to close afterwards: sent at once.
     Handle own;
-    if (int result = open(name, O_WRONLY, own); result < 0) return result;
+    if (int result = open(name, O_WRONLY, own, caller); result < 0) return result;
     std::shared_ptr<Staged> staged = stagedOf(own);
     int result = cut(staged, size);
-    if (result == 0) result = send(staged);
+    if (result == 0) result = send(staged, caller);
     release(own);
     return result;
 }
@@ -560,34 +603,157 @@ int HandsetFolder::truncate(const std::string& name, off_t size, const Handle* h
 // ---------------------------------------------------------------------------------------------
 // Sending
 
-int HandsetFolder::send(const std::shared_ptr<Staged>& staged) {
+int HandsetFolder::runFor(const Caller& caller,
+                          std::function<int(const std::atomic<bool>& stop)> work) {
+    auto job = std::make_shared<Job>();
+    if (job->ready.get() < 0) return -errno;
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex_);
+        // Those that ended are joined here, so that the threads do not pile up.
+        std::erase_if(jobs_, [](const std::shared_ptr<Job>& done) {
+            if (!done->finished) return false;
+            done->thread.join();
+            return true;
+        });
+        try {
+            job->thread = std::thread([job, work = std::move(work)] {
+                job->result = work(job->stop);
+                job->finished = true;
+                std::uint64_t one = 1;
+                ssize_t written = ::write(job->ready.get(), &one, sizeof one);
+                (void)written;  // an eventfd that counts from 0 takes it
+            });
+        } catch (const std::system_error& failure) {
+            return -failure.code().value();
+        }
+        jobs_.push_back(job);
+    }
+    if (caller.waitFor(job->ready.get())) return job->result;
+    // Given up: the job stops as soon as it can and tells its end in the log.
+    job->stop = true;
+    return -EINTR;
+}
+
+bool HandsetFolder::stopping(const std::atomic<bool>& stop) const {
+    return stop || ending_ || (settings_.unmounting && settings_.unmounting());
+}
+
+int HandsetFolder::checkLine(const std::string& name, const Caller& caller) {
+    return runFor(caller, [this, name](const std::atomic<bool>&) {
+        try {
+            line_.check();
+        } catch (...) {
+            return failed(translate("airh", "%1: not opened for writing").arg(printableText(name)));
+        }
+        return 0;
+    });
+}
+
+int HandsetFolder::send(const std::shared_ptr<Staged>& staged, const Caller& caller) {
+    return runFor(caller, [this, staged](const std::atomic<bool>& stop) {
+        return upload(staged, stop);
+    });
+}
+
+int HandsetFolder::upload(const std::shared_ptr<Staged>& staged, const std::atomic<bool>& stop) {
     std::lock_guard<std::mutex> lock(staged->lock);
-    if (!staged->dirty) return 0;
+    const std::uint64_t changes = staged->changes;
+    if (changes == staged->sentChanges) return 0;  // sent by another close meanwhile
     AirHFile target;
     {
         std::lock_guard<std::mutex> folderLock(mutex_);
         if (staged->discarded) return 0;
         target = staged->record;
     }
-    staged->dirty = false;
-    staged->written = false;
     struct stat local {};
     if (::fstat(staged->fd, &local) != 0) return -errno;
-    try {
-        line_.writeFile(staged->path.string(), target);
-    } catch (...) {
-        // What the handset holds under this name now is not known: perhaps the old file,
-        // perhaps the new one ending in the zero bytes that completed the request.
-        {
-            std::lock_guard<std::mutex> folderLock(mutex_);
-            cache_.drop(staged->key);
-            listingStale_ = true;
+    const std::string name = logName(target);
+
+    // The handset may now hold something else under this name (a stopped upload leaves the
+    // file ending in zero bytes): the listing is read again at the next look, and a file made
+    // here counts as the handset's once the listing shows it.
+    auto reachedHandset = [&] {
+        std::lock_guard<std::mutex> folderLock(mutex_);
+        cache_.drop(staged->key);
+        listingStale_ = true;
+    };
+    auto failedSend = [&](const std::string& what) {
+        staged->reportedChanges = changes;
+        return failed(what);
+    };
+
+    // Asked once before the file is begun, then after each block of its data: a stop seen in
+    // the middle leaves the line busy with zero bytes for the rest of the file, which is said at
+    // once, since it takes as long as the rest of the file would have.
+    bool begun = false;
+    bool told = false;
+    auto stopNow = [&] {
+        bool now = stopping(stop);
+        if (now && begun && !told) {
+            told = true;
+            log(translate("airh", "%1: stopping; the rest of it goes to the handset as zero bytes")
+                    .arg(name));
         }
-        return failed(translate("airh", "%1: couldn't copy in").arg(logName(target)));
+        begun = true;
+        return now;
+    };
+    UploadOutcome outcome;
+    try {
+        line_.writeFile(staged->path.string(), target, stopNow, outcome);
+    } catch (const AirHPhoneException& failure) {
+        if (!outcome.sent.empty() || outcome.incomplete) reachedHandset();
+        if (failure.kind() == AirHPhoneException::Kind::UploadStopped) {
+            // Stopped in the middle: the rest went out as zero bytes, so the handset is usable
+            // and holds an incomplete file under this name.
+            staged->reportedChanges = changes;
+            log(name + ": " + failureText(failure));
+            return -EINTR;
+        }
+        return failedSend(translate("airh", "%1: couldn't copy in").arg(name));
+    } catch (...) {
+        // Nothing was begun: the handset keeps what it had under this name.
+        return failedSend(translate("airh", "%1: couldn't copy in").arg(name));
+    }
+
+    if (outcome.sent.empty() && stopping(stop)) {
+        // Given up while it waited for the line: nothing was begun.
+        staged->reportedChanges = changes;
+        log(translate("airh", "%1: not copied in: stopped before it began").arg(name));
+        return -EINTR;
     }
     AirHFile sent = target;
-    sent.setFileSize(local.st_size);
+    sent.setFileSize(static_cast<std::int32_t>(local.st_size));
     sent.setFileDate(std::chrono::system_clock::now());
+    std::vector<AirHFile> listing;
+    if (settings_.confirmUploads) {
+        // The handset acknowledges nothing: the file counts as copied in once the listing shows
+        // it under its name bytes with the size sent.
+        if (int result = rereadListing(&listing); result < 0) {
+            reachedHandset();
+            staged->reportedChanges = changes;
+            log(translate("airh", "%1: sent, but the file list to confirm it could not be read")
+                    .arg(name));
+            return result;
+        }
+        std::vector<AirHFile> missing = filesNotStoredWhole(listing, outcome.sent);
+        if (outcome.sent.empty() || !missing.empty()) {
+            reachedHandset();
+            std::optional<std::int32_t> listedSize;
+            for (const AirHFile& file : listing)
+                if (keyOf(file) == staged->key) listedSize = file.fileSize();
+            std::string detail =
+                listedSize
+                    ? translate("airh", "sent %1 bytes, the list shows %2")
+                          .arg(local.st_size, *listedSize)
+                    : translate("airh", "sent %1 bytes, the list does not show it").arg(local.st_size);
+            staged->reportedChanges = changes;
+            log(name + ": " +
+                failureText(AirHPhoneException(AirHPhoneException::Kind::NotStoredWhole, detail)));
+            return -EIO;
+        }
+        for (const AirHFile& file : listing)
+            if (keyOf(file) == staged->key) sent = file;
+    }
     {
         std::lock_guard<std::mutex> folderLock(mutex_);
         bool listed = false;
@@ -603,26 +769,55 @@ int HandsetFolder::send(const std::shared_ptr<Staged>& staged) {
             created_.erase(staged->key);
         }
         staged->record = sent;
+        staged->sentChanges = changes;
         cache_.drop(staged->key);
-        listingStale_ = true;
+        // A confirmed upload's listing was just read and taken; an unconfirmed one is read again
+        // at the next look.
+        listingStale_ = !settings_.confirmUploads;
         ++sends_;
         reindex();
     }
-    log(translate("airh", "%1: copied in, %2 bytes").arg(logName(target), local.st_size));
+    log(settings_.confirmUploads
+            ? translate("airh", "%1: copied in, %2 bytes").arg(name, local.st_size)
+            : translate("airh", "%1: sent, %2 bytes (not confirmed in the file list)")
+                  .arg(name, local.st_size));
     return 0;
 }
 
-int HandsetFolder::flush(Handle handle) {
+int HandsetFolder::flush(Handle handle, const Caller& caller) {
     bool writer = false;
     std::shared_ptr<Staged> staged = stagedOf(handle, &writer);
-    return staged && writer && staged->written ? send(staged) : 0;
+    if (!staged || !writer || !staged->unsent()) return 0;
+    // Another descriptor of the same program still writes the file: its close sends it. (A
+    // shell's `> file` closes a duplicate before the command writes, and touch its first
+    // descriptor before it sets the date.)
+    for (const std::string& name : caller.stillWriting()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::optional<std::size_t> found = find(name);
+        if (found && keyOf(entries_[*found].record) == staged->key) return 0;
+    }
+    if (std::optional<int> signal = caller.dyingOf()) {
+        // Killed while writing, perhaps part way: a part must not replace the handset's file.
+        staged->reportedChanges = staged->changes.load();
+        std::lock_guard<std::mutex> lock(mutex_);
+        log(translate("airh", "%1: not copied in: the program writing it was ended by signal %2")
+                .arg(logName(staged->record), *signal));
+        return -EINTR;
+    }
+    return send(staged, caller);
 }
 
-int HandsetFolder::fsync(Handle) {
-    // A file reaches the handset whole, at its close; until then the local copy is where it is
-    // safe. Sending here would put a program's temporary into the handset before its rename,
-    // and nothing that reached the handset can be renamed or removed.
-    return 0;
+int HandsetFolder::fsync(Handle handle, const Caller& caller) {
+    bool writer = false;
+    std::shared_ptr<Staged> staged = stagedOf(handle, &writer);
+    if (!staged || !writer || !staged->unsent()) return 0;
+    {
+        // Made here and not sent yet: it may be a temporary about to be renamed, and only its
+        // close sends it.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (staged->created) return 0;
+    }
+    return send(staged, caller);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -657,7 +852,7 @@ int HandsetFolder::rename(const std::string& from, const std::string& to) {
     if (auto open = staged_.find(toKey); open != staged_.end()) {
         // The replaced file's copy keeps what it held for those who have it open, as a removed
         // file does; one that is being written cannot be replaced.
-        if (open->second->writers > 0 || open->second->dirty) return -EBUSY;
+        if (open->second->writers > 0 || open->second->unsent()) return -EBUSY;
         open->second->discarded = true;
         staged_.erase(open);
     }

@@ -3,6 +3,23 @@
 
 namespace airh::cli {
 
+namespace {
+
+// Shows nothing, and stops an upload when asked to: before its file is begun (it waited for the
+// line), or in the middle of it.
+class StoppableProgress : public NullProgress {
+public:
+    explicit StoppableProgress(const std::function<bool()>& stopNow) : stopNow_(stopNow) {}
+    bool shouldCopyFile(std::size_t) override { return !stop(); }
+    bool shouldStopFile(std::size_t) override { return stop(); }
+
+private:
+    bool stop() const { return stopNow_ && stopNow_(); }
+    const std::function<bool()>& stopNow_;
+};
+
+}  // namespace
+
 HandsetLine::HandsetLine(TransactionRunner runTransaction)
     : runTransaction_(std::move(runTransaction)) {}
 
@@ -27,9 +44,31 @@ void HandsetLine::readFile(const AirHFile& source, const std::string& destinatio
     });
 }
 
-void HandsetLine::writeFile(const std::string& source, const AirHFile& target) {
+void HandsetLine::check() {
     transaction([&](AirHPhone& phone, const std::string& password) {
-        return phone.writeFileFrom({source}, {target}, password, progress_);
+        std::vector<std::string> none;
+        return phone.readFileFrom({}, none, password, progress_);
+    });
+}
+
+void HandsetLine::writeFile(const std::string& source, const AirHFile& target,
+                            const std::function<bool()>& stopNow, UploadOutcome& outcome) {
+    outcome = {};
+    StoppableProgress progress(stopNow);
+    transaction([&](AirHPhone& phone, const std::string& password) {
+        // What the phone says it sent is read however the upload ends.
+        auto report = [&] {
+            outcome.sent = phone.sentFiles();
+            outcome.incomplete = phone.incompleteFile();
+        };
+        try {
+            bool done = phone.writeFileFrom({source}, {target}, password, progress);
+            report();
+            return done;
+        } catch (...) {
+            report();
+            throw;
+        }
     });
 }
 

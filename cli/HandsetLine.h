@@ -2,12 +2,19 @@
 // The handset's line for a mount: one transaction at a time, whichever thread asks.
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AirHPhone.h"
 
 namespace airh::cli {
+
+// What an upload did, known whether it succeeded or failed.
+struct UploadOutcome {
+    std::vector<AirHFile> sent;          // files whose bytes all left the computer
+    std::optional<AirHFile> incomplete;  // begun, then completed with zero bytes
+};
 
 class HandsetLine {
 public:
@@ -25,8 +32,14 @@ public:
     std::vector<AirHFile> readDirectory();
     // Copies the file into destination, an existing file that is written from its first byte.
     void readFile(const AirHFile& source, const std::string& destination);
-    // Stores the local file source in the handset under target's name and type bytes.
-    void writeFile(const std::string& source, const AirHFile& target);
+    // Logs in and out again, copying nothing: the handset is there and takes the password.
+    void check();
+    // Stores the local file source in the handset under target's name and type bytes. stopNow is
+    // asked before the file is begun (true: nothing is sent, and outcome.sent stays empty) and
+    // after each block of its data (true: the file ends there with zero bytes and the library
+    // raises UploadStopped). outcome is filled in on success and failure alike.
+    void writeFile(const std::string& source, const AirHFile& target,
+                   const std::function<bool()>& stopNow, UploadOutcome& outcome);
 
 private:
     void transaction(const Transaction& work);

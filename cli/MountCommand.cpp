@@ -1,6 +1,7 @@
 // `airh mount`: the handset as a folder that every program can use.
 #include "MountCommand.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -63,8 +64,17 @@ void mountHandset(CommandContext& context) {
     settings.log = [](const std::string& event) {
         std::fprintf(stderr, "airh: %s\n", event.c_str());
     };
+    settings.confirmUploads = !invocation.noConfirm;
+    // An interrupt or an unmount ends the serving: an upload under way then stops after its
+    // current block rather than keeping the program (and the unmount) waiting for all of it.
+    std::atomic<const FuseMount*> mounted{nullptr};
+    settings.unmounting = [&mounted] {
+        const FuseMount* mount = mounted.load();
+        return mount && mount->ending();
+    };
     HandsetFolder folder(line, cache, std::move(settings), std::move(listing));
     FuseMount mount(folder, mountPoint, invocation.readOnly);
+    mounted = &mount;
 
     const std::string unmount = "fusermount3 -u " + printableText(shellWord(mountPoint));
     context.print((invocation.readOnly

@@ -1245,6 +1245,42 @@ cannot delete or rename them (--read-only: no writing)</source>
         <translation>%1: 端末へコピーしました (%2 バイト)</translation>
     </message>
     <message>
+        <source>%1: sent, %2 bytes (not confirmed in the file list)</source>
+        <translation>%1: 送信しました (%2 バイト、一覧では確かめていません)</translation>
+    </message>
+    <message>
+        <source>%1: sent, but the file list to confirm it could not be read</source>
+        <translation>%1: 送信しましたが、確かめるための一覧を読めませんでした</translation>
+    </message>
+    <message>
+        <source>sent %1 bytes, the list shows %2</source>
+        <translation>%1 バイト送信、一覧では %2 バイト</translation>
+    </message>
+    <message>
+        <source>sent %1 bytes, the list does not show it</source>
+        <translation>%1 バイト送信、一覧にありません</translation>
+    </message>
+    <message>
+        <source>%1: not copied in</source>
+        <translation>%1: 端末へコピーしていません</translation>
+    </message>
+    <message>
+        <source>%1: not copied in: the program writing it was ended by signal %2</source>
+        <translation>%1: 端末へコピーしていません: 書き込み中のプログラムがシグナル %2 で終了しました</translation>
+    </message>
+    <message>
+        <source>%1: not copied in: stopped before it began</source>
+        <translation>%1: 端末へコピーしていません: 始まる前に中止しました</translation>
+    </message>
+    <message>
+        <source>%1: stopping; the rest of it goes to the handset as zero bytes</source>
+        <translation>%1: 中止しています。残りはゼロのバイトとして端末へ送ります</translation>
+    </message>
+    <message>
+        <source>%1: not opened for writing</source>
+        <translation>%1: 書き込み用に開けませんでした</translation>
+    </message>
+    <message>
         <source>%1: not a folder of this user</source>
         <translation>%1: このユーザーのフォルダではありません</translation>
     </message>

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -56,6 +58,35 @@ emu::Options pluggedAt(const fs::path& link) {
     return options;
 }
 
+// The program behind a call, as FUSE describes it to the folder.
+struct ProgramCaller : Caller {
+    std::optional<int> dying;
+    std::vector<std::string> writing;
+    // Called instead of waiting for a transfer: true when the program gives the call up (as a
+    // signal would make it), false to wait for the transfer's end after all.
+    std::function<bool()> givesUp;
+
+    std::optional<int> dyingOf() const override { return dying; }
+    std::vector<std::string> stillWriting() const override { return writing; }
+    bool waitFor(int ready) const override {
+        if (givesUp && givesUp()) return false;
+        return Caller::waitFor(ready);
+    }
+};
+
+// A shell's `> file` and touch: the program still has the file open through another descriptor.
+ProgramCaller stillWriting(const std::string& name) {
+    ProgramCaller caller;
+    caller.writing = {name};
+    return caller;
+}
+
+ProgramCaller killedBy(int signal) {
+    ProgramCaller caller;
+    caller.dying = signal;
+    return caller;
+}
+
 // A HandsetFolder on the emulated handset, the way `airh mount` sets it up, with a clock the test
 // moves and the log kept.
 class MountFolder : public ::testing::Test {
@@ -63,7 +94,8 @@ protected:
     MountFolder() : handset(pluggedAt(links.path() / "handset")) {}
 
     // Reads the listing the folder starts with; files put into the handset before are in it.
-    void start(bool readOnly = false, std::uint64_t keptBytes = kKeptCopiesBytes) {
+    void start(bool readOnly = false, std::uint64_t keptBytes = kKeptCopiesBytes,
+               bool confirmUploads = true) {
         cache.emplace(cacheParent.path(), keptBytes);
         // As the command line runs them: a fresh phone for each, the password refused at once.
         line = std::make_unique<HandsetLine>([this](const HandsetLine::Transaction& transaction) {
@@ -80,7 +112,10 @@ protected:
         settings.log = [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(logMutex);
             logged.push_back(line);
+            logChanged.notify_all();
         };
+        settings.confirmUploads = confirmUploads;
+        settings.unmounting = [this] { return unmounting.load(); };
         folder = std::make_unique<HandsetFolder>(*line, *cache, settings, line->readDirectory());
     }
 
@@ -150,9 +185,24 @@ protected:
 
     bool loggedLine(const std::string& text) {
         std::lock_guard<std::mutex> lock(logMutex);
-        for (const std::string& line : logged)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
+        return std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    }
+
+    // Waits (bounded) for a log line holding text, for what a transfer that outlives its call
+    // logs at its end.
+    bool waitForLog(const std::string& text) {
+        std::unique_lock<std::mutex> lock(logMutex);
+        return logChanged.wait_for(lock, std::chrono::seconds(20), [&] {
+            return std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+                return line.find(text) != std::string::npos;
+            });
+        });
+    }
+    void clearLog() {
+        std::lock_guard<std::mutex> lock(logMutex);
+        logged.clear();
     }
 
     NoSleep noSleep;  // the phone's retries when the device is missing
@@ -164,7 +214,9 @@ protected:
     std::unique_ptr<HandsetFolder> folder;
     HandsetFolder::Clock::time_point now{};
     std::mutex logMutex;
+    std::condition_variable logChanged;
     std::vector<std::string> logged;
+    std::atomic<bool> unmounting{false};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -357,7 +409,8 @@ TEST_F(MountFolder, NewFilesAndReplacementsAreSentAtTheCloseOfTheHandleThatWrote
     // A shell's `> memo.txt`: opened cut, a duplicate closed before the write. Only the file
     // as written reaches the handset, and no stale tail.
     ASSERT_EQ(folder->open("memo.txt", O_WRONLY | O_TRUNC, handle), 0);
-    EXPECT_EQ(folder->flush(handle), 0);
+    EXPECT_EQ(folder->flush(handle, stillWriting("memo.txt")), 0);
+    EXPECT_EQ(uploads(), 1u);
     EXPECT_EQ(folder->write(handle, "short", 5, 0), 5);
     EXPECT_EQ(folder->flush(handle), 0);
     EXPECT_EQ(folder->release(handle), 0);
@@ -439,6 +492,229 @@ TEST_F(MountFolder, AFileNotYetSentCanBeRenamedOverAnotherOrRemoved) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Sending where the program sees the result
+
+TEST_F(MountFolder, ACloseThatChangedAFileSendsItAndAFailedSendIsTriedAgainAtTheNextClose) {
+    handset.putFile("cut.txt", "old contents");
+    handset.putFile("replaced.txt", "old contents");
+    start();
+    struct Case {
+        const char* what;
+        std::string name;
+        bool listed;
+        std::string data;
+    } cases[] = {
+        {"a new empty file (touch, cp of an empty file)", "empty.txt", false, ""},
+        {"a listed file cut to nothing (: > file)", "cut.txt", true, ""},
+        {"a new file written", "new.txt", false, "hello\n"},
+        {"a listed file replaced", "replaced.txt", true, "new contents"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handle handle = 0;
+        ASSERT_EQ(c.listed ? folder->open(c.name, O_WRONLY | O_TRUNC, handle)
+                           : folder->create(c.name, O_WRONLY | O_CREAT | O_EXCL, handle),
+                  0);
+        EXPECT_EQ(folder->write(handle, c.data.data(), c.data.size(), 0), long(c.data.size()));
+
+        // Gone between the open and the close: the close fails and the handset keeps its file.
+        hangUpAfter(1);
+        EXPECT_EQ(folder->flush(handle), -EIO);
+        handset.replug();
+        EXPECT_EQ(stored(c.name), c.listed ? std::optional<std::string>("old contents")
+                                           : std::nullopt);
+
+        // Still changed: the next close sends it, and the release after it sends nothing more.
+        EXPECT_EQ(folder->flush(handle), 0);
+        EXPECT_EQ(folder->release(handle), 0);
+        EXPECT_EQ(stored(c.name), c.data);
+        EXPECT_EQ(uploads(), 1u);
+        handset.emulator().clearReceivedFrames();
+    }
+}
+
+TEST_F(MountFolder, FsyncSendsAChangedListedFileAndRetriesAfterAFailure) {
+    handset.putFile("memo.txt", "old");
+    start();
+    Handle handle = 0;
+    ASSERT_EQ(folder->open("memo.txt", O_WRONLY | O_TRUNC, handle), 0);
+    EXPECT_EQ(folder->write(handle, "synced", 6, 0), 6);
+    EXPECT_EQ(folder->fsync(handle), 0);
+    EXPECT_EQ(stored("memo.txt"), "synced");
+    EXPECT_EQ(folder->fsync(handle), 0);  // unchanged since: nothing more
+    EXPECT_EQ(uploads(), 1u);
+
+    EXPECT_EQ(folder->write(handle, " again", 6, 6), 6);
+    hangUpAfter(1);
+    EXPECT_EQ(folder->fsync(handle), -EIO);
+    handset.replug();
+    EXPECT_EQ(folder->fsync(handle), 0);
+    EXPECT_EQ(folder->flush(handle), 0);
+    EXPECT_EQ(folder->release(handle), 0);
+    EXPECT_EQ(stored("memo.txt"), "synced again");
+    EXPECT_EQ(uploads(), 1u);  // counted since the replug
+}
+
+TEST_F(MountFolder, TheLastCloseOfAProgramSendsAndAKilledWritersFileIsNeverSent) {
+    handset.putFile("メモ～.txt", "old memo");
+    handset.putFile("kept.txt", "kept");
+    start();
+
+    // The shell's duplicate, closed while the shell still has the file open, under the other
+    // form of its name: only the close after the write sends.
+    Handle handle = 0;
+    ASSERT_EQ(folder->open("メモ～.txt", O_WRONLY | O_TRUNC, handle), 0);
+    EXPECT_EQ(folder->flush(handle, stillWriting("メモ〜.txt")), 0);
+    EXPECT_EQ(folder->flush(handle, stillWriting("other.txt")), 0);  // another file: it sends
+    EXPECT_EQ(uploads(), 1u);
+    EXPECT_EQ(stored("メモ～.txt"), "");
+    EXPECT_EQ(folder->write(handle, "written", 7, 0), 7);
+    EXPECT_EQ(folder->flush(handle, stillWriting("メモ〜.txt")), 0);
+    EXPECT_EQ(uploads(), 1u);
+    EXPECT_EQ(folder->flush(handle), 0);
+    EXPECT_EQ(folder->release(handle), 0);
+    EXPECT_EQ(stored("メモ～.txt"), "written");
+    handset.emulator().clearReceivedFrames();
+
+    // Killed part way through writing: its part replaces nothing and is not made.
+    std::string part = pattern(100 * 1024, 5);
+    struct Case {
+        const char* what;
+        std::string name;
+        bool listed;
+        int signal;
+    } cases[] = {
+        {"a new file, SIGKILL", "dd.bin", false, SIGKILL},
+        {"a listed file being replaced, SIGTERM", "kept.txt", true, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.listed ? folder->open(c.name, O_WRONLY | O_TRUNC, handle)
+                           : folder->create(c.name, O_WRONLY | O_CREAT, handle),
+                  0);
+        EXPECT_EQ(folder->write(handle, part.data(), part.size(), 0), long(part.size()));
+        EXPECT_EQ(folder->flush(handle, killedBy(c.signal)), -EINTR);
+        EXPECT_EQ(folder->release(handle), 0);
+        EXPECT_TRUE(loggedLine(c.name + ": not copied in: the program writing it was ended by signal " +
+                               std::to_string(c.signal)));
+        EXPECT_EQ(stored(c.name), c.listed ? std::optional<std::string>("kept") : std::nullopt);
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"kept.txt", "メモ～.txt"}));
+    EXPECT_EQ(uploads(), 0u);
+}
+
+TEST_F(MountFolder, AnInterruptedOrUnmountedSendStopsTheUploadAndTheFileStaysChanged) {
+    std::string data = pattern(1 << 20, 6);
+    start();
+    const std::string stopped = std::string("big.bin: ") + msg::kUploadStopped;
+    struct Case {
+        const char* what;
+        bool interrupted;  // else the mount goes away
+    } cases[] = {{"a signal interrupts the close", true}, {"the mount is unmounted", false}};
+    int stops = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearLog();
+        Handle handle = 0;
+        ASSERT_EQ(folder->create("big.bin", O_WRONLY | O_CREAT | O_TRUNC, handle), 0);
+        EXPECT_EQ(folder->write(handle, data.data(), data.size(), 0), long(data.size()));
+
+        // The upload stands at its first block until the program gives up or the mount goes.
+        emu::Faults held;
+        held.holdFileRequests = true;
+        handset.emulator().setFaults(held);
+        ProgramCaller caller;
+        caller.givesUp = [&] {
+            EXPECT_TRUE(handset.emulator().waitForHeldFileRequests(stops + 1, std::chrono::seconds(20)));
+            if (!c.interrupted) {
+                unmounting = true;
+                handset.emulator().setFaults({});
+                return false;  // the close waits for the stopped upload's end
+            }
+            // Slow enough that the upload is still under way when the stop is seen: the program
+            // gives up before its close's upload is told to stop.
+            emu::Faults slow;
+            slow.bytesPerSecond = 50000;
+            handset.emulator().setFaults(slow);
+            return true;
+        };
+        EXPECT_EQ(folder->flush(handle, caller), -EINTR);
+        handset.emulator().setFaults({});
+        ++stops;
+        ASSERT_TRUE(waitForLog(stopped));
+        EXPECT_FALSE(loggedLine("big.bin: copied in"));
+
+        // The rest went out as zero bytes: the handset is usable and holds the file incomplete.
+        std::optional<std::string> incomplete = stored("big.bin");
+        ASSERT_TRUE(incomplete);
+        EXPECT_EQ(incomplete->size(), data.size());
+        EXPECT_NE(*incomplete, data);
+        EXPECT_EQ(incomplete->back(), '\0');
+
+        // Still changed: the next close sends it whole.
+        unmounting = false;
+        EXPECT_EQ(folder->flush(handle), 0);
+        EXPECT_EQ(folder->release(handle), 0);
+        EXPECT_EQ(stored("big.bin"), data);
+    }
+}
+
+TEST_F(MountFolder, AnUploadIsDoneOnlyWhenTheListingShowsItWholeUnlessConfirmingIsOff) {
+    // Something the handset cannot replace stands under the name: the upload is not stored.
+    fs::create_directory(handset.storage() / "blocked.txt");
+    start();
+    Handle handle = 0;
+    ASSERT_EQ(folder->create("blocked.txt", O_WRONLY | O_CREAT, handle), 0);
+    EXPECT_EQ(folder->write(handle, "data", 4, 0), 4);
+    EXPECT_EQ(folder->flush(handle), -EIO);
+    EXPECT_TRUE(loggedLine(std::string("blocked.txt: ") + msg::kNotStoredWhole +
+                           " (sent 4 bytes, the list does not show it)"));
+    EXPECT_FALSE(loggedLine("blocked.txt: copied in"));
+    // Still changed, so the next close tries again.
+    fs::remove(handset.storage() / "blocked.txt");
+    EXPECT_EQ(folder->flush(handle), 0);
+    EXPECT_EQ(folder->release(handle), 0);
+    EXPECT_TRUE(loggedLine("blocked.txt: copied in, 4 bytes"));
+    EXPECT_EQ(stored("blocked.txt"), "data");
+}
+
+TEST_F(MountFolder, WithoutConfirmingAnUploadIsLoggedAsSentOnly) {
+    start(false, kKeptCopiesBytes, false);
+    std::size_t before = listings();
+    EXPECT_EQ(writeThrough("new.txt", "data"), 0);
+    EXPECT_EQ(listings(), before);
+    EXPECT_TRUE(loggedLine("new.txt: sent, 4 bytes (not confirmed in the file list)"));
+    EXPECT_FALSE(loggedLine("new.txt: copied in"));
+    EXPECT_EQ(stored("new.txt"), "data");
+}
+
+TEST_F(MountFolder, OpeningForWritingFailsAtOnceWhenTheHandsetIsGone) {
+    handset.putFile("memo.txt", "kept");
+    start();
+    hangUpAfter(1);
+    Handle handle = 0;
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+    } cases[] = {
+        {"a new file (touch, echo > new)", [&] { return folder->create("new.txt", O_WRONLY | O_CREAT, handle); }},
+        {"a listed file cut (: > file)", [&] { return folder->open("memo.txt", O_WRONLY | O_TRUNC, handle); }},
+        {"a listed file written into", [&] { return folder->open("memo.txt", O_RDWR, handle); }},
+        {"a listed file cut by name", [&] { return folder->truncate("memo.txt", 0, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), -EIO);
+    }
+    EXPECT_TRUE(loggedLine("memo.txt: not opened for writing: "));
+    struct stat attributes {};
+    EXPECT_EQ(folder->getattr("new.txt", attributes), -ENOENT);
+    ASSERT_EQ(folder->getattr("memo.txt", attributes), 0);
+    EXPECT_EQ(attributes.st_size, 4);
+    EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "memo.txt"), "kept");
+}
+
+// ---------------------------------------------------------------------------------------------
 // What the handset cannot do
 
 TEST_F(MountFolder, WhatTheHandsetCannotDoFailsAndChangesNothing) {
@@ -517,14 +793,15 @@ TEST_F(MountFolder, AHandsetUnpluggedMidCopyGivesEIOAndTheNextCallTriesAgain) {
     EXPECT_EQ(readThrough("long.bin", &error), contents);
     EXPECT_EQ(error, 0);
 
-    // A send that fails is the close's failure, and the file is not shown as there.
+    // Gone before a file is made: the making fails, and the file is not shown as there.
     hangUpAfter(1);
     EXPECT_EQ(writeThrough("new.txt", "data"), -EIO);
-    EXPECT_TRUE(loggedLine("new.txt: couldn't copy in: "));
+    EXPECT_TRUE(loggedLine("new.txt: not opened for writing: "));
     struct stat attributes {};
     EXPECT_EQ(folder->getattr("new.txt", attributes), -ENOENT);
     std::vector<std::string> listing;
-    EXPECT_EQ(folder->readdir(listing), -EIO);  // the line is still dead
+    EXPECT_EQ(folder->readdir(listing), 0);  // the listing kept is still shown
+    EXPECT_EQ(listing, std::vector<std::string>{"long.bin"});
 
     handset.replug();
     EXPECT_EQ(writeThrough("new.txt", "data"), 0);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CliTestSupport.h"
@@ -25,6 +28,88 @@ std::string pattern(std::size_t size, int seed) {
     for (char& c : data) c = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
     return data;
 }
+
+// A program writing a file of the mount, forked from the test: it opens the file (made or cut),
+// writes data, says so, and then waits to be killed, or closes the file and tells what the
+// close gave. A signal it is sent while it closes (SIGUSR2) is caught, so that the close can
+// report being interrupted. Only async-signal-safe calls run in the child.
+class Writer {
+public:
+    enum class Then { WaitToBeKilled, Close };
+
+    Writer(const std::string& path, const std::string& data, Then then) {
+        int progress[2];
+        if (::pipe2(progress, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(progress[0]);
+            struct sigaction caught {};
+            caught.sa_handler = [](int) {};
+            ::sigaction(SIGUSR2, &caught, nullptr);  // no SA_RESTART: the close is interrupted
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0) _exit(2);
+            for (std::size_t done = 0; done < data.size();) {
+                ssize_t count = ::write(fd, data.data() + done, data.size() - done);
+                if (count <= 0) _exit(3);
+                done += static_cast<std::size_t>(count);
+            }
+            int written = 0;
+            if (::write(progress[1], &written, sizeof written) != sizeof written) _exit(4);
+            if (then == Then::WaitToBeKilled) {
+                while (true) ::pause();
+            }
+            int closed = ::close(fd) == 0 ? 0 : errno;
+            if (::write(progress[1], &closed, sizeof closed) != sizeof closed) _exit(4);
+            _exit(0);
+        }
+        ::close(progress[1]);
+        progress_ = progress[0];
+    }
+    ~Writer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (progress_ >= 0) ::close(progress_);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // The next report: 0 once everything is written, then what the close gave (0 or an errno).
+    // No value when the program ended without one, or on the deadline.
+    std::optional<int> report(std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+        int value = 0;
+        std::size_t got = 0;
+        auto end = std::chrono::steady_clock::now() + deadline;
+        while (got < sizeof value) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd readable{progress_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0)
+                return std::nullopt;
+            ssize_t count = ::read(progress_, reinterpret_cast<char*>(&value) + got, sizeof value - got);
+            if (count <= 0) return std::nullopt;
+            got += static_cast<std::size_t>(count);
+        }
+        return value;
+    }
+    void signal(int number) { ::kill(pid_, number); }
+    // True once the program has ended (its end of the pipe closed), within the deadline.
+    bool endedWithin(std::chrono::milliseconds deadline) {
+        while (report(deadline)) {
+        }
+        pollfd readable{progress_, POLLIN, 0};
+        char byte;
+        return ::poll(&readable, 1, 0) == 1 && ::read(progress_, &byte, 1) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int progress_ = -1;
+};
 
 // The handset's device link of one test: a name of its own, since tests run side by side.
 airh::emu::Options pluggedAtNewLink() {
@@ -249,12 +334,12 @@ TEST_F(AirhMount, AHandsetUnpluggedMidCopyFailsThatCallWithEIOAndTheMountGoesOn)
     RunResult compared = run({"cmp", inMount("long.bin"), inStorage("long.bin")});
     EXPECT_EQ(compared.exitStatus, 0) << compared.out << compared.err;
 
-    // Unplugged when a copy in is sent: the close fails, and the file is not there.
+    // Unplugged when a copy in begins: it fails, and the file is not there.
     hangUpAfter(1);
     RunResult refused = run({"cp", local, mountPoint});
     EXPECT_NE(refused.exitStatus, 0);
     EXPECT_NE(refused.err.find("Input/output error"), std::string::npos) << refused.err;
-    EXPECT_TRUE(program->waitFor("new.txt: couldn't copy in: "));
+    EXPECT_TRUE(program->waitFor("new.txt: not opened for writing: "));
     handset.replug();
     RunResult copied = run({"cp", local, mountPoint});
     EXPECT_EQ(copied.exitStatus, 0) << copied.err;
@@ -293,6 +378,160 @@ TEST_F(AirhMount, AWedgedHandsetFailsTheCallAfterTheSilenceLimitAndTheMountGoesO
     EXPECT_EQ(run({"cp", local, mountPoint}).exitStatus, 0);
     ls();
     EXPECT_EQ(run({"cmp", inStorage("big.bin"), local}).exitStatus, 0);
+}
+
+TEST_F(AirhMount, EveryWayOfWritingAFileFailsWhenTheHandsetIsGoneAndWorksWhenItIsBack) {
+    handset.putFile("memo.txt", "old memo");
+    std::string empty = handset.makeLocalFile("zero.txt", "").string();
+    mount();
+    // The shell looks at no close of a redirection, touch and cp at theirs: all of them see a
+    // handset that is not there when they open the file.
+    std::vector<std::pair<std::string, std::string>> ways = {
+        {"touch " + inMount("empty.txt"), ""},
+        {"cp " + empty + " " + inMount("zero.txt"), ""},
+        {": > " + inMount("memo.txt"), ""},
+        {"echo hello > " + inMount("new2.txt"), "hello\n"},
+    };
+    hangUpAfter(1);
+    for (const auto& [command, contents] : ways) {
+        SCOPED_TRACE(command);
+        RunResult failed = run({"bash", "-c", command});
+        EXPECT_NE(failed.exitStatus, 0);
+        EXPECT_NE(failed.err.find("Input/output error"), std::string::npos) << failed.err;
+    }
+    EXPECT_EQ(EmulatorFixture::readFile(inStorage("memo.txt")), "old memo");
+    EXPECT_EQ(entriesOf(handset.storage()), std::vector<std::string>{"memo.txt"});
+
+    handset.replug();
+    for (const auto& [command, contents] : ways) {
+        SCOPED_TRACE(command);
+        RunResult done = run({"bash", "-c", command});
+        EXPECT_EQ(done.exitStatus, 0) << done.err;
+    }
+    // Each is sent by the close that ends its writing, before that close returns.
+    EXPECT_EQ(entriesOf(handset.storage()),
+              (std::vector<std::string>{"empty.txt", "memo.txt", "new2.txt", "zero.txt"}));
+    for (const auto& [command, contents] : ways) {
+        std::string name = command.substr(command.rfind('/') + 1);
+        EXPECT_EQ(EmulatorFixture::readFile(inStorage(name)), contents) << name;
+    }
+    EXPECT_EQ(uploads(), 4u);
+}
+
+TEST_F(AirhMount, AnUploadTheListingDoesNotShowWholeFailsTheCloseThatSentIt) {
+    std::string empty = handset.makeLocalFile("zero.txt", "").string();
+    std::string data = handset.makeLocalFile("data.txt", pattern(5000, 11)).string();
+    // Something the handset cannot replace stands under each name: nothing is stored.
+    std::vector<std::string> commands = {
+        "touch " + inMount("touched.txt"),
+        "cp " + empty + " " + inMount("copied.txt"),
+        "cat " + data + " > " + inMount("written.txt"),
+    };
+    for (const char* name : {"touched.txt", "copied.txt", "written.txt"})
+        fs::create_directory(handset.storage() / name);
+    mount();
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        RunResult failed = run({"bash", "-c", command});
+        EXPECT_NE(failed.exitStatus, 0);
+        EXPECT_NE(failed.err.find("Input/output error"), std::string::npos) << failed.err;
+    }
+    for (const char* name : {"touched.txt", "copied.txt", "written.txt"}) {
+        EXPECT_TRUE(program->waitFor(std::string(name) + ": " + airh::msg::kNotStoredWhole));
+        EXPECT_EQ(program->transcript().find(std::string(name) + ": copied in"), std::string::npos);
+    }
+}
+
+TEST_F(AirhMount, AFileWhoseWriterIsKilledIsNotSent) {
+    handset.putFile("memo.txt", "old memo");
+    mount();
+    std::string part = pattern(100 * 1024, 12);
+    struct Case {
+        const char* name;
+        int signal;
+    } cases[] = {{"dd.bin", SIGKILL}, {"memo.txt", SIGTERM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writer writer(inMount(c.name), part, Writer::Then::WaitToBeKilled);
+        ASSERT_EQ(writer.report(), 0);
+        writer.signal(c.signal);
+        EXPECT_TRUE(writer.endedWithin(std::chrono::seconds(20)));
+        EXPECT_TRUE(program->waitFor(std::string(c.name) +
+                                     ": not copied in: the program writing it was ended by signal " +
+                                     std::to_string(c.signal)));
+    }
+    EXPECT_EQ(uploads(), 0u);
+    EXPECT_EQ(EmulatorFixture::readFile(inStorage("memo.txt")), "old memo");
+    EXPECT_EQ(entriesOf(handset.storage()), std::vector<std::string>{"memo.txt"});
+}
+
+TEST_F(AirhMount, ASignalEndsACloseThatWaitsForAnUploadAndTheUploadStops) {
+    std::string data = pattern(1 << 20, 13);
+    // A silence limit far beyond the test's deadlines: only the interrupt can end the waits.
+    mount({"--silence-limit", "300"});
+    airh::emu::Faults held;
+    held.holdFileRequests = true;
+    handset.emulator().setFaults(held);
+    struct Case {
+        const char* what;
+        const char* name;
+        int signal;
+    } cases[] = {
+        {"a caught signal: the close fails with EINTR", "caught.bin", SIGUSR2},
+        {"SIGKILL: the program ends", "killed.bin", SIGKILL},
+    };
+    std::size_t requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Writer writer(inMount(c.name), data, Writer::Then::Close);
+        ASSERT_EQ(writer.report(), 0);
+        // The close is sending: the upload stands still at its request.
+        ASSERT_TRUE(handset.emulator().waitForHeldFileRequests(++requests, std::chrono::seconds(20)));
+        writer.signal(c.signal);
+        if (c.signal == SIGKILL) {
+            EXPECT_TRUE(writer.endedWithin(std::chrono::seconds(20)));
+        } else {
+            EXPECT_EQ(writer.report(), EINTR);
+        }
+        // The upload goes on only to complete its request with zero bytes.
+        handset.emulator().releaseFileRequest();
+        EXPECT_TRUE(program->waitFor(std::string(c.name) + ": " + airh::msg::kUploadStopped));
+    }
+    handset.emulator().setFaults({});
+    // The handset is usable, and holds the files incomplete.
+    EXPECT_EQ(ls(), (std::vector<std::string>{"caught.bin", "killed.bin"}));
+    for (const char* name : {"caught.bin", "killed.bin"}) {
+        std::string stored = EmulatorFixture::readFile(inStorage(name));
+        EXPECT_EQ(stored.size(), data.size()) << name;
+        EXPECT_EQ(stored.back(), '\0') << name;
+    }
+}
+
+TEST_F(AirhMount, CtrlCDuringAnUploadStopsItAndUnmounts) {
+    std::string data = pattern(1 << 20, 14);
+    mount({"--silence-limit", "300"});
+    airh::emu::Faults held;
+    held.holdFileRequests = true;
+    handset.emulator().setFaults(held);
+    Writer writer(inMount("big.bin"), data, Writer::Then::Close);
+    ASSERT_EQ(writer.report(), 0);
+    ASSERT_TRUE(handset.emulator().waitForHeldFileRequests(1, std::chrono::seconds(20)));
+    program->type("\x03");
+    handset.emulator().setFaults({});
+    RunResult ended = program->finish(std::chrono::seconds(30));
+    EXPECT_EQ(ended.exitStatus, 0) << ended.out;
+    EXPECT_NE(ended.out.find(std::string("big.bin: ") + airh::msg::kUploadStopped), std::string::npos)
+        << ended.out;
+    EXPECT_TRUE(unmountedWithin(std::chrono::seconds(20)));
+    program.reset();
+    EXPECT_NE(writer.report(), 0);  // the close did not succeed
+
+    // The handset was left usable, holding the file incomplete.
+    RunResult listed = airh({"list"});
+    EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+    std::string stored = EmulatorFixture::readFile(inStorage("big.bin"));
+    EXPECT_EQ(stored.size(), data.size());
+    EXPECT_NE(stored, data);
 }
 
 TEST_F(AirhMount, CtrlCOrFusermountEndsTheProgramAndTheMount) {
