@@ -144,12 +144,15 @@ const CommandTable& commandTable() {
              "for the handset's top screen. Exit status 0 when a\n"
              "handset was found (with --probe: answered)"),
              &detectHandset},
-            {"mount", "MOUNTPOINT", translate("airh", "one folder to mount on"), {&readOnly},
+            {"mount", "MOUNTPOINT", translate("airh", "one folder to mount on"),
+             {&readOnly, &noConfirm},
              translate("airh",
              "show the handset's files as the folder MOUNTPOINT until\n"
              "it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted:\n"
              "any program reads and writes files there, but the handset\n"
-             "cannot delete or rename them (--read-only: no writing)"),
+             "cannot delete or rename them (--read-only: no writing).\n"
+             "The list is read after each file sent to confirm it\n"
+             "arrived whole (--no-confirm: not read)"),
              &mountHandset},
         }};
     return table;

@@ -1178,11 +1178,15 @@ ModemManager。--probe を付けると各 tty に端末の
         <source>show the handset&apos;s files as the folder MOUNTPOINT until
 it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted:
 any program reads and writes files there, but the handset
-cannot delete or rename them (--read-only: no writing)</source>
+cannot delete or rename them (--read-only: no writing).
+The list is read after each file sent to confirm it
+arrived whole (--no-confirm: not read)</source>
         <translation>MOUNTPOINT フォルダとして端末のファイルを見せます。アンマウント
 (fusermount3 -u MOUNTPOINT) か中断まで続きます。どのプログラムも
 そこでファイルを読み書きできますが、端末はファイルの削除や名前の
-変更ができません (--read-only: 書き込みなし)</translation>
+変更ができません (--read-only: 書き込みなし)。
+ファイルを送るたびに一覧を読み、完全に届いたことを
+確かめます (--no-confirm: 読まない)</translation>
     </message>
     <message>
         <source>%1 does not exist: the kernel&apos;s FUSE module is not loaded (modprobe fuse)</source>

@@ -28,6 +28,8 @@ TEST(AirhUsage, WrongCommandLinesExitWithStatusTwoAndAHint) {
         {"detect", "extra"},
         {"list", "--probe"},
         {"detect", "--probe=yes"},
+        {"mount", "--no-confirm"},
+        {"list", "--no-confirm"},
         {"--device"},
         {"--password-stdin=yes", "list"},
         {"--frobnicate", "list"},
@@ -47,7 +49,8 @@ TEST(AirhUsage, HelpAndVersion) {
     EXPECT_EQ(help.exitStatus, 0);
     for (const char* line : {"list [--json]", "get NAME... [--to DIR]", "put FILE... [--replace]",
                              "bookmarks export [--format plist|json|html] [-o FILE]",
-                             "bookmarks import FILE", "detect [--probe]", "--device PATH",
+                             "bookmarks import FILE", "detect [--probe]",
+                             "mount MOUNTPOINT [--read-only] [--no-confirm]", "--device PATH",
                              "--password-stdin",
                              "--silence-limit SEC", "(default 30)"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
