@@ -21,6 +21,8 @@ constexpr int kFlagsField = 9;
 constexpr int kExitCodeField = 52;
 // An exit code as wait() reports it: the low seven bits are the signal that ended the process.
 constexpr int kSignalBits = 0x7f;
+// What the kernel appends to the path of a descriptor whose name was removed.
+const std::string kDeletedMark = " (deleted)";
 
 std::string procPath(pid_t thread, const std::string& rest) {
     return "/proc/" + std::to_string(thread) + "/" + rest;
@@ -66,6 +68,12 @@ std::vector<std::string> namesOpenForWriting(pid_t thread, const std::string& fo
         if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) continue;
         std::string path(target, static_cast<std::size_t>(length));
         if (path.compare(0, prefix.size(), prefix) != 0) continue;
+        // The kernel marks the path of a file whose name it no longer trusts as deleted; FUSE
+        // does so when it looks a name up again while the file is being made. The name is still
+        // the one the program opened.
+        if (path.size() > prefix.size() + kDeletedMark.size() &&
+            path.compare(path.size() - kDeletedMark.size(), kDeletedMark.size(), kDeletedMark) == 0)
+            path.resize(path.size() - kDeletedMark.size());
         // The open flags, in octal, from the descriptor's fdinfo.
         std::ifstream info(procPath(thread, "fdinfo/" + number));
         const std::string field = "flags:";

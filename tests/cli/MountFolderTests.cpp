@@ -883,11 +883,13 @@ TEST(MountCallingProcess, TellsWhichFilesOfTheFolderAProgramHasOpenForWriting) {
         {inside + "/both.txt", O_RDWR | O_CREAT},
         {inside + "/sub/deeper.txt", O_WRONLY | O_CREAT},
         {inside + "-beside.txt", O_WRONLY | O_CREAT},  // shares the folder's name as a prefix
+        {inside + "/removed.txt", O_WRONLY | O_CREAT},  // shown as "... (deleted)"
     };
     pid_t child = ::fork();
     if (child == 0) {
         for (const Opened& file : files)
             if (::open(file.path.c_str(), file.flags, 0600) < 0) _exit(1);
+        if (::unlink(files[5].path.c_str()) != 0) _exit(1);
         char byte = 'r';
         if (::write(ready[1], &byte, 1) != 1) _exit(1);
         while (true) ::pause();
@@ -897,7 +899,8 @@ TEST(MountCallingProcess, TellsWhichFilesOfTheFolderAProgramHasOpenForWriting) {
     ASSERT_EQ(::poll(&opened, 1, 20000), 1);
     std::vector<std::string> names = namesOpenForWriting(child, inside);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"both.txt", "sub/deeper.txt", "written.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"both.txt", "removed.txt", "sub/deeper.txt",
+                                               "written.txt"}));
     EXPECT_EQ(dyingOfSignal(child), std::nullopt);  // alive
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
