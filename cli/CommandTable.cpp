@@ -6,7 +6,7 @@
 #include "AirHPhone.h"
 #include "BookmarkCommands.h"
 #include "CliText.h"
-#include "CommandLine.h"
+#include "Invocation.h"
 #include "DetectCommand.h"
 #include "FileCommands.h"
 #include "MountCommand.h"

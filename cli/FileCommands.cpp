@@ -119,53 +119,41 @@ void getFiles(CommandContext& context) {
     }
 }
 
-void putFiles(CommandContext& context) {
-    const Invocation& invocation = context.invocation();
-    // Everything that can be known locally is checked before the handset is touched, so that
-    // a bad argument never leaves half of the files sent.
-    FileTypeTable types = FileTypeTable::load(FileTypeTable::defaultPath());
-    std::vector<std::int64_t> sizes;
-    std::vector<std::string> names;
-    for (const std::string& path : invocation.operands) {
-        try {
-            sizes.push_back(UploadSource::open(path, types).size());
-        } catch (const AirHPhoneException& refused) {
-            throw CliFailure(kExitFailure, translate("airh", "%1: %2 Nothing was sent.")
-                                               .arg(path, failureText(refused)));
-        }
-        names.push_back(uploadName(path));
-    }
+namespace {
 
-    if (!invocation.replace) {
-        std::vector<AirHFile> files = readDirectory(context);
-        std::vector<std::string> clashes;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            std::optional<std::size_t> held = fileReplacedByUpload(files, invocation.operands[i]);
-            if (!held) continue;
-            // A name that shares its bytes with another is shown as the handset lists it too.
-            std::string clash = printableText(names[i]);
-            const std::optional<std::string>& listed = files[*held].fileName();
-            if (listed && *listed != names[i]) {
-                clash = translate("airh", "%1 (listed as %2)").arg(clash, printableText(*listed));
-            }
-            if (std::find(clashes.begin(), clashes.end(), clash) == clashes.end()) {
-                clashes.push_back(clash);
-            }
+// Refuses, naming them, the uploads that would replace a file the handset already holds.
+void refuseReplacing(CommandContext& context, const std::vector<std::string>& names) {
+    const std::vector<std::string>& paths = context.invocation().operands;
+    std::vector<AirHFile> files = readDirectory(context);
+    std::vector<std::string> clashes;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::optional<std::size_t> held = fileReplacedByUpload(files, paths[i]);
+        if (!held) continue;
+        // A name that shares its bytes with another is shown as the handset lists it too.
+        std::string clash = printableText(names[i]);
+        const std::optional<std::string>& listed = files[*held].fileName();
+        if (listed && *listed != names[i]) {
+            clash = translate("airh", "%1 (listed as %2)").arg(clash, printableText(*listed));
         }
-        if (!clashes.empty()) {
-            std::string list;
-            for (const std::string& clash : clashes) list += (list.empty() ? "" : ", ") + clash;
-            throw CliFailure(kExitFailure,
-                             translate("airh", "The AIR-EDGE PHONE already has a file named %1. "
-                                               "Nothing was sent; use --replace to replace it.")
-                                 .arg(list));
+        if (std::find(clashes.begin(), clashes.end(), clash) == clashes.end()) {
+            clashes.push_back(clash);
         }
     }
+    if (clashes.empty()) return;
+    std::string list;
+    for (const std::string& clash : clashes) list += (list.empty() ? "" : ", ") + clash;
+    throw CliFailure(kExitFailure, translate("airh", "The AIR-EDGE PHONE already has a file named "
+                                                     "%1. Nothing was sent; use --replace to "
+                                                     "replace it.")
+                                       .arg(list));
+}
 
-    // A Ctrl-C never leaves the handset inside a request: the first one of several files stops
-    // after the file under way, the next one (the first of one file) ends the file under way with
-    // zero bytes; only a third abandons the line.
-    InterruptCleanup onInterrupt({}, invocation.operands.size() > 1, true);
+// Sends the files and returns those whose bytes all left. A Ctrl-C never leaves the handset
+// inside a request: the first one of several files stops after the file under way, the next one
+// (the first of one file) ends the file under way with zero bytes; only a third abandons the line.
+std::vector<AirHFile> sendFiles(CommandContext& context, const std::vector<std::int64_t>& sizes) {
+    const std::vector<std::string>& paths = context.invocation().operands;
+    InterruptCleanup onInterrupt({}, paths.size() > 1, true);
     std::optional<std::size_t> stoppedBefore;
     std::vector<AirHFile> sent;
     std::optional<AirHFile> incomplete;
@@ -178,7 +166,7 @@ void putFiles(CommandContext& context) {
             };
             bool done = false;
             try {
-                done = phone.writeFileFrom(invocation.operands, password, tracker);
+                done = phone.writeFileFrom(paths, password, tracker);
             } catch (...) {
                 keepOutcome();
                 throw;
@@ -200,10 +188,13 @@ void putFiles(CommandContext& context) {
     if (stoppedBefore) {
         throw CliFailure(kExitStopped,
                          translate("airh", "Stopped after %1 of %2 files; the others were not sent.")
-                             .arg(*stoppedBefore, invocation.operands.size()));
+                             .arg(*stoppedBefore, paths.size()));
     }
-    if (invocation.noConfirm) return;
-    // The handset acknowledges no upload: only its listing tells that each file arrived whole.
+    return sent;
+}
+
+// The handset acknowledges no upload: only its listing tells that each file arrived whole.
+void confirmStored(CommandContext& context, const std::vector<AirHFile>& sent) {
     std::vector<AirHFile> listing;
     try {
         listing = readDirectory(context);
@@ -214,12 +205,34 @@ void putFiles(CommandContext& context) {
                                                "list could not be read to confirm them."));
     }
     std::vector<AirHFile> notWhole = filesNotStoredWhole(listing, sent);
-    if (!notWhole.empty()) {
-        std::string names;
-        for (const AirHFile& file : notWhole)
-            names += (names.empty() ? "" : ", ") + printableText(file.fileName().value_or(""));
-        throw CliFailure(kExitFailure, libraryText(msg::kNotStoredWhole) + " (" + names + ")");
+    if (notWhole.empty()) return;
+    std::string names;
+    for (const AirHFile& file : notWhole)
+        names += (names.empty() ? "" : ", ") + printableText(file.fileName().value_or(""));
+    throw CliFailure(kExitFailure, libraryText(msg::kNotStoredWhole) + " (" + names + ")");
+}
+
+}  // namespace
+
+void putFiles(CommandContext& context) {
+    const Invocation& invocation = context.invocation();
+    // Everything that can be known locally is checked before the handset is touched, so that
+    // a bad argument never leaves half of the files sent.
+    FileTypeTable types = FileTypeTable::load(FileTypeTable::defaultPath());
+    std::vector<std::int64_t> sizes;
+    std::vector<std::string> names;
+    for (const std::string& path : invocation.operands) {
+        try {
+            sizes.push_back(UploadSource::open(path, types).size());
+        } catch (const AirHPhoneException& refused) {
+            throw CliFailure(kExitFailure, translate("airh", "%1: %2 Nothing was sent.")
+                                               .arg(path, failureText(refused)));
+        }
+        names.push_back(uploadName(path));
     }
+    if (!invocation.replace) refuseReplacing(context, names);
+    std::vector<AirHFile> sent = sendFiles(context, sizes);
+    if (!invocation.noConfirm) confirmStored(context, sent);
 }
 
 }  // namespace airh::cli
