@@ -28,7 +28,7 @@ struct Invocation {
     bool json = false;                             // list --json
     std::optional<std::string> destinationFolder;  // get --to
     bool replace = false;                          // put --replace
-    bool noConfirm = false;                        // put --no-confirm: no listing after the upload
+    bool noConfirm = false;                        // put, mount --no-confirm: no listing after an upload
     std::optional<BookmarkFormat> format;          // bookmarks export --format
     std::optional<std::string> outputPath;         // bookmarks export -o; else standard output
     bool probe = false;                            // detect --probe

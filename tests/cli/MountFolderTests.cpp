@@ -101,6 +101,7 @@ protected:
         line = std::make_unique<HandsetLine>([this](const HandsetLine::Transaction& transaction) {
             AirHPhone phone;
             handset.configure(phone);
+            if (!devicePath.empty()) phone.setDevicePath(devicePath);
             if (!transaction(phone, kPassword)) throw CliFailure(kExitPassword, kPasswordRefused);
         });
         HandsetFolder::Settings settings;
@@ -217,6 +218,7 @@ protected:
     std::condition_variable logChanged;
     std::vector<std::string> logged;
     std::atomic<bool> unmounting{false};
+    std::string devicePath;  // when set, where the phone looks for the handset
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -691,7 +693,7 @@ TEST_F(MountFolder, WithoutConfirmingAnUploadIsLoggedAsSentOnly) {
 TEST_F(MountFolder, OpeningForWritingFailsAtOnceWhenTheHandsetIsGone) {
     handset.putFile("memo.txt", "kept");
     start();
-    hangUpAfter(1);
+    devicePath = (links.path() / "unplugged").string();  // no device there
     Handle handle = 0;
     struct Case {
         const char* what;

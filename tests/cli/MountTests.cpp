@@ -144,9 +144,11 @@ protected:
     }
 
     // airh mount on a terminal, as a person starts it; returns once it says it has mounted.
-    void mount(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--device", handset.devicePath(), "--password-stdin",
-                                         "mount", mountPoint.string()};
+    // device: where the mount finds the handset, by default the emulator's own device.
+    void mount(std::vector<std::string> extra = {}, std::string device = {}) {
+        if (device.empty()) device = handset.devicePath();
+        std::vector<std::string> args = {"--device", device, "--password-stdin", "mount",
+                                         mountPoint.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         program = std::make_unique<TerminalRun>(args, options());
         program->type(std::string(kHandsetPassword) + "\n");
@@ -383,7 +385,11 @@ TEST_F(AirhMount, AWedgedHandsetFailsTheCallAfterTheSilenceLimitAndTheMountGoesO
 TEST_F(AirhMount, EveryWayOfWritingAFileFailsWhenTheHandsetIsGoneAndWorksWhenItIsBack) {
     handset.putFile("memo.txt", "old memo");
     std::string empty = handset.makeLocalFile("zero.txt", "").string();
-    mount();
+    // Unplugged, the handset's device is gone (rather than hung up, whose pseudo-terminal number
+    // another program may be given meanwhile).
+    fs::path plug = work.path() / "plug";
+    fs::create_symlink(handset.devicePath(), plug);
+    mount({}, plug.string());
     // The shell looks at no close of a redirection, touch and cp at theirs: all of them see a
     // handset that is not there when they open the file.
     std::vector<std::pair<std::string, std::string>> ways = {
@@ -392,7 +398,7 @@ TEST_F(AirhMount, EveryWayOfWritingAFileFailsWhenTheHandsetIsGoneAndWorksWhenItI
         {": > " + inMount("memo.txt"), ""},
         {"echo hello > " + inMount("new2.txt"), "hello\n"},
     };
-    hangUpAfter(1);
+    fs::remove(plug);
     for (const auto& [command, contents] : ways) {
         SCOPED_TRACE(command);
         RunResult failed = run({"bash", "-c", command});
@@ -402,7 +408,7 @@ TEST_F(AirhMount, EveryWayOfWritingAFileFailsWhenTheHandsetIsGoneAndWorksWhenItI
     EXPECT_EQ(EmulatorFixture::readFile(inStorage("memo.txt")), "old memo");
     EXPECT_EQ(entriesOf(handset.storage()), std::vector<std::string>{"memo.txt"});
 
-    handset.replug();
+    fs::create_symlink(handset.devicePath(), plug);
     for (const auto& [command, contents] : ways) {
         SCOPED_TRACE(command);
         RunResult done = run({"bash", "-c", command});
