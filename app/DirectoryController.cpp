@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSortFilterProxyModel>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -69,7 +68,11 @@ DirectoryController::DirectoryController(QWidget* window, FileListView* fileList
             &DirectoryController::checkArrivalSoon);
 }
 
-DirectoryController::~DirectoryController() = default;
+DirectoryController::~DirectoryController() {
+    // The run ends: no copy will fill the placeholders still waiting (a drop whose password sheet
+    // is up, or whose drag has not ended).
+    removeCreatedPaths(std::vector<std::string>(createdPaths_.begin(), createdPaths_.end()));
+}
 
 bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::WindowUnblocked) checkArrivalSoon();
@@ -210,14 +213,16 @@ void DirectoryController::forgetDrop() {
     destinationFiles_.clear();
 }
 
-void DirectoryController::readFiles() {
+void DirectoryController::readFiles() { (void)copyOut(repeatCopyOut()); }
+
+std::function<void()> DirectoryController::repeatCopyOut() {
     // The password sheet's confirmation copies the same files into the same places, whatever the
     // lists hold by then.
-    (void)copyOut([this, sources = sourceFiles_, destinations = destinationFiles_] {
+    return [this, sources = sourceFiles_, destinations = destinationFiles_] {
         sourceFiles_ = sources;
         destinationFiles_ = destinations;
         readFiles();
-    });
+    };
 }
 
 bool DirectoryController::copyOut(std::function<void()> repeat) {
@@ -240,6 +245,14 @@ bool DirectoryController::copyOut(std::function<void()> repeat) {
         [this] { keepCompletedCopies(); },
         std::move(repeat),
         true,  // stoppable between files
+        // The password sheet was cancelled: nothing will fill the placeholders.
+        [this, destinations = destinationFiles_] {
+            removeCreatedPaths(destinations);
+            if (destinationFiles_ == destinations) {
+                sourceFiles_.clear();
+                destinationFiles_.clear();
+            }
+        },
     });
 }
 
@@ -296,10 +309,14 @@ bool DirectoryController::dropOnFolder(const QString& folder) {
     const QString local = droppedFolder(folder);
     if (local.isEmpty()) return false;
     if (namesOfPromisedFilesDroppedAtDestination(local).isEmpty()) return false;
-    // Some targets call after the drag has ended; the copy then comes once the target has its
-    // answer.
-    if (!dragUnderWay_) QTimer::singleShot(0, this, &DirectoryController::draggedImageEnded);
-    return true;
+    // The target takes the answer for the files being there, so the copy runs before it, while
+    // the drag may still be under way.
+    if (copyOut(repeatCopyOut())) return true;
+    // Failed (the placeholders are gone), or waiting for the password sheet, whose confirmation
+    // fills the placeholders: the drag's end does not copy again. The records stay, so that the
+    // drag takes no second folder.
+    destinationFiles_.clear();
+    return false;
 }
 
 std::vector<std::string> DirectoryController::namesForHoveringTarget(

@@ -86,10 +86,11 @@ public:
     bool tableViewWriteRows(const QList<int>& rows);
     QStringList namesOfPromisedFilesDroppedAtDestination(const QString& folder);
     void draggedImageEnded();
-    // A target that names the folder itself (a local path or a file URL): names and placeholders
-    // there, and the copy once the drag is over (from the event loop when it is over already).
-    // One folder per drag; false when the drag already has its destination or nothing could be
-    // made.
+    // A target that names the folder itself (a local path or a file URL) and then waits for the
+    // answer: names and placeholders there, and the copy at once. True only when the files are
+    // complete there (the first ones, when the copy was stopped). False when the drag already has
+    // its destination, nothing could be made, the copy failed, or the password sheet was opened:
+    // its confirmation fills the placeholders, its cancellation removes them.
     bool dropOnFolder(const QString& folder);
     // A target that asks for the files while the drag merely hovers over it is shown them named,
     // with empty placeholders, in a folder that makeFolder makes (empty when it could not). The
@@ -151,6 +152,8 @@ protected:
 private:
     // readFiles, telling whether the copy was done; repeat is what a confirmed password sheet runs.
     bool copyOut(std::function<void()> repeat);
+    // The copy of the records and paths the lists hold now, as a confirmed password sheet runs it.
+    std::function<void()> repeatCopyOut();
     // Deletes those of paths that this program made; any other path is left alone.
     void removeCreatedPaths(const std::vector<std::string>& paths);
     // After a copy out that ended: removes the placeholders still in destinationFiles_ (those not

@@ -41,7 +41,9 @@ bool TransactionRunner::run(const Transaction& transaction) {
                 done = transaction.operation(phone, password->toUtf8().toStdString(),
                                              progressController_);
         }
-        if (!done) passwordController_.inputPasswordForWindow(window_, this, transaction.repeat);
+        if (!done)
+            passwordController_.inputPasswordForWindow(window_, this, transaction.repeat,
+                                                       transaction.abandoned);
         if (transaction.finish) transaction.finish(done);
     } catch (...) {
         done = false;

@@ -38,6 +38,8 @@ public:
         std::function<void()> repeat;
         // A copy of files that the progress sheet offers to stop between files.
         bool stoppableBetweenFiles = false;
+        // When the password sheet opened for this exchange ends without repeating it (Cancel).
+        std::function<void()> abandoned = nullptr;
     };
 
     // configurePhone sets each new phone object up (device, file types, silence limit).

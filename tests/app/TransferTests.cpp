@@ -15,6 +15,7 @@
 
 #include "AirHPhoneException.h"
 #include "AppTestSupport.h"
+#include "BookmarksWindow.h"
 #include "DirectSave.h"
 #include "FileListModel.h"
 #include "PromisedFilesMimeData.h"
@@ -262,36 +263,85 @@ TEST_F(TransferTest, AFailedCopyOutKeepsCompletedFilesAndRemovesOnlyWhatItMade) 
     EXPECT_TRUE(directory().createdPaths().empty());
 }
 
-TEST_F(TransferTest, ACancelledPasswordSheetLeavesTheEmptyPlaceholdersAndConfirmingCopies) {
-    EmulatorFixture handset;
-    handset.putFile("a.txt", "alpha");
-    handset.putFile("b.txt", "beta");
-    keychainHolds("1234");
-    makeWindow(handset.devicePath());
-    listAndSelect(handset.emulator(), {"a.txt", "b.txt"});
-    keychain.items.clear();  // the keychain no longer holds it: the copy must ask
-    const fs::path folder = scratch.path() / "out";
-    fs::create_directories(folder);
-    handset.emulator().clearReceivedFrames();
+TEST_F(TransferTest, PlaceholdersThatNoCopyWillFillAreRemoved) {
+    // A drop's placeholders wait while the password sheet is up; they go once nothing can fill
+    // them any more.
+    enum class Target { Promised, Folder };
+    enum class End { Cancel, SheetTakenOver, WindowClosed };
+    struct Case {
+        const char* name;
+        Target target;
+        End end;
+    };
+    const Case cases[] = {
+        {"promised drop, cancelled", Target::Promised, End::Cancel},
+        {"folder target, cancelled", Target::Folder, End::Cancel},
+        {"promised drop, the sheet taken over by the bookmarks window", Target::Promised,
+         End::SheetTakenOver},
+        {"folder target, the window closed with the sheet up", Target::Folder, End::WindowClosed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorFixture handset;
+        handset.putFile("a.txt", "alpha");
+        handset.putFile("b.txt", "beta");
+        keychainHolds("1234");
+        makeWindow(handset.devicePath());
+        listAndSelect(handset.emulator(), {"a.txt", "b.txt"});
+        keychain.items.clear();  // the keychain no longer holds it: the copy must ask
+        const TempDir target;
+        const fs::path folder = target.path();
+        handset.emulator().clearReceivedFrames();
 
-    dragOnto("a.txt", folder);
-    ASSERT_TRUE(passwordSheetIsUp());
-    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
-    QTest::mouseClick(passwords().passwordSheet()->findChild<QPushButton*>("cancelButton"),
-                      Qt::LeftButton);
-    deliverQueued();
-    EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
-    EXPECT_EQ(fs::file_size(folder / "a.txt"), 0u);
-    EXPECT_EQ(fs::file_size(folder / "b.txt"), 0u);
-    EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
+        ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+        if (c.target == Target::Folder) {
+            // The target is not told of files that are not there.
+            EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(folder.string())));
+            directory().draggedImageEnded();
+        } else {
+            directory().namesOfPromisedFilesDroppedAtDestination(
+                QString::fromStdString(folder.string()));
+            directory().draggedImageEnded();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return passwordSheetIsUp(); }, kGuiDeadlineMs));
+        EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
 
-    // The next drag's sheet, confirmed, copies into that drag's own placeholders.
-    dragOnto("a.txt", folder);
-    answerPasswordSheet("1234", false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::file_size(folder / "b-1.txt") == 4; },
-                                kGuiDeadlineMs));
-    EXPECT_EQ(EmulatorFixture::readFile(folder / "a-1.txt"), "alpha");
-    EXPECT_EQ(EmulatorFixture::readFile(folder / "b-1.txt"), "beta");
+        switch (c.end) {
+        case End::Cancel:
+            QTest::mouseClick(passwords().passwordSheet()->findChild<QPushButton*>("cancelButton"),
+                              Qt::LeftButton);
+            break;
+        case End::SheetTakenOver:
+            // The bookmarks window is not blocked by the main window's sheet; its reading asks
+            // for the password on the same sheet, and the copy's request is gone.
+            window->bookmarksAction()->trigger();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return passwordSheetIsUp() &&
+                           passwords().passwordSheet()->parentWidget() ==
+                               static_cast<QWidget*>(window->bookmarksWindow());
+                },
+                kGuiDeadlineMs));
+            break;
+        case End::WindowClosed:
+            window.reset();
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::is_empty(folder); }, kGuiDeadlineMs));
+        EXPECT_EQ(framesOf(handset.emulator(), wire::kCommandTransfer), 0u);
+        if (!window) continue;
+        EXPECT_TRUE(directory().createdPaths().empty());
+        EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
+        if (c.end != End::Cancel) continue;
+
+        // The next drag's sheet, confirmed, copies into that drag's own placeholders.
+        dragOnto("a.txt", folder);
+        answerPasswordSheet("1234", false);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return EmulatorFixture::readFile(folder / "b.txt") == "beta"; }, kGuiDeadlineMs));
+        EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "alpha");
+        EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
+    }
 }
 
 TEST_F(TransferTest, AfterAMissingOrRefusedPasswordTheDragsCopyGoesIntoItsOwnPlaceholders) {
@@ -322,7 +372,8 @@ TEST_F(TransferTest, AfterAMissingOrRefusedPasswordTheDragsCopyGoesIntoItsOwnPla
         ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
         if (c.folderTarget) {
             directory().draggedImageEnded();
-            ASSERT_TRUE(directory().dropOnFolder(QString::fromStdString(folder.string())));
+            // Not there yet: the target is told so.
+            EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(folder.string())));
         } else {
             directory().namesOfPromisedFilesDroppedAtDestination(
                 QString::fromStdString(folder.string()));
@@ -1196,17 +1247,61 @@ TEST_F(FolderTargetTest, ATargetNamingItsFolderGetsTheFilesOnceEvenWhenItCallsAf
     fs::create_directories(second);
 
     // The drag has ended (nothing dropped yet) when the target calls with its folder, as a file
-    // URL; a second call in the same drag, or a folder that is not one, makes nothing.
+    // URL; a second call in the same drag, or a folder that is not one, makes nothing. The
+    // target's answer comes once the file is complete there.
     ASSERT_TRUE(directory().tableViewWriteRows({0}));
     directory().draggedImageEnded();
     EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString((scratch.path() / "none").string())));
     EXPECT_TRUE(directory().dropOnFolder(
         QUrl::fromLocalFile(QString::fromStdString(first.string())).toString()));
+    EXPECT_EQ(EmulatorFixture::readFile(first / "a.txt"), "alpha");
     EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(second.string())));
-    EXPECT_EQ(fs::file_size(first / "a.txt"), 0u);  // the placeholder, before the copy
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return EmulatorFixture::readFile(first / "a.txt") == "alpha"; }, kGuiDeadlineMs));
     EXPECT_TRUE(fs::is_empty(second));
+}
+
+TEST_F(FolderTargetTest, ADirectSaveTargetIsToldOfSuccessOnlyWithTheFilesComplete) {
+    // What the direct-save request and the extract call answer: the files are there, or a
+    // failure, never a promise.
+    struct Case {
+        const char* name;
+        std::function<void(emu::HandsetEmulator&)> fault;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"copied", [](emu::HandsetEmulator&) {}, true},
+        {"the line broke in the copy",
+         [](emu::HandsetEmulator& handset) {
+             emu::Faults faults;
+             faults.hangUpAfterBytesSent = handset.bytesSent() + 100;
+             handset.setFaults(faults);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorFixture handset;
+        handset.putFile("a.txt", std::string(5000, 'a'));
+        keychainHolds("1234");
+        makeWindow(handset.devicePath());
+        directory().updateDirectory();
+        ASSERT_TRUE(waitForLogout(handset.emulator()));
+        window->tableView()->selectRow(0);
+        const TempDir target;
+        c.fault(handset.emulator());
+
+        ASSERT_TRUE(directory().tableViewWriteRows({0}));
+        const bool delivered =
+            dragOut().deliverToFolder(nullptr, QString::fromStdString(target.path().string()));
+        EXPECT_EQ(delivered, c.delivered);
+        if (c.delivered) {
+            EXPECT_EQ(EmulatorFixture::readFile(target.path() / "a.txt"), std::string(5000, 'a'));
+        } else {
+            EXPECT_TRUE(fs::is_empty(target.path()));
+            EXPECT_NE(waitForAlert("failureAlert"), nullptr);
+        }
+        directory().draggedImageEnded();
+        deliverQueued();
+    }
 }
 
 }  // namespace
