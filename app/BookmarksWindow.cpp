@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QUndoStack>
+#include <algorithm>
 #include <memory>
 
 #include "AirHPhone.h"
@@ -274,7 +275,9 @@ std::vector<BookmarkListModel::Id> BookmarksWindow::selectedIds() const {
 }
 
 std::int32_t BookmarksWindow::selectedFolder() const {
-    return model_->folderAt(treeView_->currentIndex()).value_or(0);
+    // Nothing is added outside the handset's folders.
+    const std::int32_t folder = model_->folderAt(treeView_->currentIndex()).value_or(0);
+    return airh::isHandsetFolder(folder) ? folder : 0;
 }
 
 void BookmarksWindow::updateActions() {
@@ -347,35 +350,50 @@ void BookmarksWindow::readFromHandset() {
 }
 
 void BookmarksWindow::showHandsetList(const std::vector<AirHBookmark>& bookmarks) {
-    std::vector<AirHBookmark> shown;
-    for (const AirHBookmark& bookmark : bookmarks)
-        if (airh::isHandsetFolder(bookmark.folder()))
-            shown.push_back(bookmark);
-    model_->setBookmarks(shown);
+    // All of them, those outside the handset's folders too: a write would erase them, so the user
+    // sees them and can keep them by moving them into a folder.
+    model_->setBookmarks(bookmarks);
     // What the handset holds is the starting point of the changes.
     undoStack_->clear();
-    const int outside = int(bookmarks.size() - shown.size());
+    const auto outside = std::count_if(bookmarks.begin(), bookmarks.end(), [](const AirHBookmark& b) {
+        return !airh::isHandsetFolder(b.folder());
+    });
     if (outside > 0)
-        statusBar()->showMessage(
-            tr("Bookmarks of the AIR-EDGE PHONE outside its folders 0 to 19, not shown: %1.")
-                .arg(outside));
+        statusBar()->showMessage(tr("Bookmarks outside the folders 0 to 19: %1. Writing can't keep "
+                                    "them; move them into one of the folders 0 to 19 to keep them.")
+                                     .arg(outside));
     updateActions();
 }
 
 void BookmarksWindow::writeBookmarks() {
-    const std::vector<AirHBookmark> bookmarks = model_->bookmarks();
-    if (const QStringList faults = faultLines(bookmarks); !faults.isEmpty()) {
+    // Those outside the handset's folders cannot be written; the rest must be writable as they
+    // stand.
+    std::vector<AirHBookmark> written;
+    QStringList outside;
+    for (const AirHBookmark& bookmark : model_->bookmarks()) {
+        if (airh::isHandsetFolder(bookmark.folder()))
+            written.push_back(bookmark);
+        else
+            outside << describe(bookmark);
+    }
+    if (const QStringList faults = faultLines(written); !faults.isEmpty()) {
         Alerts::showFailure(this, tr(kWriteBookmarksFailure),
                             tr("Fix these bookmarks first:") + namedLines(faults));
         return;
     }
-    Alerts::askToReplaceBookmarks(this, int(bookmarks.size()), this, [this](bool replace) {
-        if (replace) writeToHandset();
-    });
+    auto write = [this, written](bool replace) {
+        if (replace) writeToHandset(written);
+    };
+    if (!outside.isEmpty()) {
+        // One question, which says what the write would erase.
+        Alerts::askToWriteWithoutOutsideBookmarks(this, int(written.size()), outside, this, write);
+        return;
+    }
+    Alerts::askToReplaceBookmarks(this, int(written.size()), this, write);
 }
 
-void BookmarksWindow::writeToHandset() {
-    auto bookmarks = std::make_shared<std::vector<AirHBookmark>>(model_->bookmarks());
+void BookmarksWindow::writeToHandset(const std::vector<AirHBookmark>& written) {
+    auto bookmarks = std::make_shared<std::vector<AirHBookmark>>(written);
     const bool done = transactionRunner_->run({
         tr(kWriteBookmarksFailure),
         [bookmarks](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
@@ -383,7 +401,7 @@ void BookmarksWindow::writeToHandset() {
         },
         {},
         {},
-        [this] { writeToHandset(); },  // no second question
+        [this, written] { writeToHandset(written); },  // no second question
     });
     if (!done) return;
     // The handset holds the list now, whether or not the reading back works.
@@ -481,7 +499,8 @@ void BookmarksWindow::importFile(const QString& path) {
         Alerts::showFailure(this, failure, Alerts::failureReason(error));
         return;
     }
-    // The window has the handset's folders only: a bookmark outside them has nowhere to go.
+    // A file's bookmark outside the handset's folders could never be written: the file is
+    // refused, naming them.
     QStringList outside;
     for (const AirHBookmark& bookmark : imported.bookmarks)
         if (!airh::isHandsetFolder(bookmark.folder()))

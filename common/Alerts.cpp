@@ -93,11 +93,13 @@ void Alerts::showDriverMissing(QWidget* window, const QString& driverName, QObje
 void Alerts::ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
                  const QString& message, const QString& informativeText,
                  const QString& acceptText, QObject* receiver,
-                 std::function<void(bool accepted)> answered) {
+                 std::function<void(bool accepted)> answered, bool acceptIsDefault,
+                 const QString& details) {
     QMessageBox* alert = makeAlert(window, objectName, icon, message, informativeText);
+    if (!details.isEmpty()) alert->setDetailedText(details);
     QPushButton* accept = alert->addButton(acceptText, QMessageBox::AcceptRole);
     QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    alert->setDefaultButton(accept);
+    alert->setDefaultButton(acceptIsDefault ? accept : cancel);
     alert->setEscapeButton(cancel);
     alert->setWindowModality(Qt::WindowModal);
     QObject::connect(alert, &QDialog::finished, receiver,
@@ -147,4 +149,24 @@ void Alerts::askToDiscardChanges(QWidget* window, QObject* receiver,
         tr("The changes haven't been written to the AIR-EDGE PHONE. If you discard them, they "
            "will be lost."),
         tr("Discard"), receiver, std::move(answered));
+}
+
+void Alerts::askToWriteWithoutOutsideBookmarks(QWidget* window, int written,
+                                               const QStringList& outside, QObject* receiver,
+                                               std::function<void(bool write)> answered) {
+    // The first ones named in the text, all of them in the details.
+    constexpr int kNamed = 10;
+    QStringList named = outside.mid(0, kNamed);
+    if (outside.size() > kNamed) named << tr("and %1 more").arg(outside.size() - kNamed);
+    ask(window, "outsideFoldersAlert", QMessageBox::Warning,
+        tr("Write the bookmarks without those outside the folders 0 to 19?"),
+        tr("The AIR-EDGE PHONE takes bookmarks into its folders 0 to 19 only. Writing replaces "
+           "all its bookmarks with the %1 of this window in those folders, so these %2 would be "
+           "erased from it:")
+                .arg(written)
+                .arg(outside.size()) +
+            QStringLiteral("\n") + named.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+            tr("To keep them, cancel and move them into one of the folders 0 to 19."),
+        tr("Write Without Them"), receiver, std::move(answered), false,
+        outside.size() > kNamed ? outside.join(QLatin1Char('\n')) : QString());
 }

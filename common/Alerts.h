@@ -56,6 +56,13 @@ public:
     // lost. answered gets whether "Discard" was chosen, once the alert has gone.
     static void askToDiscardChanges(QWidget* window, QObject* receiver,
                                     std::function<void(bool discard)> answered);
+    // Window-modal, warning, "Write Without Them" then "Cancel", Cancel the default: writing
+    // replaces the handset's bookmarks with the written ones of this window, and the bookmarks
+    // outside its folders 0 to 19 (described in outside, one an item) would be erased from it.
+    // answered gets whether "Write Without Them" was chosen, once the alert has gone.
+    static void askToWriteWithoutOutsideBookmarks(QWidget* window, int written,
+                                                  const QStringList& outside, QObject* receiver,
+                                                  std::function<void(bool write)> answered);
 
 private:
     // A window-modal question with an accepting and a cancelling button; Escape and closing count
@@ -63,5 +70,6 @@ private:
     static void ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
                     const QString& message, const QString& informativeText,
                     const QString& acceptText, QObject* receiver,
-                    std::function<void(bool accepted)> answered);
+                    std::function<void(bool accepted)> answered, bool acceptIsDefault = true,
+                    const QString& details = {});
 };

@@ -158,6 +158,26 @@
         <source>Discard</source>
         <translation>破棄</translation>
     </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>ほか%1件</translation>
+    </message>
+    <message>
+        <source>Write the bookmarks without those outside the folders 0 to 19?</source>
+        <translation>フォルダ0〜19の外にあるブックマークを除いて書き込みますか？</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE takes bookmarks into its folders 0 to 19 only. Writing replaces all its bookmarks with the %1 of this window in those folders, so these %2 would be erased from it:</source>
+        <translation>AIR-EDGE PHONEに書き込めるのはフォルダ0〜19のブックマークだけです。書き込むとAIR-EDGE PHONEのブックマークはすべて、このウインドウのそれらのフォルダにある%1件に置き換えられるため、次の%2件はAIR-EDGE PHONEから消えます:</translation>
+    </message>
+    <message>
+        <source>To keep them, cancel and move them into one of the folders 0 to 19.</source>
+        <translation>残すには、キャンセルしてフォルダ0〜19のいずれかに移動してください。</translation>
+    </message>
+    <message>
+        <source>Write Without Them</source>
+        <translation>除いて書き込む</translation>
+    </message>
 </context>
 <context>
     <name>AppOptions</name>
@@ -222,6 +242,10 @@
     <message>
         <source>Number</source>
         <translation>番号</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE holds these bookmarks outside its folders 0 to 19. Writing can&apos;t keep them there: move them into one of the folders 0 to 19 to keep them.</source>
+        <translation>AIR-EDGE PHONEはこれらのブックマークをフォルダ0〜19の外に持っています。書き込むとそこには残せません。残すには、フォルダ0〜19のいずれかに移動してください。</translation>
     </message>
 </context>
 <context>
@@ -355,10 +379,6 @@
         <translation>この一覧には%1件あります。</translation>
     </message>
     <message>
-        <source>Bookmarks of the AIR-EDGE PHONE outside its folders 0 to 19, not shown: %1.</source>
-        <translation>フォルダ0〜19の外にあるため表示していないAIR-EDGE PHONEのブックマーク: %1件。</translation>
-    </message>
-    <message>
         <source>Fix these bookmarks first:</source>
         <translation>先に次のブックマークを直してください:</translation>
     </message>
@@ -441,6 +461,10 @@
     <message>
         <source>The file name must end in .html, .htm, .json or .plist.</source>
         <translation>ファイル名の末尾は .html、.htm、.json、.plist のいずれかでなければなりません。</translation>
+    </message>
+    <message>
+        <source>Bookmarks outside the folders 0 to 19: %1. Writing can&apos;t keep them; move them into one of the folders 0 to 19 to keep them.</source>
+        <translation>フォルダ0〜19の外にあるブックマーク: %1件。書き込むと残せないため、残すにはフォルダ0〜19のいずれかに移動してください。</translation>
     </message>
 </context>
 <context>
