@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "AirHPhone.h"
+#include "AirHPhoneException.h"
 #include "Alerts.h"
 #include "BookmarkChange.h"
 #include "BookmarkDialog.h"
@@ -392,9 +393,40 @@ void BookmarksWindow::writeBookmarks() {
     Alerts::askToReplaceBookmarks(this, int(written.size()), this, write);
 }
 
+namespace {
+
+// Whether a failed write may have changed the handset's list. Only the failures that come before
+// the write's first request leave it as it was for sure: the list refused before the line is
+// opened, the line not opened, or the handset not at its top screen. Any other may have come
+// after the handset had begun to take the new list.
+bool writeMayHaveBegun(const std::exception_ptr& failure) {
+    using Kind = AirHPhoneException::Kind;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AirHPhoneException& phoneFailure) {
+        switch (phoneFailure.kind()) {
+        case Kind::NotConnected:
+        case Kind::CannotOpenPort:
+        case Kind::CannotSetOptions:
+        case Kind::NotTopScreen:
+        case Kind::TooManyBookmarks:
+        case Kind::URLTooLong:
+        case Kind::BookmarkNumberOutOfRange:
+        case Kind::BookmarkTooLong:
+            return false;
+        default:
+            return true;
+        }
+    } catch (...) {
+        return true;
+    }
+}
+
+}  // namespace
+
 void BookmarksWindow::writeToHandset(const std::vector<AirHBookmark>& written) {
     auto bookmarks = std::make_shared<std::vector<AirHBookmark>>(written);
-    const bool done = transactionRunner_->run({
+    TransactionRunner::Transaction transaction{
         tr(kWriteBookmarksFailure),
         [bookmarks](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
             return phone.writeBookmarks(*bookmarks, password, progress);
@@ -402,8 +434,15 @@ void BookmarksWindow::writeToHandset(const std::vector<AirHBookmark>& written) {
         {},
         {},
         [this, written] { writeToHandset(written); },  // no second question
-    });
-    if (!done) return;
+    };
+    // The alert says what the handset holds now, and offers to read it.
+    transaction.showFailure = [this](const std::exception_ptr& failure, const QString& details) {
+        Alerts::showBookmarkWriteFailure(this, tr(kWriteBookmarksFailure),
+                                         Alerts::failureReason(failure), details,
+                                         writeMayHaveBegun(failure), this,
+                                         [this] { readBookmarks(); });
+    };
+    if (!transactionRunner_->run(transaction)) return;
     // The handset holds the list now, whether or not the reading back works.
     undoStack_->setClean();
     readFromHandset();

@@ -170,3 +170,28 @@ void Alerts::askToWriteWithoutOutsideBookmarks(QWidget* window, int written,
         tr("Write Without Them"), receiver, std::move(answered), false,
         outside.size() > kNamed ? outside.join(QLatin1Char('\n')) : QString());
 }
+
+void Alerts::showBookmarkWriteFailure(QWidget* window, const QString& message,
+                                      const QString& reason, const QString& details,
+                                      bool started, QObject* receiver,
+                                      std::function<void()> readAgain) {
+    const QString holds =
+        started ? tr("The writing had begun: the AIR-EDGE PHONE may now hold only some of the "
+                     "bookmarks, or none. Read its list again to see what it holds.")
+                : tr("Nothing was written: the AIR-EDGE PHONE still holds the bookmarks it had "
+                     "before.");
+    QMessageBox* alert = makeAlert(window, "failureAlert", QMessageBox::Critical, message,
+                                   reason + QStringLiteral("\n\n") + holds);
+    if (!details.isEmpty()) alert->setDetailedText(details);
+    QPushButton* read = alert->addButton(tr("Read Again"), QMessageBox::ActionRole);
+    QPushButton* ok = alert->addButton(tr("OK"), QMessageBox::AcceptRole);
+    // What the handset holds is worth seeing first when nobody knows it.
+    alert->setDefaultButton(started ? read : ok);
+    alert->setEscapeButton(ok);
+    QObject::connect(alert, &QDialog::finished, receiver,
+                     [alert, read, readAgain = std::move(readAgain)] {
+                         alert->close();
+                         if (alert->clickedButton() == read && readAgain) readAgain();
+                     });
+    alert->open();  // window-modal
+}

@@ -63,6 +63,13 @@ public:
     static void askToWriteWithoutOutsideBookmarks(QWidget* window, int written,
                                                   const QStringList& outside, QObject* receiver,
                                                   std::function<void(bool write)> answered);
+    // The failure alert of a bookmark write, saying what the handset holds now: its earlier list
+    // when the write failed before anything was sent (started false), else possibly only part of
+    // it. "Read Again" runs readAgain once the alert has gone; "OK" nothing.
+    static void showBookmarkWriteFailure(QWidget* window, const QString& message,
+                                         const QString& reason, const QString& details,
+                                         bool started, QObject* receiver,
+                                         std::function<void()> readAgain);
 
 private:
     // A window-modal question with an accepting and a cancelling button; Escape and closing count

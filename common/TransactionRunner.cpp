@@ -56,8 +56,12 @@ bool TransactionRunner::run(const Transaction& transaction) {
                 // nothing the user could act on.
             }
         }
-        Alerts::showFailure(window_, transaction.failureMessage, Alerts::failureReason(failure),
-                            Alerts::failureDetails(failure, devicePath));
+        const QString details = Alerts::failureDetails(failure, devicePath);
+        if (transaction.showFailure)
+            transaction.showFailure(failure, details);
+        else
+            Alerts::showFailure(window_, transaction.failureMessage,
+                                Alerts::failureReason(failure), details);
     }
     lineBusy_ = false;
     // A copy: a listener may make a runner, or drop one, in its turn.

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,10 @@ public:
         bool stoppableBetweenFiles = false;
         // When the password sheet opened for this exchange ends without repeating it (Cancel).
         std::function<void()> abandoned = nullptr;
+        // Shows the failure in place of the failure alert (after the clean-up), with the alert's
+        // details.
+        std::function<void(const std::exception_ptr& failure, const QString& details)>
+            showFailure = nullptr;
     };
 
     // configurePhone sets each new phone object up (device, file types, silence limit).

@@ -178,6 +178,18 @@
         <source>Write Without Them</source>
         <translation>除いて書き込む</translation>
     </message>
+    <message>
+        <source>The writing had begun: the AIR-EDGE PHONE may now hold only some of the bookmarks, or none. Read its list again to see what it holds.</source>
+        <translation>書き込みは始まっていました。AIR-EDGE PHONEには今、ブックマークの一部しかないか、1件もない可能性があります。何があるかは、一覧を読み直して確かめてください。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the AIR-EDGE PHONE still holds the bookmarks it had before.</source>
+        <translation>何も書き込まれていません。AIR-EDGE PHONEには以前のブックマークがそのまま残っています。</translation>
+    </message>
+    <message>
+        <source>Read Again</source>
+        <translation>読み直す</translation>
+    </message>
 </context>
 <context>
     <name>AppOptions</name>

@@ -544,6 +544,75 @@ TEST_F(BookmarksWindowTest, BookmarksOutsideTheHandsetsFoldersAreShownAndAWriteA
     EXPECT_EQ(asBookmarks(handset.emulator().bookmarks()), model().bookmarks());
 }
 
+TEST_F(BookmarksWindowTest, AFailedWriteSaysWhatTheHandsetHoldsAndOffersToReadItAgain) {
+    struct Case {
+        const char* name;
+        emu::Faults faults;
+        bool begun;
+    };
+    emu::Faults notAtTopScreen;
+    notAtTopScreen.topScreenFailures = 1000;
+    emu::Faults refusedBookmark;
+    refusedBookmark.bookmarkReplyCode = '9';
+    const Case cases[] = {
+        {"failed before anything was sent", notAtTopScreen, false},
+        {"failed after the handset took the first bookmark's request", refusedBookmark, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        keychainHolds("1234");
+        BookmarksWindow* bookmarks = openBookmarks();
+        ASSERT_NE(bookmarks, nullptr);
+        select({idOf("News")});
+        bookmarks->deleteAction()->trigger();
+        handset.emulator().setFaults(c.faults);
+
+        bookmarks->writeAction()->trigger();
+        QMessageBox* question = waitForAlert("replaceBookmarksAlert");
+        ASSERT_NE(question, nullptr);
+        buttonWithText(question, "Replace")->click();
+        QMessageBox* alert = waitForAlert("failureAlert");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->parentWidget(), bookmarks);
+        EXPECT_EQ(alert->text(), "Couldn't put the bookmarks into the AIR-EDGE PHONE.");
+        const QString holds = alert->informativeText().section("\n\n", 1);
+        ASSERT_NE(alert->defaultButton(), nullptr);
+        QAbstractButton* readAgain = buttonWithText(alert, "Read Again");
+        ASSERT_NE(readAgain, nullptr);
+        if (c.begun) {
+            EXPECT_EQ(holds, "The writing had begun: the AIR-EDGE PHONE may now hold only some of "
+                             "the bookmarks, or none. Read its list again to see what it holds.");
+            EXPECT_EQ(alert->defaultButton()->text(), "Read Again");
+            EXPECT_NE(asBookmarks(handset.emulator().bookmarks()), asBookmarks(kHandsetBookmarks));
+        } else {
+            EXPECT_EQ(holds, "Nothing was written: the AIR-EDGE PHONE still holds the bookmarks it "
+                             "had before.");
+            EXPECT_EQ(alert->defaultButton()->text(), "OK");
+            EXPECT_EQ(handset.emulator().bookmarks(), kHandsetBookmarks);
+        }
+        // The window keeps its unsent list.
+        EXPECT_TRUE(bookmarks->hasUnsentChanges());
+        EXPECT_EQ(model().count(), 3);
+
+        // Read again (which would discard the changes: asked first) shows what the handset holds.
+        handset.emulator().setFaults({});
+        const std::vector<StoredBookmark> held = handset.emulator().bookmarks();
+        readAgain->click();
+        QMessageBox* discard = waitForAlert("discardAlert");
+        ASSERT_NE(discard, nullptr);
+        buttonWithText(discard, "Discard")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !bookmarks->hasUnsentChanges(); }, kGuiDeadlineMs));
+        ASSERT_TRUE(waitForLogout(handset.emulator()));
+        deliverQueued();
+        std::vector<AirHBookmark> expected = asBookmarks(held);
+        std::stable_sort(expected.begin(), expected.end(), [](const AirHBookmark& a, const AirHBookmark& b) {
+            return a.folder() != b.folder() ? a.folder() < b.folder() : a.number() < b.number();
+        });
+        EXPECT_EQ(model().bookmarks(), expected);
+    }
+}
+
 TEST_F(BookmarksWindowTest, ClosingWithUnsentChangesAsksWhetherToDiscardThem) {
     keychainHolds("1234");
     BookmarksWindow* bookmarks = openBookmarks();
