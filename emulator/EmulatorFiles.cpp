@@ -230,6 +230,16 @@ void HandsetEmulator::State::answerDownload(std::string_view payload, const Faul
     }
 }
 
+namespace {
+
+// Records up to recordLimit bytes of a request's payload in its frame.
+void keepRecorded(Frame& frame, const std::uint8_t* data, std::size_t n, std::size_t recordLimit) {
+    std::size_t room = recordLimit > frame.payload.size() ? recordLimit - frame.payload.size() : 0;
+    frame.payload.insert(frame.payload.end(), data, data + std::min(n, room));
+}
+
+}  // namespace
+
 void HandsetEmulator::State::receiveUpload(Frame& frame, std::uint64_t payloadLength) {
     std::size_t recordLimit;
     fs::path storage;
@@ -239,56 +249,27 @@ void HandsetEmulator::State::receiveUpload(Frame& frame, std::uint64_t payloadLe
         storage = options.storage;
     }
     std::uint64_t left = payloadLength;
-    auto keep = [&](const std::uint8_t* data, std::size_t n) {
-        std::size_t room = recordLimit > frame.payload.size() ? recordLimit - frame.payload.size() : 0;
-        frame.payload.insert(frame.payload.end(), data, data + std::min(n, room));
-    };
     // name TAB type TAB, read byte by byte so no data byte is taken early.
     auto readField = [&](std::string& field) {
         while (left > 0 && field.size() <= kMaxFieldBytes) {
             std::uint8_t byte = readByte();
             --left;
-            keep(&byte, 1);
+            keepRecorded(frame, &byte, 1, recordLimit);
             if (byte == kFieldSeparator) return true;
             field.push_back(static_cast<char>(byte));
         }
         return false;
     };
-    std::uint8_t block[kBlockSize];
-    auto discardRest = [&] {
-        while (left > 0) {
-            std::size_t n = readSome(block, static_cast<std::size_t>(
-                                                std::min<std::uint64_t>(left, sizeof block)));
-            keep(block, n);
-            left -= n;
-        }
-    };
 
     std::string wireName;
     std::string wireType;
-    if (!readField(wireName) || !readField(wireType)) {
-        discardRest();
+    std::optional<std::string> name;
+    if (!readField(wireName) || !readField(wireType))
         note("an upload without its name and type fields was dropped");
-        return;
-    }
-    auto decoded = ShiftJISCodec::decode(wireName);
-    if (!decoded) {
-        discardRest();
-        note("an upload whose name is not Shift_JIS was dropped");
-        return;
-    }
-    std::string onDisk = diskNameOf(wireName, *decoded);
-    std::string name = plainFileName(onDisk);
-    if (name != onDisk) note("an upload name was made plain: " + name);
-    // Raw bytes that would read as UTF-8 would be listed under other bytes.
-    if (onDisk != *decoded && wireNameOf(name) != name) {
-        discardRest();
-        note("an upload whose name cannot be kept as its bytes was dropped");
-        return;
-    }
-    if (storage.empty()) {
-        discardRest();
-        note("an upload was dropped: there is no storage folder");
+    else
+        name = storedUploadName(wireName, storage);
+    if (!name) {
+        receiveUploadData(frame, left, recordLimit, -1, "");
         return;
     }
 
@@ -297,25 +278,10 @@ void HandsetEmulator::State::receiveUpload(Frame& frame, std::uint64_t payloadLe
     // writing through it.
     std::string temporary = (storage / (std::string(kUploadTemporaryPrefix) + "XXXXXX")).string();
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd == -1) note("cannot store " + name + ": " + std::strerror(errno));
+    if (fd == -1) note("cannot store " + *name + ": " + std::strerror(errno));
     bool writeFailed = false;
     try {
-        while (left > 0) {
-            std::size_t n = readSome(block, static_cast<std::size_t>(
-                                                std::min<std::uint64_t>(left, sizeof block)));
-            keep(block, n);
-            left -= n;
-            for (std::size_t done = 0; fd != -1 && !writeFailed && done < n;) {
-                ssize_t w = ::write(fd, block + done, n - done);
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) {
-                    writeFailed = true;
-                    note("cannot store " + name + ": " + std::strerror(errno));
-                    break;
-                }
-                done += static_cast<std::size_t>(w);
-            }
-        }
+        writeFailed = !receiveUploadData(frame, left, recordLimit, fd, *name);
     } catch (...) {
         if (fd != -1) {
             ::close(fd);
@@ -327,10 +293,10 @@ void HandsetEmulator::State::receiveUpload(Frame& frame, std::uint64_t payloadLe
     ::fchmod(fd, 0644);
     if (::close(fd) != 0 && !writeFailed) {
         writeFailed = true;
-        note("cannot store " + name + ": " + std::strerror(errno));
+        note("cannot store " + *name + ": " + std::strerror(errno));
     }
-    if (writeFailed || ::rename(temporary.c_str(), (storage / name).c_str()) != 0) {
-        if (!writeFailed) note("cannot store " + name + ": " + std::strerror(errno));
+    if (writeFailed || ::rename(temporary.c_str(), (storage / *name).c_str()) != 0) {
+        if (!writeFailed) note("cannot store " + *name + ": " + std::strerror(errno));
         ::unlink(temporary.c_str());
         return;
     }
@@ -339,9 +305,55 @@ void HandsetEmulator::State::receiveUpload(Frame& frame, std::uint64_t payloadLe
         std::lock_guard lock(mutex);
         log = options.log;
     }
-    if (log) log("stored " + name + " (" + std::to_string(payloadLength - wireName.size() -
-                                                          wireType.size() - 2) +
+    if (log) log("stored " + *name + " (" + std::to_string(payloadLength - wireName.size() -
+                                                           wireType.size() - 2) +
                  " bytes)");
+}
+
+std::optional<std::string> HandsetEmulator::State::storedUploadName(const std::string& wireName,
+                                                                    const fs::path& storage) {
+    auto decoded = ShiftJISCodec::decode(wireName);
+    if (!decoded) {
+        note("an upload whose name is not Shift_JIS was dropped");
+        return std::nullopt;
+    }
+    std::string onDisk = diskNameOf(wireName, *decoded);
+    std::string name = plainFileName(onDisk);
+    if (name != onDisk) note("an upload name was made plain: " + name);
+    // Raw bytes that would read as UTF-8 would be listed under other bytes.
+    if (onDisk != *decoded && wireNameOf(name) != name) {
+        note("an upload whose name cannot be kept as its bytes was dropped");
+        return std::nullopt;
+    }
+    if (storage.empty()) {
+        note("an upload was dropped: there is no storage folder");
+        return std::nullopt;
+    }
+    return name;
+}
+
+bool HandsetEmulator::State::receiveUploadData(Frame& frame, std::uint64_t left,
+                                               std::size_t recordLimit, int fd,
+                                               const std::string& name) {
+    std::uint8_t block[kBlockSize];
+    bool written = true;
+    while (left > 0) {
+        std::size_t n = readSome(block, static_cast<std::size_t>(
+                                            std::min<std::uint64_t>(left, sizeof block)));
+        keepRecorded(frame, block, n, recordLimit);
+        left -= n;
+        for (std::size_t done = 0; fd != -1 && written && done < n;) {
+            ssize_t w = ::write(fd, block + done, n - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                written = false;
+                note("cannot store " + name + ": " + std::strerror(errno));
+                break;
+            }
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    return written;
 }
 
 }  // namespace airh::emu

@@ -112,6 +112,14 @@ struct HandsetEmulator::State {
     // Serving.
     void serveLoop();
     void serveOneRequest();
+    // The next request's header, found after whatever precedes its magic pair.
+    Frame readRequestHeader();
+    // Reads the announced payload (keeping at most kMaxKeptPayload of it, and recording the
+    // first recordPayloadLimit bytes in frame) and returns what was kept.
+    std::string readRequestPayload(Frame& frame);
+    // The handset's reply to a request, if it sends one.
+    void answerRequest(std::uint16_t command, std::uint16_t subCommand, const std::string& payload,
+                       std::optional<std::vector<std::string>> counted, const Faults& faults);
     Faults currentFaults() const;
     void note(const std::string& problem);
     void record(Frame frame);
@@ -129,6 +137,14 @@ struct HandsetEmulator::State {
     std::vector<std::string> directoryEntries();
     void answerDownload(std::string_view payload, const Faults& faults);
     void receiveUpload(Frame& frame, std::uint64_t payloadLength);
+    // The storage folder's name for an upload named wireName; none (and a note) when it is
+    // dropped.
+    std::optional<std::string> storedUploadName(const std::string& wireName,
+                                                const std::filesystem::path& storage);
+    // Reads the upload's remaining `left` bytes, writing them to fd (none: -1, read and
+    // dropped); false when a write failed (noted with name), the rest being read all the same.
+    bool receiveUploadData(Frame& frame, std::uint64_t left, std::size_t recordLimit, int fd,
+                           const std::string& name);
     void answerBookmarkCount(const Faults& faults);
     void startBookmarkEntries(const Faults& faults);
     void answerBookmarkPlain(std::uint16_t subCommand, const Faults& faults);

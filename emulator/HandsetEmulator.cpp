@@ -391,54 +391,17 @@ void HandsetEmulator::State::serveLoop() {
 }
 
 void HandsetEmulator::State::serveOneRequest() {
-    // Find the magic pair of a request; everything before it is dropped.
-    std::uint8_t header[kHeaderSize];
-    while (true) {
-        if (readByte() != kMagic) continue;
-        std::uint8_t direction = readByte();
-        while (direction == kMagic) direction = readByte();
-        if (direction == kDirectionToHandset) break;
-    }
-    header[kMagicOffset] = kMagic;
-    header[kDirectionOffset] = kDirectionToHandset;
-    readExact(header + 2, kHeaderSize - 2);
-
-    Frame frame;
-    frame.header.assign(header, header + kHeaderSize);
-    std::uint32_t lengthField = readLittleEndian32(header + kLengthOffset);
-    std::uint64_t payloadLength = lengthField >= kLengthFieldOverhead
-                                      ? lengthField - kLengthFieldOverhead
-                                      : 0;
-    frame.payloadLength = payloadLength;
-    std::uint16_t command = commandOf(header);
-    std::uint16_t subCommand = subCommandOf(header);
-    std::size_t recordLimit;
-    {
-        std::lock_guard lock(mutex);
-        recordLimit = options.recordPayloadLimit;
-    }
-
+    Frame frame = readRequestHeader();
+    const std::uint16_t command = commandOf(frame.header.data());
+    const std::uint16_t subCommand = subCommandOf(frame.header.data());
     if (command == kCommandTransfer && (subCommand == kSubFileRead || subCommand == kSubFileWrite))
         holdFileRequest();
 
     std::string payload;
-    if (command == kCommandTransfer && subCommand == kSubFileWrite) {
-        receiveUpload(frame, payloadLength);
-    } else {
-        std::uint8_t chunk[kBlockSize];
-        std::uint64_t left = payloadLength;
-        while (left > 0) {
-            std::size_t n = readSome(chunk, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                left, sizeof chunk)));
-            left -= n;
-            if (payload.size() < kMaxKeptPayload)
-                payload.append(reinterpret_cast<char*>(chunk),
-                               std::min(n, kMaxKeptPayload - payload.size()));
-        }
-        frame.payload.assign(payload.begin(),
-                             payload.begin() + static_cast<std::ptrdiff_t>(
-                                                   std::min(payload.size(), recordLimit)));
-    }
+    if (command == kCommandTransfer && subCommand == kSubFileWrite)
+        receiveUpload(frame, frame.payloadLength);
+    else
+        payload = readRequestPayload(frame);
 
     Faults faults;
     bool answer;
@@ -454,8 +417,57 @@ void HandsetEmulator::State::serveOneRequest() {
     record(std::move(frame));
     // The count's entries serve only the entry request right after it.
     std::optional<std::vector<std::string>> counted = std::exchange(countedEntries, std::nullopt);
-    if (!answer) return;
+    if (answer) answerRequest(command, subCommand, payload, std::move(counted), faults);
+}
 
+Frame HandsetEmulator::State::readRequestHeader() {
+    // Find the magic pair of a request; everything before it is dropped.
+    std::uint8_t header[kHeaderSize];
+    while (true) {
+        if (readByte() != kMagic) continue;
+        std::uint8_t direction = readByte();
+        while (direction == kMagic) direction = readByte();
+        if (direction == kDirectionToHandset) break;
+    }
+    header[kMagicOffset] = kMagic;
+    header[kDirectionOffset] = kDirectionToHandset;
+    readExact(header + 2, kHeaderSize - 2);
+
+    Frame frame;
+    frame.header.assign(header, header + kHeaderSize);
+    std::uint32_t lengthField = readLittleEndian32(header + kLengthOffset);
+    frame.payloadLength = lengthField >= kLengthFieldOverhead ? lengthField - kLengthFieldOverhead
+                                                              : 0;
+    return frame;
+}
+
+std::string HandsetEmulator::State::readRequestPayload(Frame& frame) {
+    std::size_t recordLimit;
+    {
+        std::lock_guard lock(mutex);
+        recordLimit = options.recordPayloadLimit;
+    }
+    std::string payload;
+    std::uint8_t chunk[kBlockSize];
+    std::uint64_t left = frame.payloadLength;
+    while (left > 0) {
+        std::size_t n = readSome(chunk, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                            left, sizeof chunk)));
+        left -= n;
+        if (payload.size() < kMaxKeptPayload)
+            payload.append(reinterpret_cast<char*>(chunk),
+                           std::min(n, kMaxKeptPayload - payload.size()));
+    }
+    frame.payload.assign(payload.begin(),
+                         payload.begin() +
+                             static_cast<std::ptrdiff_t>(std::min(payload.size(), recordLimit)));
+    return payload;
+}
+
+void HandsetEmulator::State::answerRequest(std::uint16_t command, std::uint16_t subCommand,
+                                           const std::string& payload,
+                                           std::optional<std::vector<std::string>> counted,
+                                           const Faults& faults) {
     if (command == kCommandTopScreen && subCommand == kSubTopScreen) {
         answerTopScreen(faults);
     } else if (command == kCommandPassword && subCommand == kSubPassword) {

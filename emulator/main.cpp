@@ -70,9 +70,8 @@ std::uint16_t parseHex16(const std::string& option, const std::string& text) {
     return static_cast<std::uint16_t>(value);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The options of the command line; none when --help was given (and answered).
+std::optional<airh::emu::Options> parseArguments(int argc, char** argv) {
     airh::emu::Options options;
     options.fileTypeTablePath = airh::FileTypeTable::defaultPath();
     for (int i = 1; i < argc; ++i) {
@@ -84,7 +83,7 @@ int main(int argc, char** argv) {
         auto& faults = options.faults;
         if (arg == "--help" || arg == "-h") {
             printUsage(std::cout);
-            return 0;
+            return std::nullopt;
         } else if (arg == "--storage") {
             options.storage = value();
         } else if (arg == "--password") {
@@ -131,6 +130,11 @@ int main(int argc, char** argv) {
             usageError("unknown option '" + arg + "'");
         }
     }
+    return options;
+}
+
+// Serves the handset until SIGINT or SIGTERM; the program's exit status.
+int serveUntilStopped(airh::emu::Options options) {
     if (!options.storage.empty() && !std::filesystem::is_directory(options.storage)) {
         std::cerr << kProgram << ": the storage folder " << options.storage
                   << " does not exist\n";
@@ -166,4 +170,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<airh::emu::Options> options = parseArguments(argc, argv);
+    return options ? serveUntilStopped(std::move(*options)) : 0;
 }
