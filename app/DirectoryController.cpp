@@ -21,11 +21,13 @@
 #include <utility>
 
 #include "AirHPhone.h"
+#include "AirHPhoneException.h"
 #include "Alerts.h"
 #include "FileListModel.h"
 #include "FileListView.h"
 #include "HandsetNames.h"
 #include "HandsetWatcher.h"
+#include "LibraryText.h"
 #include "LocalNames.h"
 #include "LocalPaths.h"
 #include "LocalizeTransformer.h"
@@ -183,8 +185,12 @@ void DirectoryController::updateDirectory() {
             // Done, it has read a handset plugged in while it ran, too.
             if (done) arrivalPending_ = false;
             setContent(std::move(*directory));
+            // The copy in that this reading follows is done only if the list shows it.
+            if (done) checkUpload();
         },
-        {},  // after a failure the list keeps what it showed
+        // After a failure the list keeps what it showed, and a copy in it followed stays
+        // unconfirmed: its alert says why.
+        [this] { uploadCheck_.reset(); },
         [this] { updateDirectory(); },
     });
 }
@@ -239,7 +245,8 @@ bool DirectoryController::copyOut(std::function<void()> repeat) {
             return done;
         },
         [this](bool done) {
-            if (done) reportStoppedCopy(sourceFiles_.size());
+            if (done)
+                reportStoppedCopy(progressController_.stoppedBeforeFile(), sourceFiles_.size());
         },
         // The file that failed goes too.
         [this] { keepCompletedCopies(); },
@@ -405,19 +412,69 @@ void DirectoryController::writeFilesSafety() {
 
 void DirectoryController::writeFiles() {
     emit handsetNotice(QString());
-    const bool done = transactionRunner_->run({
+    uploadCheck_.reset();
+    // What the library says it sent, and the file it left incomplete, also after a failure.
+    auto sent = std::make_shared<std::vector<AirHFile>>();
+    auto incomplete = std::make_shared<std::optional<AirHFile>>();
+    TransactionRunner::Transaction transaction{
         tr(kWriteFilesFailure),
-        [this](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
-            return phone.writeFileFrom(sourcePaths_, password, progress);
+        [this, sent, incomplete](AirHPhone& phone, const std::string& password,
+                                 ProgressProtocol& progress) {
+            auto keepRecord = [&] {
+                *sent = phone.sentFiles();
+                *incomplete = phone.incompleteFile();
+            };
+            try {
+                const bool done = phone.writeFileFrom(sourcePaths_, password, progress);
+                keepRecord();
+                return done;
+            } catch (...) {
+                keepRecord();
+                throw;
+            }
         },
-        [this](bool done) {
-            if (done) reportStoppedCopy(sourcePaths_.size());
-        },
+        {},
         {},
         [this] { writeFiles(); },  // no second question
         true,  // stoppable between files
-    });
-    if (done) updateDirectory();
+    };
+    transaction.showFailure = [this, incomplete](const std::exception_ptr& failure,
+                                                 const QString& details) {
+        QString reason = Alerts::failureReason(failure);
+        // The handset keeps what it was sent of that file under its name.
+        if (*incomplete)
+            reason += QLatin1Char('\n') +
+                      tr("Incomplete in the AIR-EDGE PHONE: \u201c%1\u201d")
+                          .arg(QString::fromStdString((*incomplete)->fileName().value_or("")));
+        Alerts::showFailure(window_, tr(kWriteFilesFailure), reason, details);
+    };
+    if (!transactionRunner_->run(transaction)) return;
+    // The handset acknowledges no upload: the copy is done once the list, read now, shows every
+    // file sent whole.
+    uploadCheck_ = UploadCheck{*sent, progressController_.stoppedBeforeFile(), sourcePaths_.size()};
+    updateDirectory();
+}
+
+QString DirectoryController::describeSent(const AirHFile& file) {
+    return tr("\u201c%1\u201d (%2 bytes sent)")
+        .arg(QString::fromStdString(file.fileName().value_or(std::string())))
+        .arg(file.fileSize());
+}
+
+void DirectoryController::checkUpload() {
+    const std::optional<UploadCheck> check = std::exchange(uploadCheck_, std::nullopt);
+    if (!check) return;
+    const std::vector<AirHFile> notWhole = airh::filesNotStoredWhole(content(), check->sent);
+    if (notWhole.empty()) {
+        reportStoppedCopy(check->stoppedBeforeFile, check->fileCount);
+        return;
+    }
+    QStringList names;
+    for (const AirHFile& file : notWhole) names << describeSent(file);
+    Alerts::showFailure(
+        window_, tr(kWriteFilesFailure),
+        localizedLibraryText(AirHPhoneException::message(AirHPhoneException::Kind::NotStoredWhole)) +
+            QLatin1Char('\n') + tr("Not in its list whole: %1").arg(names.join(QStringLiteral(", "))));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -474,8 +531,8 @@ bool DirectoryController::acceptDrop(const QMimeData* data, const QObject* sourc
 // ---------------------------------------------------------------------------------------------
 // A copy stopped between files
 
-void DirectoryController::reportStoppedCopy(std::size_t fileCount) {
-    const std::optional<std::size_t> completed = progressController_.stoppedBeforeFile();
+void DirectoryController::reportStoppedCopy(std::optional<std::size_t> completed,
+                                            std::size_t fileCount) {
     if (!completed) return;
     emit handsetNotice(tr("Copy stopped: %1 of %2 files copied.")
                            .arg(qulonglong(*completed))

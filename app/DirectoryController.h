@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -165,8 +166,14 @@ private:
     void setDropHighlighted(bool highlighted);
     bool isOwnDrag(const QMimeData* data, const QObject* source) const;
     void configurePhone(AirHPhone& phone) const;
-    // After a copy that was stopped between files: how far it came, in the status bar.
-    void reportStoppedCopy(std::size_t fileCount);
+    // After a copy that was stopped between files (completed files of fileCount): how far it
+    // came, in the status bar.
+    void reportStoppedCopy(std::optional<std::size_t> completed, std::size_t fileCount);
+    // After the reading that follows a copy in: the alert naming the files the list does not
+    // show whole, else how far a stopped copy came.
+    void checkUpload();
+    // A sent file for an alert: its name and the size sent.
+    static QString describeSent(const AirHFile& file);
     // The list of a handset plugged in, read now if the window is idle and the handset still
     // there; else later, when the window may have become idle (checkArrivalSoon).
     bool isIdle() const;
@@ -188,6 +195,14 @@ private:
     std::vector<std::string> destinationFiles_;
     // Copy in.
     std::vector<std::string> sourcePaths_;
+    // A copy in waiting for the list that confirms it: what was sent, and how far a stopped copy
+    // came.
+    struct UploadCheck {
+        std::vector<AirHFile> sent;
+        std::optional<std::size_t> stoppedBeforeFile;
+        std::size_t fileCount;
+    };
+    std::optional<UploadCheck> uploadCheck_;
     std::set<std::string> createdPaths_;
     // The paths shown to a hovering target, while they stand.
     std::vector<std::string> tentativePaths_;

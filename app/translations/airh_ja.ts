@@ -525,6 +525,18 @@
         <source>The window can&apos;t follow the AIR-EDGE PHONE being plugged in (%1). Use Refresh.</source>
         <translation>AIR-EDGE PHONE の接続を検知できません（%1）。「更新」を使ってください。</translation>
     </message>
+    <message>
+        <source>Incomplete in the AIR-EDGE PHONE: “%1”</source>
+        <translation>AIR-EDGE PHONEで不完全なファイル: 「%1」</translation>
+    </message>
+    <message>
+        <source>“%1” (%2 bytes sent)</source>
+        <translation>「%1」（送信 %2 バイト）</translation>
+    </message>
+    <message>
+        <source>Not in its list whole: %1</source>
+        <translation>一覧に完全な形でないファイル: %1</translation>
+    </message>
 </context>
 <context>
     <name>DragOut</name>

@@ -948,6 +948,59 @@ TEST_F(TransferTest, AfterARefusedPasswordTheCopyInRunsWithoutAskingAgain) {
               (std::vector<std::string>{"1234", "9999", "1234", "1234"}));
 }
 
+TEST_F(TransferTest, ACopyInIsDoneOnlyWhenTheListReadAfterItShowsEveryFileWhole) {
+    // The handset acknowledges no upload: the list read after the drop confirms it or names the
+    // file that did not arrive whole.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> dropped;  // relative path, contents
+        // A folder in the handset's storage where a file would go: the handset cannot store it.
+        std::string handsetFolder;
+        QString notWhole;           // the files the alert names; empty: no alert
+    };
+    const Case cases[] = {
+        {"every file arrived", {{"a.txt", "alpha"}, {"b.txt", "beta"}}, "", ""},
+        {"the handset could not store one",
+         {{"a.txt", "alpha"}, {"b.txt", "beta"}},
+         "b.txt",
+         "\u201cb.txt\u201d (4 bytes sent)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorFixture handset;
+        if (!c.handsetFolder.empty()) fs::create_directories(handset.storage() / c.handsetFolder);
+        keychainHolds("1234");
+        makeWindow(handset.devicePath());
+        directory().updateDirectory();
+        ASSERT_TRUE(waitForLogout(handset.emulator()));
+        const TempDir local;
+        std::vector<fs::path> paths;
+        for (const auto& [path, contents] : c.dropped) {
+            writeLocal(local.path() / path, contents);
+            paths.push_back(local.path() / path);
+        }
+
+        ASSERT_TRUE(dropFiles(paths));
+        // Read after the copy, whatever it found.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return framesOf(handset.emulator(), wire::kCommandCount) == 2u; },
+            kGuiDeadlineMs));
+        ASSERT_TRUE(waitForLogout(handset.emulator()));
+        deliverQueued();
+        QMessageBox* alert = window->findChild<QMessageBox*>("failureAlert");
+        if (c.notWhole.isEmpty()) {
+            EXPECT_EQ(alert, nullptr);
+            continue;
+        }
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->text(), "Couldn't put the files into the AIR-EDGE PHONE.");
+        EXPECT_EQ(alert->informativeText(),
+                  QString(msg::kNotStoredWhole) + "\nNot in its list whole: " + c.notWhole);
+        EXPECT_TRUE(window->findChild<QLabel*>("handsetNotice")->text().isEmpty());
+    }
+}
+
 TEST_F(TransferTest, AFailedCopyInShowsItsAlertAndDoesNotReadTheListAgain) {
     EmulatorFixture handset;
     keychainHolds("1234");
@@ -984,7 +1037,10 @@ TEST_F(TransferTest, ACopyInToAHandsetThatStopsReadingEndsWithTheAlertAndTheShee
     QMessageBox* alert = waitForAlert("failureAlert");
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), "Couldn't put the files into the AIR-EDGE PHONE.");
-    EXPECT_EQ(alert->informativeText(), msg::kCannotWritePort);
+    // The handset took the request's header: it holds part of the file under its name.
+    EXPECT_EQ(alert->informativeText(),
+              QString(msg::kCannotWritePort) +
+                  "\nIncomplete in the AIR-EDGE PHONE: \u201cbig.bin\u201d");
     EXPECT_FALSE(window->progressController().isOpened());
     EXPECT_FALSE(window->progressController().progressSheet()->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), alert);
