@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSortFilterProxyModel>
@@ -68,6 +69,12 @@ DirectoryController::DirectoryController(QWidget* window, FileListView* fileList
     });
     connect(transactionRunner_, &TransactionRunner::lineFreed, this,
             &DirectoryController::checkArrivalSoon);
+    connect(transactionRunner_, &TransactionRunner::lineFreed, this,
+            &DirectoryController::lineFreedForQuit);
+    // The question before a quit names the file that stopping would leave incomplete.
+    connect(&progressController_, &ProgressController::fileBegun, this, [this] {
+        if (quitQuestion_ && uploading_) Alerts::setFileLeftIncomplete(quitQuestion_, fileUnderWay());
+    });
 }
 
 DirectoryController::~DirectoryController() {
@@ -127,6 +134,64 @@ void DirectoryController::applicationDidFinishLaunching() {
 }
 
 void DirectoryController::windowShouldClose() { emit applicationShouldTerminate(0); }
+
+void DirectoryController::quitWhenIdle() {
+    if (!TransactionRunner::lineBusy()) {
+        emit quitReady();
+        return;
+    }
+    if (quit_ == Quit::Asking && quitQuestion_) {
+        quitQuestion_->raise();
+        quitQuestion_->activateWindow();
+    }
+    if (quit_ != Quit::None) return;
+    if (!uploading_) {
+        // Nothing is cut off: the exchange ends as it would, a copy out after its current file.
+        quit_ = Quit::Waiting;
+        progressController_.requestStop();
+        return;
+    }
+    quit_ = Quit::Asking;
+    quitQuestion_ = Alerts::askToStopCopyAndQuit(
+        progressController_.progressSheet(), fileUnderWay(), this, [this](bool stop) {
+            if (quit_ != Quit::Asking) return;  // withdrawn: the copy ended first
+            if (!stop) {
+                quit_ = Quit::None;
+                return;
+            }
+            // The request under way is completed with zero bytes, which takes the line as long
+            // as the rest of the file would, and the handset logs out; the run then ends. The
+            // windows go now: nothing is to be asked any more, and the sheet would stand still
+            // meanwhile.
+            quit_ = Quit::Stopping;
+            progressController_.requestStopInsideFile();
+            if (QDialog* sheet = progressController_.progressSheet()) sheet->hide();
+            if (window_) window_->hide();
+        });
+}
+
+QString DirectoryController::fileUnderWay() const {
+    const std::size_t number = progressController_.currentFile();
+    if (number >= sourcePaths_.size()) return {};
+    return fromLocalPath(std::filesystem::path(sourcePaths_[number]).filename().string());
+}
+
+void DirectoryController::lineFreedForQuit() {
+    if (quit_ == Quit::None || quit_ == Quit::Ending) return;
+    if (quit_ == Quit::Asking) {
+        // The copy in ended before the question was answered: nothing is left to stop. Done, the
+        // quit goes ahead; failed, its alert stays and the window with it.
+        quit_ = Quit::None;
+        if (quitQuestion_) quitQuestion_->close();
+        if (!lastUploadDone_) return;
+    }
+    quit_ = Quit::Ending;
+    emit quitReady();
+    // Until then nothing more is begun (the reading after a copy in); should the quit not go
+    // through after all, the window works as before.
+    QMetaObject::invokeMethod(
+        this, [this] { if (quit_ == Quit::Ending) quit_ = Quit::None; }, Qt::QueuedConnection);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The list
@@ -424,12 +489,17 @@ void DirectoryController::writeFiles() {
                 *sent = phone.sentFiles();
                 *incomplete = phone.incompleteFile();
             };
+            uploading_ = true;
+            lastUploadDone_ = false;
             try {
                 const bool done = phone.writeFileFrom(sourcePaths_, password, progress);
                 keepRecord();
+                uploading_ = false;
+                lastUploadDone_ = done;
                 return done;
             } catch (...) {
                 keepRecord();
+                uploading_ = false;
                 throw;
             }
         },
@@ -440,6 +510,8 @@ void DirectoryController::writeFiles() {
     };
     transaction.showFailure = [this, incomplete](const std::exception_ptr& failure,
                                                  const QString& details) {
+        // Stopped for a quit: the question named the file left incomplete, and the run ends.
+        if (quit_ == Quit::Stopping) return;
         QString reason = Alerts::failureReason(failure);
         // The handset keeps what it was sent of that file under its name.
         if (*incomplete)
@@ -448,7 +520,7 @@ void DirectoryController::writeFiles() {
                           .arg(QString::fromStdString((*incomplete)->fileName().value_or("")));
         Alerts::showFailure(window_, tr(kWriteFilesFailure), reason, details);
     };
-    if (!transactionRunner_->run(transaction)) return;
+    if (!transactionRunner_->run(transaction) || quit_ == Quit::Ending) return;
     // The handset acknowledges no upload: the copy is done once the list, read now, shows every
     // file sent whole.
     uploadCheck_ = UploadCheck{*sent, progressController_.stoppedBeforeFile(), sourcePaths_.size()};

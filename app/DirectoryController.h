@@ -59,6 +59,13 @@ public:
     void applicationDidFinishLaunching();
     // Closing the window ends the run; there is nothing to ask.
     void windowShouldClose();
+    // A quit asked for while an exchange with the handset runs, which is never cut off in the
+    // middle of a request. A copy into the handset asks first whether to stop it inside the file
+    // under way (which the handset then holds incomplete) and quit, or to keep copying; a copy
+    // out of several files stops after the file under way; anything else is let end. quitReady
+    // comes once the line is free: not when the user keeps copying, nor when the copy in ended
+    // in a failure before the question was answered (its alert stays).
+    void quitWhenIdle();
 
     // The records shown, in the handset's order, as the list arranges them, and those selected.
     void setContent(std::vector<AirHFile> files);
@@ -145,6 +152,8 @@ signals:
     // A line for the window's status bar about the handset: that it was unplugged, or how many
     // files a stopped copy copied; empty when the last line no longer holds.
     void handsetNotice(const QString& notice);
+    // The quit asked for during an exchange may go ahead now (quitWhenIdle).
+    void quitReady();
 
 protected:
     // The drags offered to the list and dropped on it, and the window taking input again.
@@ -203,6 +212,17 @@ private:
         std::size_t fileCount;
     };
     std::optional<UploadCheck> uploadCheck_;
+    // While a copy in's operation runs, and whether the last one was done.
+    bool uploading_ = false;
+    bool lastUploadDone_ = false;
+    // A quit during an exchange: waited for, asked about (the copy in goes on meanwhile), the
+    // copy in being stopped for it, or going ahead now that the line is free.
+    enum class Quit { None, Waiting, Asking, Stopping, Ending };
+    Quit quit_ = Quit::None;
+    QPointer<QMessageBox> quitQuestion_;
+    // The local name of the file the copy in is sending.
+    QString fileUnderWay() const;
+    void lineFreedForQuit();
     std::set<std::string> createdPaths_;
     // The paths shown to a hovering target, while they stand.
     std::vector<std::string> tentativePaths_;

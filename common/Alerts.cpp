@@ -90,15 +90,16 @@ void Alerts::showDriverMissing(QWidget* window, const QString& driverName, QObje
     alert->show();
 }
 
-void Alerts::ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
-                 const QString& message, const QString& informativeText,
-                 const QString& acceptText, QObject* receiver,
-                 std::function<void(bool accepted)> answered, bool acceptIsDefault,
-                 const QString& details) {
+QMessageBox* Alerts::ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
+                         const QString& message, const QString& informativeText,
+                         const QString& acceptText, QObject* receiver,
+                         std::function<void(bool accepted)> answered, bool acceptIsDefault,
+                         const QString& details, const QString& rejectText) {
     QMessageBox* alert = makeAlert(window, objectName, icon, message, informativeText);
     if (!details.isEmpty()) alert->setDetailedText(details);
     QPushButton* accept = alert->addButton(acceptText, QMessageBox::AcceptRole);
-    QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = alert->addButton(rejectText.isEmpty() ? tr("Cancel") : rejectText,
+                                           QMessageBox::RejectRole);
     alert->setDefaultButton(acceptIsDefault ? accept : cancel);
     alert->setEscapeButton(cancel);
     alert->setWindowModality(Qt::WindowModal);
@@ -110,6 +111,7 @@ void Alerts::ask(QWidget* window, const char* objectName, QMessageBox::Icon icon
                          answered(alert->clickedButton() == accept);
                      });
     alert->open();
+    return alert;
 }
 
 void Alerts::askToReplace(QWidget* window, QObject* receiver,
@@ -194,4 +196,24 @@ void Alerts::showBookmarkWriteFailure(QWidget* window, const QString& message,
                          if (alert->clickedButton() == read && readAgain) readAgain();
                      });
     alert->open();  // window-modal
+}
+
+QMessageBox* Alerts::askToStopCopyAndQuit(QWidget* sheet, const QString& fileName,
+                                          QObject* receiver,
+                                          std::function<void(bool stop)> answered) {
+    QMessageBox* question =
+        ask(sheet, "stopCopyAlert", QMessageBox::Warning,
+            tr("A copy into the AIR-EDGE PHONE is under way. Do you want to stop it and quit?"),
+            QString(), tr("Stop and Quit"), receiver, std::move(answered), false, {},
+            tr("Keep Copying"));
+    setFileLeftIncomplete(question, fileName);
+    return question;
+}
+
+void Alerts::setFileLeftIncomplete(QMessageBox* question, const QString& fileName) {
+    question->setInformativeText(
+        tr("If you stop now, \u201c%1\u201d is left incomplete in the AIR-EDGE PHONE: the rest "
+           "of it is sent as zero bytes, so that the handset is ready for use again. The files "
+           "not begun yet are not copied.")
+            .arg(fileName));
 }

@@ -198,6 +198,22 @@
         <source>Read Again</source>
         <translation>読み直す</translation>
     </message>
+    <message>
+        <source>A copy into the AIR-EDGE PHONE is under way. Do you want to stop it and quit?</source>
+        <translation>AIR-EDGE PHONEへのコピーの途中です。中止して終了しますか？</translation>
+    </message>
+    <message>
+        <source>Stop and Quit</source>
+        <translation>中止して終了</translation>
+    </message>
+    <message>
+        <source>Keep Copying</source>
+        <translation>コピーを続ける</translation>
+    </message>
+    <message>
+        <source>If you stop now, “%1” is left incomplete in the AIR-EDGE PHONE: the rest of it is sent as zero bytes, so that the handset is ready for use again. The files not begun yet are not copied.</source>
+        <translation>今中止すると、AIR-EDGE PHONEの「%1」は不完全なまま残ります（残りの部分はゼロのバイトとして送られ、AIR-EDGE PHONEはまた使える状態になります）。まだ始まっていないファイルはコピーされません。</translation>
+    </message>
 </context>
 <context>
     <name>AppOptions</name>
@@ -908,6 +924,10 @@
     <message>
         <source>Stopping after the current file...</source>
         <translation>このファイルの後で中止します...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>中止しています...</translation>
     </message>
 </context>
 <context>
