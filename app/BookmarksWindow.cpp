@@ -359,10 +359,13 @@ void BookmarksWindow::showHandsetList(const std::vector<AirHBookmark>& bookmarks
     const auto outside = std::count_if(bookmarks.begin(), bookmarks.end(), [](const AirHBookmark& b) {
         return !airh::isHandsetFolder(b.folder());
     });
+    // Said while it holds, for each list read.
     if (outside > 0)
-        statusBar()->showMessage(tr("Bookmarks outside the folders 0 to 19: %1. Writing can't keep "
-                                    "them; move them into one of the folders 0 to 19 to keep them.")
-                                     .arg(outside));
+        statusBar()->showMessage(
+            tr("After Folder 19: %1 bookmarks outside the handset's folders. Move them to keep them.")
+                .arg(outside));
+    else
+        statusBar()->clearMessage();
     updateActions();
 }
 

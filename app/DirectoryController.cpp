@@ -546,7 +546,7 @@ void DirectoryController::checkUpload() {
     Alerts::showFailure(
         window_, tr(kWriteFilesFailure),
         localizedLibraryText(AirHPhoneException::message(AirHPhoneException::Kind::NotStoredWhole)) +
-            QLatin1Char('\n') + tr("Not in its list whole: %1").arg(names.join(QStringLiteral(", "))));
+            QLatin1Char('\n') + tr("Missing from its list, or listed with another size: %1").arg(names.join(QStringLiteral(", "))));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -499,8 +499,8 @@
         <translation>ファイル名の末尾は .html、.htm、.json、.plist のいずれかでなければなりません。</translation>
     </message>
     <message>
-        <source>Bookmarks outside the folders 0 to 19: %1. Writing can&apos;t keep them; move them into one of the folders 0 to 19 to keep them.</source>
-        <translation>フォルダ0〜19の外にあるブックマーク: %1件。書き込むと残せないため、残すにはフォルダ0〜19のいずれかに移動してください。</translation>
+        <source>After Folder 19: %1 bookmarks outside the handset&apos;s folders. Move them to keep them.</source>
+        <translation>フォルダ19の後: AIR-EDGE PHONEのフォルダの外にあるブックマーク %1件。残すには移動してください。</translation>
     </message>
 </context>
 <context>
@@ -550,8 +550,8 @@
         <translation>「%1」（送信 %2 バイト）</translation>
     </message>
     <message>
-        <source>Not in its list whole: %1</source>
-        <translation>一覧に完全な形でないファイル: %1</translation>
+        <source>Missing from its list, or listed with another size: %1</source>
+        <translation>一覧にないか、大きさが異なるファイル: %1</translation>
     </message>
 </context>
 <context>

@@ -485,7 +485,8 @@ TEST_F(BookmarksWindowTest, BookmarksOutsideTheHandsetsFoldersAreShownAndAWriteA
     EXPECT_TRUE(tree()->isExpanded(model().folderIndex(42)));
     EXPECT_TRUE(tree()->visualRect(model().indexOf(idOf("Old"))).isValid());
     EXPECT_EQ(bookmarks->countLabel()->text(), "6 of 100 bookmarks");
-    EXPECT_TRUE(bookmarks->statusBar()->currentMessage().contains("outside the folders 0 to 19: 2"));
+    EXPECT_EQ(bookmarks->statusBar()->currentMessage(),
+              "After Folder 19: 2 bookmarks outside the handset's folders. Move them to keep them.");
     EXPECT_FALSE(bookmarks->hasUnsentChanges());
     // Nothing goes into them: not by a drag, not by the menu, not by Add.
     std::unique_ptr<QMimeData> dragged(model().mimeData({model().indexOf(idOf("News"))}));
@@ -541,6 +542,7 @@ TEST_F(BookmarksWindowTest, BookmarksOutsideTheHandsetsFoldersAreShownAndAWriteA
     deliverQueued();
     EXPECT_EQ(model().rowCount(), 20);
     EXPECT_EQ(model().count(), 5);
+    EXPECT_TRUE(bookmarks->statusBar()->currentMessage().isEmpty());
     EXPECT_EQ(asBookmarks(handset.emulator().bookmarks()), model().bookmarks());
 }
 

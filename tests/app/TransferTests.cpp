@@ -996,7 +996,7 @@ TEST_F(TransferTest, ACopyInIsDoneOnlyWhenTheListReadAfterItShowsEveryFileWhole)
         EXPECT_TRUE(alert->isVisible());
         EXPECT_EQ(alert->text(), "Couldn't put the files into the AIR-EDGE PHONE.");
         EXPECT_EQ(alert->informativeText(),
-                  QString(msg::kNotStoredWhole) + "\nNot in its list whole: " + c.notWhole);
+                  QString(msg::kNotStoredWhole) + "\nMissing from its list, or listed with another size: " + c.notWhole);
         EXPECT_TRUE(window->findChild<QLabel*>("handsetNotice")->text().isEmpty());
     }
 }
