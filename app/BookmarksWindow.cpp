@@ -356,14 +356,14 @@ void BookmarksWindow::showHandsetList(const std::vector<AirHBookmark>& bookmarks
     model_->setBookmarks(bookmarks);
     // What the handset holds is the starting point of the changes.
     undoStack_->clear();
-    const auto outside = std::count_if(bookmarks.begin(), bookmarks.end(), [](const AirHBookmark& b) {
-        return !airh::isHandsetFolder(b.folder());
-    });
+    const auto outside =
+        std::count_if(bookmarks.begin(), bookmarks.end(),
+                      [](const AirHBookmark& b) { return !airh::isHandsetFolder(b.folder()); });
     // Said while it holds, for each list read.
     if (outside > 0)
-        statusBar()->showMessage(
-            tr("After Folder 19: %1 bookmarks outside the handset's folders. Move them to keep them.")
-                .arg(outside));
+        statusBar()->showMessage(tr("After Folder 19: %1 bookmarks outside the handset's folders. "
+                                    "Move them to keep them.")
+                                     .arg(outside));
     else
         statusBar()->clearMessage();
     updateActions();

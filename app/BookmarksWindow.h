@@ -27,9 +27,9 @@ class TransactionRunner;
 // that the window shows what the handset holds; until then the changes are unsent, and closing
 // the window asks whether to discard them. Bookmarks the handset holds outside its folders 0 to
 // 19 are shown in folders of their own; a write cannot keep them, and the question before it
-// says so. A failed write says what the handset holds now and offers to read it again. The list never holds more than the handset keeps
-// unless an import brought them: then the bookmarks to fix are marked and writing is refused
-// until they are.
+// says so. A failed write says what the handset holds now and offers to read it again. The list
+// never holds more than the handset keeps unless an import brought them: then the bookmarks to
+// fix are marked and writing is refused until they are.
 class BookmarksWindow : public QMainWindow {
     Q_OBJECT
 public:

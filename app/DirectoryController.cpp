@@ -2,6 +2,7 @@
 #include "DirectoryController.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -9,7 +10,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSortFilterProxyModel>
@@ -73,7 +73,8 @@ DirectoryController::DirectoryController(QWidget* window, FileListView* fileList
             &DirectoryController::lineFreedForQuit);
     // The question before a quit names the file that stopping would leave incomplete.
     connect(&progressController_, &ProgressController::fileBegun, this, [this] {
-        if (quitQuestion_ && uploading_) Alerts::setFileLeftIncomplete(quitQuestion_, fileUnderWay());
+        if (quitQuestion_ && uploading_)
+            Alerts::setFileLeftIncomplete(quitQuestion_, fileUnderWay());
     });
 }
 
@@ -543,10 +544,12 @@ void DirectoryController::checkUpload() {
     }
     QStringList names;
     for (const AirHFile& file : notWhole) names << describeSent(file);
-    Alerts::showFailure(
-        window_, tr(kWriteFilesFailure),
-        localizedLibraryText(AirHPhoneException::message(AirHPhoneException::Kind::NotStoredWhole)) +
-            QLatin1Char('\n') + tr("Missing from its list, or listed with another size: %1").arg(names.join(QStringLiteral(", "))));
+    using Kind = AirHPhoneException::Kind;
+    Alerts::showFailure(window_, tr(kWriteFilesFailure),
+                        localizedLibraryText(AirHPhoneException::message(Kind::NotStoredWhole)) +
+                            QLatin1Char('\n') +
+                            tr("Missing from its list, or listed with another size: %1")
+                                .arg(names.join(QStringLiteral(", "))));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,14 +1,14 @@
 // The window's widgets and actions, and the wiring of its controllers.
 #include "MainWindow.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QStyle>
-#include <QAbstractNativeEventFilter>
 #include <QPointer>
+#include <QStyle>
 #include <functional>
 #include <xcb/xcb.h>
 
@@ -116,7 +116,8 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
     showFileCount();
 
     // Quitting while the handset is busy: the Quit key on the progress sheet, the close box.
-    connect(progressController_, &ProgressController::quitRequested, this, &MainWindow::requestQuit);
+    connect(progressController_, &ProgressController::quitRequested, this,
+            &MainWindow::requestQuit);
     connect(directoryController_, &DirectoryController::quitReady, this, &QWidget::close,
             Qt::QueuedConnection);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
