@@ -5,6 +5,7 @@
 
 #include <acl/libacl.h>
 #include <fstream>
+#include <map>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,7 +16,9 @@
 #include "FakeSystem.h"
 #include "HandsetDetection.h"
 #include "HandsetReport.h"
+#include "LibudevRecords.h"
 #include "TestSupport.h"
+#include "UdevTreeRecords.h"
 #include "WireFormat.h"
 
 using namespace airh;
@@ -203,6 +206,41 @@ TEST(HandsetDetection, UdevsRecordTellsWhetherTheRuleReachedTheTty) {
         EXPECT_EQ(udev.found, c.found);
         EXPECT_EQ(udev.modemManagerIgnores, c.ignores);
     }
+}
+
+// udev's records as given, noting the numbers asked for.
+struct GivenUdevRecords : UdevRecords {
+    UdevRecord recordOf(dev_t device) const override {
+        asked.push_back(device);
+        auto record = records.find(device);
+        return record == records.end() ? UdevRecord{} : record->second;
+    }
+    std::map<dev_t, UdevRecord> records;
+    mutable std::vector<dev_t> asked;
+};
+
+TEST(HandsetDetection, UdevIsAskedOnlyAboutTheHandsetsTtysByTheirNumbers) {
+    HandsetSystem s;
+    // The fake tree's own record says otherwise: the records given are the ones read.
+    s.system.addUdevRecord(s.ttyNumber, {"E:ID_MM_CANDIDATE=1"});
+    auto records = std::make_shared<GivenUdevRecords>();
+    records->records[s.ttyNumber] = {true, true};
+    const Findings findings = HandsetDetection(s.system.root(), {}, records).find();
+    EXPECT_EQ(records->asked, std::vector<dev_t>{s.ttyNumber});
+    EXPECT_TRUE(onlyTty(findings).udev.found);
+    EXPECT_TRUE(onlyTty(findings).udev.modemManagerIgnores);
+}
+
+TEST(UdevRecords, TheSystemsAreReadThroughLibudevAndAFakeSystemsFromItsTree) {
+    EXPECT_NE(dynamic_cast<LibudevRecords*>(UdevRecords::forRoot("/").get()), nullptr);
+    TempDir elsewhere;
+    EXPECT_NE(dynamic_cast<UdevTreeRecords*>(UdevRecords::forRoot(elsewhere.path()).get()), nullptr);
+
+    const LibudevRecords system;
+    // A number no device in sysfs has.
+    EXPECT_FALSE(system.recordOf(makedev(4095, 255)).found);
+    // /dev/null is recorded exactly when udev runs here and has handled it.
+    EXPECT_EQ(system.recordOf(makedev(1, 3)).found, fs::exists("/run/udev/data/c1:3"));
 }
 
 // -------------------------------------------------------------------------------------------
