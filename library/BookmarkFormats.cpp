@@ -157,56 +157,6 @@ std::string htmlEscape(std::string_view text) {
     return out;
 }
 
-std::string htmlUnescape(std::string_view text) {
-    static const std::map<std::string, std::uint32_t> kNamed = {
-        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0},
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] != '&') {
-            out += text[i++];
-            continue;
-        }
-        std::size_t semicolon = text.find(';', i + 1);
-        // References are short; a ';' far away belongs to something else.
-        if (semicolon == std::string_view::npos || semicolon - i > 32) {
-            out += text[i++];
-            continue;
-        }
-        std::string_view body = text.substr(i + 1, semicolon - i - 1);
-        std::optional<std::uint32_t> codePoint;
-        if (!body.empty() && body[0] == '#') {
-            bool hexadecimal = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
-            std::string_view digits = body.substr(hexadecimal ? 2 : 1);
-            std::uint32_t value = 0;
-            bool valid = !digits.empty();
-            for (char c : digits) {
-                int d;
-                if (c >= '0' && c <= '9') d = c - '0';
-                else if (hexadecimal && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-                else if (hexadecimal && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-                else { valid = false; break; }
-                value = value * (hexadecimal ? 16 : 10) + d;
-                if (value > 0x10FFFF) value = 0x110000;  // keeps the value bounded
-            }
-            if (valid) {
-                bool usable = value != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-                codePoint = usable ? value : 0xFFFD;
-            }
-        } else {
-            auto named = kNamed.find(std::string(body));
-            if (named != kNamed.end()) codePoint = named->second;
-        }
-        if (!codePoint) {
-            out += text[i++];
-            continue;
-        }
-        appendUtf8(out, *codePoint);
-        i = semicolon + 1;
-    }
-    return out;
-}
-
 std::string bookmarksToHtml(const std::vector<AirHBookmark>& bookmarks) {
     std::map<std::int32_t, std::vector<const AirHBookmark*>> folders;
     for (const AirHBookmark& b : bookmarks) folders[b.folder()].push_back(&b);
