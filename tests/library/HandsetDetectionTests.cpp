@@ -400,9 +400,9 @@ TEST(HandsetReport, EveryTextGoesThroughTheTranslationAndEveryTextIsListed) {
     s.system.addUdevRecord(s.ttyNumber, {"E:ID_MM_DEVICE_IGNORE=1"});
     std::vector<ProbeResult> probes = {{s.node, ProbeResult::Outcome::Failed, "Couldn't read the serial port."}};
     std::vector<ReportLine> lines = reportLines(s.find(), &probes);
-    std::vector<std::string> asked;
-    std::string report = renderReport(lines, [&](const std::string& english) {
-        asked.push_back(english);
+    std::vector<std::pair<std::string, TextKind>> asked;
+    std::string report = renderReport(lines, [&](const std::string& english, TextKind kind) {
+        asked.emplace_back(english, kind);
         return "<" + english + ">";
     });
     for (const ReportLine& line : lines) {
@@ -412,8 +412,13 @@ TEST(HandsetReport, EveryTextGoesThroughTheTranslationAndEveryTextIsListed) {
                   texts.end())
             << line.text << " is missing from the list of texts to translate";
     }
-    // The library's message inside the probe's line is translated as well.
-    EXPECT_NE(std::find(asked.begin(), asked.end(), "Couldn't read the serial port."), asked.end());
+    // The library's message inside the probe's line is translated as well, as the library's; every
+    // other text is one of the report's.
+    for (const auto& [english, kind] : asked)
+        EXPECT_EQ(kind, english == "Couldn't read the serial port." ? TextKind::LibraryMessage
+                                                                     : TextKind::Report)
+            << english;
+    EXPECT_EQ(asked.size(), lines.size() + 1);
     EXPECT_NE(report.find("(<Couldn't read the serial port.>)"), std::string::npos) << report;
     EXPECT_NE(report.find("<udev applied the rule: ModemManager is told to leave it alone>"),
               std::string::npos) << report;
