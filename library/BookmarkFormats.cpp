@@ -1,10 +1,12 @@
 // Bookmark lists as property lists, JSON and HTML bookmark files, and the files themselves.
 #include "BookmarkFormats.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -66,17 +68,28 @@ namespace {
 // level costs memory while it is read.
 constexpr int kMaxJsonDepth = 256;
 
-// nlohmann's message without its own prefix: "line 1, column 15: syntax error while parsing ...".
-// What it quotes of the file is made safe for a terminal.
-std::string jsonErrorText(const nlohmann::json::exception& error) {
-    std::string_view text = error.what();
-    if (text.substr(0, 1) == "[") {
-        std::size_t end = text.find("] ");
-        if (end != std::string_view::npos) text.remove_prefix(end + 2);
+// nlohmann's out_of_range error for a number too large for a double.
+constexpr int kJsonNumberOverflow = 406;
+
+// Where the JSON parser gave up, from the count of characters it had read (byte): "line 2,
+// column 11", and what it found there: the last character read, or the end of the text.
+std::string jsonSyntaxError(std::string_view data, std::size_t byte) {
+    const std::string_view read = data.substr(0, std::min(byte, data.size()));
+    const std::size_t lastBreak = read.rfind('\n');
+    const std::size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+    const auto line = 1 + std::count(read.begin(), read.end(), '\n');
+    std::string where = "line " + std::to_string(line) + ", column " + std::to_string(byte - lineStart);
+    if (byte == 0 || byte > data.size()) return where + ": the file ends too soon";
+    const std::size_t at = byte - 1;
+    const std::size_t length = utf8SequenceLength(data, at);
+    if (length == 0) return where + ": a byte that is not UTF-8";
+    const auto c = static_cast<unsigned char>(data[at]);
+    if (c < 0x20 || c == 0x7F) {
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04X", c);
+        return where + ": a control character (" + code + ") where none may stand";
     }
-    constexpr std::string_view kParseError = "parse error at ";
-    if (text.substr(0, kParseError.size()) == kParseError) text.remove_prefix(kParseError.size());
-    return printableText(text);
+    return where + ": unexpected '" + printableText(data.substr(at, length)) + "'";
 }
 
 std::optional<std::string> optionalText(const nlohmann::json& item, const char* key,
@@ -115,8 +128,14 @@ std::vector<AirHBookmark> bookmarksFromJson(std::string_view data) {
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(data.begin(), data.end(), limitDepth);
-    } catch (const nlohmann::json::exception& error) {
-        throw BookmarkFileError("not valid JSON: " + jsonErrorText(error));
+    } catch (const nlohmann::json::parse_error& error) {
+        throw BookmarkFileError("not valid JSON: " + jsonSyntaxError(data, error.byte));
+    } catch (const nlohmann::json::out_of_range& error) {
+        if (error.id == kJsonNumberOverflow)
+            throw BookmarkFileError("not valid JSON: number overflow (a number too large to read)");
+        throw BookmarkFileError("not valid JSON");
+    } catch (const nlohmann::json::exception&) {
+        throw BookmarkFileError("not valid JSON");
     }
     if (!document.is_array()) {
         throw BookmarkFileError("a JSON bookmark list must be an array of objects");

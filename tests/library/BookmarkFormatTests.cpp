@@ -96,6 +96,13 @@ TEST(JsonBookmarks, RefusesWhatIsNotABookmarkList) {
         {R"([{"number": 1e400}])", "not valid JSON: number overflow"},
         {"[] []", "not valid JSON: line 1"},
         {std::string(300, '['), "not valid JSON: the values are nested too deeply"},
+        // Where the parser stopped and what it found there, in words of our own.
+        {R"([{"name": "x"})", "not valid JSON: line 1, column 15: the file ends too soon"},
+        {"", "not valid JSON: line 1, column 1: the file ends too soon"},
+        {"[{\"name\": \"x\"},\n  {\"name\" 1}]", "not valid JSON: line 2, column 11: unexpected '1'"},
+        {"[\n\n \xC3\xA9]", "not valid JSON: line 3, column 2: unexpected '\xC3\xA9'"},
+        {"[{\"name\": \"a\xFF\"}]", "not valid JSON: line 1, column 13: a byte that is not UTF-8"},
+        {"[{\"name\": \"a\tb\"}]", "not valid JSON: line 1, column 13: a control character (U+0009)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.json));
