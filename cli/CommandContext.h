@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AirHPhone.h"
-#include "CommandLine.h"
+#include "Invocation.h"
 #include "PasswordSession.h"
 #include "ProgressProtocol.h"
 #include "TerminalProgress.h"

@@ -6,7 +6,7 @@
 #include "AirHPhone.h"
 #include "BookmarkCommands.h"
 #include "CliText.h"
-#include "CommandLine.h"
+#include "Invocation.h"
 #include "DetectCommand.h"
 #include "FileCommands.h"
 #include "MountCommand.h"
@@ -59,6 +59,7 @@ void setTo(Invocation& invocation, Given given, Value value) {
     invocation.destinationFolder = nonEmpty(given, value, translate("airh", "a folder"));
 }
 void setReplace(Invocation& invocation, Given, Value) { invocation.replace = true; }
+void setNoConfirm(Invocation& invocation, Given, Value) { invocation.noConfirm = true; }
 void setFormat(Invocation& invocation, Given, Value value) {
     invocation.format = bookmarkFormatNamed(value);
     if (!invocation.format) {
@@ -100,6 +101,7 @@ const CommandTable& commandTable() {
     static const CommandOption json{"--json", "", "", "", false, &setJson};
     static const CommandOption to{"--to", "", "DIR", "", false, &setTo};
     static const CommandOption replace{"--replace", "", "", "", false, &setReplace};
+    static const CommandOption noConfirm{"--no-confirm", "", "", "", false, &setNoConfirm};
     static const CommandOption format{"--format", "", "plist|json|html", "", false, &setFormat};
     static const CommandOption output{"-o", "--output", "FILE", "", false, &setOutput};
     static const CommandOption probe{"--probe", "", "", "", false, &setProbe};
@@ -117,10 +119,12 @@ const CommandTable& commandTable() {
                        "into DIR (default: the current folder); a name already\n"
                        "taken there gets a number (photo-1.jpg)"),
              &getFiles},
-            {"put", "FILE...", translate("airh", "at least one file"), {&replace},
+            {"put", "FILE...", translate("airh", "at least one file"), {&replace, &noConfirm},
              translate("airh",
                        "copy files into the handset; a name the handset already\n"
-                       "has is refused unless --replace is given"),
+                       "has is refused unless --replace is given. The handset\n"
+                       "acknowledges nothing, so its list is read afterwards to\n"
+                       "confirm each file arrived whole (--no-confirm: not read)"),
              &putFiles},
             {"bookmarks export", "", "", {&format, &output},
              translate("airh",

@@ -162,18 +162,63 @@ void putFiles(CommandContext& context) {
         }
     }
 
-    InterruptCleanup onInterrupt({}, invocation.operands.size() > 1);
+    // A Ctrl-C never leaves the handset inside a request: the first one of several files stops
+    // after the file under way, the next one (the first of one file) ends the file under way with
+    // zero bytes; only a third abandons the line.
+    InterruptCleanup onInterrupt({}, invocation.operands.size() > 1, true);
     std::optional<std::size_t> stoppedBefore;
-    context.runTransaction([&](AirHPhone& phone, const std::string& password) {
-        CompletionTracker tracker(context.progress(sizes), onInterrupt, {});
-        const bool done = phone.writeFileFrom(invocation.operands, password, tracker);
-        stoppedBefore = tracker.stoppedBeforeFile();
-        return done;
-    });
+    std::vector<AirHFile> sent;
+    std::optional<AirHFile> incomplete;
+    try {
+        context.runTransaction([&](AirHPhone& phone, const std::string& password) {
+            CompletionTracker tracker(context.progress(sizes), onInterrupt, {});
+            auto keepOutcome = [&] {
+                sent = phone.sentFiles();
+                incomplete = phone.incompleteFile();
+            };
+            bool done = false;
+            try {
+                done = phone.writeFileFrom(invocation.operands, password, tracker);
+            } catch (...) {
+                keepOutcome();
+                throw;
+            }
+            keepOutcome();
+            stoppedBefore = tracker.stoppedBeforeFile();
+            return done;
+        });
+    } catch (const AirHPhoneException& failure) {
+        if (!incomplete) throw;
+        // The handset holds the part that was sent, completed with zero bytes, under the name.
+        const std::string name = printableText(incomplete->fileName().value_or(""));
+        const std::string note =
+            translate("airh", "%1 on the AIR-EDGE PHONE is incomplete; copy it again.").arg(name);
+        if (failure.kind() == AirHPhoneException::Kind::UploadStopped)
+            throw CliFailure(kExitStopped, note);
+        throw CliFailure(kExitFailure, failureText(failure) + "\n" + note);
+    }
     if (stoppedBefore) {
         throw CliFailure(kExitStopped,
                          translate("airh", "Stopped after %1 of %2 files; the others were not sent.")
                              .arg(*stoppedBefore, invocation.operands.size()));
+    }
+    if (invocation.noConfirm) return;
+    // The handset acknowledges no upload: only its listing tells that each file arrived whole.
+    std::vector<AirHFile> listing;
+    try {
+        listing = readDirectory(context);
+    } catch (const AirHPhoneException& failure) {
+        throw CliFailure(kExitFailure,
+                         failureText(failure) + "\n" +
+                             translate("airh", "The files were sent, but the AIR-EDGE PHONE's "
+                                               "list could not be read to confirm them."));
+    }
+    std::vector<AirHFile> notWhole = filesNotStoredWhole(listing, sent);
+    if (!notWhole.empty()) {
+        std::string names;
+        for (const AirHFile& file : notWhole)
+            names += (names.empty() ? "" : ", ") + printableText(file.fileName().value_or(""));
+        throw CliFailure(kExitFailure, libraryText(msg::kNotStoredWhole) + " (" + names + ")");
     }
 }
 

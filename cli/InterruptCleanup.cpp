@@ -27,9 +27,19 @@ volatile std::sig_atomic_t gCompleted = 0;
 volatile std::sig_atomic_t gStopBetweenFiles = 0;
 volatile std::sig_atomic_t gStopRequested = 0;
 volatile std::sig_atomic_t gStderrIsTerminal = 0;
+volatile std::sig_atomic_t gStopInsideFile = 0;
+volatile std::sig_atomic_t gStopInsideFileRequested = 0;
+volatile std::sig_atomic_t gSignalsSeen = 0;
+// Signals that end the file under way rather than the program, while that is allowed.
+constexpr int kAbandonAfterSignals = 3;
 // Said at the first Ctrl-C of a copy that can stop between files, in the user's language.
 char* gStopNotice = nullptr;
 std::size_t gStopNoticeLength = 0;
+// Said when a copy into the handset ends its file at once, and when the line is abandoned.
+char* gStopInsideNotice = nullptr;
+std::size_t gStopInsideNoticeLength = 0;
+char* gAbandonNotice = nullptr;
+std::size_t gAbandonNoticeLength = 0;
 struct sigaction gPrevious[std::size(kCleanedSignals)];
 
 void writeToStderr(const char* text, std::size_t length) {
@@ -41,14 +51,29 @@ void writeToStderr(const char* text, std::size_t length) {
     }
 }
 
+void say(const char* text, std::size_t length) {
+    const int savedErrno = errno;
+    if (gStderrIsTerminal) writeToStderr(kClearLine, sizeof kClearLine - 1);
+    writeToStderr(text, length);
+    errno = savedErrno;
+}
+
 extern "C" void removeIncompleteAndDie(int signalNumber) {
+    const bool gentle = signalNumber != SIGQUIT;
+    if (gentle) gSignalsSeen = gSignalsSeen + 1;
     if (signalNumber == SIGINT && gStopBetweenFiles && !gStopRequested) {
         gStopRequested = 1;
-        const int savedErrno = errno;
-        if (gStderrIsTerminal) writeToStderr(kClearLine, sizeof kClearLine - 1);
-        writeToStderr(gStopNotice, gStopNoticeLength);
-        errno = savedErrno;
+        say(gStopNotice, gStopNoticeLength);
         return;
+    }
+    if (gStopInsideFile && gentle) {
+        if (gSignalsSeen < kAbandonAfterSignals) {
+            if (!gStopInsideFileRequested) say(gStopInsideNotice, gStopInsideNoticeLength);
+            gStopRequested = 1;
+            gStopInsideFileRequested = 1;
+            return;
+        }
+        say(gAbandonNotice, gAbandonNoticeLength);
     }
     for (std::size_t i = static_cast<std::size_t>(gCompleted); i < gPathCount; ++i) {
         ::unlink(gPaths[i]);
@@ -59,7 +84,8 @@ extern "C" void removeIncompleteAndDie(int signalNumber) {
 
 }  // namespace
 
-InterruptCleanup::InterruptCleanup(const std::vector<std::string>& paths, bool stopBetweenFiles) {
+InterruptCleanup::InterruptCleanup(const std::vector<std::string>& paths, bool stopBetweenFiles,
+                                   bool stopInsideFile) {
     gPaths = new char*[paths.size() + 1];
     for (std::size_t i = 0; i < paths.size(); ++i) gPaths[i] = ::strdup(paths[i].c_str());
     gPaths[paths.size()] = nullptr;
@@ -74,6 +100,24 @@ InterruptCleanup::InterruptCleanup(const std::vector<std::string>& paths, bool s
     gStopNotice = ::strdup(notice.c_str());
     gStopNoticeLength = notice.size();
     gStopBetweenFiles = stopBetweenFiles ? 1 : 0;
+    const std::string insideNotice =
+        "airh: " +
+        translate("airh", "stopping: the rest of the file goes to the handset as zero bytes "
+                          "(press Ctrl-C again to abandon it; the handset must then be "
+                          "plugged in again)") +
+        "\n";
+    gStopInsideNotice = ::strdup(insideNotice.c_str());
+    gStopInsideNoticeLength = insideNotice.size();
+    const std::string abandonNotice =
+        "airh: " +
+        translate("airh", "abandoned in the middle of a file: unplug the handset and plug it "
+                          "in again before using it") +
+        "\n";
+    gAbandonNotice = ::strdup(abandonNotice.c_str());
+    gAbandonNoticeLength = abandonNotice.size();
+    gStopInsideFileRequested = 0;
+    gSignalsSeen = 0;
+    gStopInsideFile = stopInsideFile ? 1 : 0;
     struct sigaction action{};
     action.sa_handler = removeIncompleteAndDie;
     sigemptyset(&action.sa_mask);
@@ -88,6 +132,13 @@ InterruptCleanup::~InterruptCleanup() {
         ::sigaction(kCleanedSignals[i], &gPrevious[i], nullptr);
     }
     gStopBetweenFiles = 0;
+    gStopInsideFile = 0;
+    std::free(gStopInsideNotice);
+    gStopInsideNotice = nullptr;
+    gStopInsideNoticeLength = 0;
+    std::free(gAbandonNotice);
+    gAbandonNotice = nullptr;
+    gAbandonNoticeLength = 0;
     std::free(gStopNotice);
     gStopNotice = nullptr;
     gStopNoticeLength = 0;
@@ -105,6 +156,12 @@ void InterruptCleanup::setCompleted(std::size_t count) {
 }
 
 bool InterruptCleanup::stopRequested() const { return gStopRequested != 0; }
+
+bool InterruptCleanup::stopInsideFileRequested() const { return gStopInsideFileRequested != 0; }
+
+bool CompletionTracker::shouldStopFile(std::size_t number) {
+    return cleanup_.stopInsideFileRequested() || inner_.shouldStopFile(number);
+}
 
 bool CompletionTracker::shouldCopyFile(std::size_t number) {
     if (cleanup_.stopRequested() || !inner_.shouldCopyFile(number)) {

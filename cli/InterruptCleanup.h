@@ -20,7 +20,14 @@ public:
     // handset). With stopBetweenFiles, the first Ctrl-C (SIGINT) only asks the copy to stop after
     // the file under way, and says so on standard error; a second one, and every other signal,
     // ends the program at once as above.
-    explicit InterruptCleanup(const std::vector<std::string>& paths, bool stopBetweenFiles = false);
+    //
+    // With stopInsideFile (a copy into the handset, whose request must be completed or the
+    // handset stays inside it), Ctrl-C, SIGTERM and SIGHUP never end the program: the first that
+    // does not stop between files asks the copy to end the file under way at once
+    // (stopInsideFileRequested), and only the third signal in all abandons the line, saying the
+    // handset must be plugged in again.
+    explicit InterruptCleanup(const std::vector<std::string>& paths, bool stopBetweenFiles = false,
+                              bool stopInsideFile = false);
     ~InterruptCleanup();
     InterruptCleanup(const InterruptCleanup&) = delete;
     InterruptCleanup& operator=(const InterruptCleanup&) = delete;
@@ -29,6 +36,8 @@ public:
     void setCompleted(std::size_t count);
     // A first Ctrl-C asked the copy to stop between files.
     bool stopRequested() const;
+    // A signal asked the copy to end the file under way at once.
+    bool stopInsideFileRequested() const;
 };
 
 // Passes every report on to another progress object, and tells the cleanup which files are
@@ -51,6 +60,7 @@ public:
         inner_.notifyException(exception);
     }
     bool shouldCopyFile(std::size_t number) override;
+    bool shouldStopFile(std::size_t number) override;
     // The file the copy stopped before (the number of files it completed), if it was stopped.
     std::optional<std::size_t> stoppedBeforeFile() const { return stoppedBeforeFile_; }
 

@@ -31,6 +31,10 @@ const char* const kLibraryTexts[] = {
     QT_TRANSLATE_NOOP("AirHPhone",
                       "A bookmark's name and URL are too long for the AIR-EDGE PHONE."),
     QT_TRANSLATE_NOOP("AirHPhone", "The file is not a bookmark list."),
+    QT_TRANSLATE_NOOP("AirHPhone",
+                      "The copy was stopped; the file on the AIR-EDGE PHONE is incomplete."),
+    QT_TRANSLATE_NOOP("AirHPhone",
+                      "The AIR-EDGE PHONE doesn't hold the file whole after the copy."),
     // Bookmarks the handset cannot take as they stand.
     QT_TRANSLATE_NOOP("AirHPhone",
                       "A character that cannot be used at the AIR-EDGE PHONE is included in the "

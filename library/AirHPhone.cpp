@@ -163,7 +163,16 @@ bool AirHPhone::waitForLine(short events, std::chrono::steady_clock::time_point 
     }
 }
 
+void AirHPhone::waitUntilSent() {
+    if (outputStalled_) throw AirHPhoneException(Kind::CannotWritePort);
+    if (drainOutput([this] { return queuedOutput(); }, silenceLimit_)) return;
+    // What is still queued will not leave: close() discards it instead of waiting again.
+    outputStalled_ = true;
+    throw AirHPhoneException(Kind::CannotWritePort);
+}
+
 std::optional<int> AirHPhone::queuedOutput() const {
+    if (outputQueueProbe_) return outputQueueProbe_();
     int queued = 0;
     if (::ioctl(fileDescriptor_, TIOCOUTQ, &queued) == -1) return std::nullopt;
     return queued;
@@ -180,10 +189,14 @@ void AirHPhone::writeAll(PendingWrite& bytes) {
     // A line that took nothing for a whole limit is not waited on again: the rest of the
     // transaction (zero bytes completing a frame, the logout) fails at once.
     if (outputStalled_) throw AirHPhoneException(Kind::CannotWritePort);
-    // The limit is on silence: it starts again whenever the line takes bytes.
-    auto deadline = std::chrono::steady_clock::now() + silenceLimit_;
+    // The limit is on silence: it starts again whenever the line takes bytes, and while it waits
+    // for room, whenever the output queue shrinks.
     auto waitForRoom = [&] {
-        if (waitForLine(POLLOUT, deadline)) return;
+        auto roomWithin = [this](std::chrono::milliseconds wait) {
+            return waitForLine(POLLOUT, std::chrono::steady_clock::now() + wait);
+        };
+        if (airh::waitForRoom(roomWithin, [this] { return queuedOutput(); }, silenceLimit_))
+            return;
         outputStalled_ = true;
         throw AirHPhoneException(Kind::CannotWritePort);
     };
@@ -191,7 +204,6 @@ void AirHPhone::writeAll(PendingWrite& bytes) {
         ssize_t n = ::writev(fileDescriptor_, bytes.pieces(), bytes.pieceCount());
         if (n > 0) {
             bytes.advance(static_cast<std::size_t>(n));
-            deadline = std::chrono::steady_clock::now() + silenceLimit_;
             // A short write only means the terminal's buffer is full: the rest follows once
             // there is room again, without a write that would find none first.
             if (!bytes.done()) waitForRoom();

@@ -52,6 +52,11 @@ public:
     void setDevicePath(std::string path) { devicePath_ = std::move(path); }
     const std::string& devicePath() const { return devicePath_; }
     void setSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
+    // Where the length of the line's output queue is read from: by default the terminal's own
+    // count (TIOCOUTQ). A pseudo-terminal always counts 0, so tests script it here.
+    void setOutputQueueProbe(std::function<std::optional<int>()> probe) {
+        outputQueueProbe_ = std::move(probe);
+    }
     std::chrono::milliseconds silenceLimit() const { return silenceLimit_; }
     // The file-type table (AirHFileType.plist) consulted by writeFileFrom; a missing or unreadable
     // table is an empty one.
@@ -77,6 +82,10 @@ public:
     // Raises "Couldn't write the serial port." on a write error, or when the line takes no byte
     // for the silence limit; after that every later write of the connection raises at once.
     std::int32_t sendRawData(const void* data, std::int32_t length);
+    // Waits until every byte written so far has left the computer, for as long as the output
+    // queue keeps shrinking. Raises "Couldn't write the serial port." when it stops shrinking for
+    // the silence limit (or its length cannot be told); what is queued is then discarded at close.
+    void waitUntilSent();
     // Reads at most maxLength bytes once some have arrived; raises after the silence limit.
     std::int32_t receiveRawData(void* buffer, std::int32_t maxLength);
 
@@ -106,6 +115,10 @@ public:
     bool readFileFrom(const std::vector<AirHFile>& sourcesList,
                       std::vector<std::string>& destinationsList, const std::string& password,
                       ProgressProtocol& progress);
+    // An upload is done only when its bytes have left: after each file the operation waits until
+    // the output queue has emptied (waitUntilSent). The handset acknowledges nothing, so a caller
+    // confirms the upload by reading the listing afterwards (filesNotStoredWhole, HandsetNames.h)
+    // against sentFiles().
     bool writeFileFrom(const std::vector<std::string>& sourcesList, const std::string& password,
                        ProgressProtocol& progress);
     // The same, but each source is stored under the name and type of the record at its position
@@ -115,6 +128,12 @@ public:
     bool writeFileFrom(const std::vector<std::string>& sourcesList,
                        const std::vector<AirHFile>& targetsList, const std::string& password,
                        ProgressProtocol& progress);
+    // The files of the last writeFileFrom whose bytes all left the computer, in the order sent:
+    // each with the name and type bytes it was stored under and the size sent.
+    const std::vector<AirHFile>& sentFiles() const { return sentFiles_; }
+    // The file of the last writeFileFrom whose request was begun but whose data was completed
+    // with zero bytes (stopped, or its source failed), which the handset now holds incomplete.
+    const std::optional<AirHFile>& incompleteFile() const { return incompleteFile_; }
     // name TAB type TAB NUL in Shift_JIS.
     static std::string dataFileName(const std::optional<std::string>& name,
                                     const std::optional<std::string>& type);
@@ -162,8 +181,11 @@ private:
     // more, and close() discards what is queued instead of waiting for it a second time.
     bool outputStalled_ = false;
     AirHWindow parentWindow_ = nullptr;
+    std::vector<AirHFile> sentFiles_;
+    std::optional<AirHFile> incompleteFile_;
 
     std::string devicePath_ = kDefaultDevicePath;
     std::string fileTypeTablePath_;
     std::chrono::milliseconds silenceLimit_ = kDefaultSilenceLimit;
+    std::function<std::optional<int>()> outputQueueProbe_;
 };

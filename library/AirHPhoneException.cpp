@@ -25,6 +25,8 @@ const char* AirHPhoneException::message(Kind kind) noexcept {
     case Kind::BookmarkNumberOutOfRange: return msg::kBookmarkNumberOutOfRange;
     case Kind::BookmarkTooLong: return msg::kBookmarkTooLong;
     case Kind::NotABookmarkList: return msg::kNotABookmarkList;
+    case Kind::UploadStopped: return msg::kUploadStopped;
+    case Kind::NotStoredWhole: return msg::kNotStoredWhole;
     }
     // Only a value cast from outside the enumeration gets here.
     return "";

@@ -29,6 +29,12 @@ inline constexpr char kBookmarkNumberOutOfRange[] = "A bookmark number must be b
 inline constexpr char kBookmarkTooLong[] =
     "A bookmark's name and URL are too long for the AIR-EDGE PHONE.";
 inline constexpr char kNotABookmarkList[] = "The file is not a bookmark list.";
+// An upload stopped in the middle of a file: the rest of it went out as zero bytes, so the handset
+// holds an incomplete file under that name. And an upload the listing does not show whole.
+inline constexpr char kUploadStopped[] =
+    "The copy was stopped; the file on the AIR-EDGE PHONE is incomplete.";
+inline constexpr char kNotStoredWhole[] =
+    "The AIR-EDGE PHONE doesn't hold the file whole after the copy.";
 }  // namespace airh::msg
 
 // The one failure of the phone library. Code decides by kind(); what() is the kind's fixed English
@@ -59,6 +65,8 @@ public:
         BookmarkNumberOutOfRange,
         BookmarkTooLong,
         NotABookmarkList,
+        UploadStopped,
+        NotStoredWhole,
     };
 
     explicit AirHPhoneException(Kind kind, std::string detail = {})

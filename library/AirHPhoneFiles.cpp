@@ -284,6 +284,8 @@ bool AirHPhone::writeFileFrom(const std::vector<std::string>& sourcesList,
 bool AirHPhone::sendFiles(std::size_t fileCount,
                           const std::function<UploadSource(std::size_t)>& openSource,
                           const std::string& password, ProgressProtocol& progress) {
+    sentFiles_.clear();
+    incompleteFile_.reset();
     auto maxValue = static_cast<double>(fileCount);
     return runOperation(password, progress, maxValue, std::nullopt, [&] {
         std::uint8_t buffer[kBlockSize];
@@ -312,8 +314,11 @@ bool AirHPhone::sendFiles(std::size_t fileCount,
                     progress.updateProgressDoubleValue(
                         static_cast<double>(number) +
                         static_cast<double>(fileSize - restBytes) / fileSize);
+                    if (restBytes > 0 && progress.shouldStopFile(number))
+                        throw AirHPhoneException(Kind::UploadStopped);
                 }
             } catch (...) {
+                incompleteFile_ = source.target();
                 // Complete the announced request with zero bytes so the handset is not left
                 // waiting in the middle of a frame. A failure of these writes replaces the first.
                 std::memset(buffer, 0, sizeof buffer);
@@ -324,6 +329,9 @@ bool AirHPhone::sendFiles(std::size_t fileCount,
                 }
                 throw;
             }
+            // The handset acknowledges nothing: the file is sent once its bytes have left.
+            waitUntilSent();
+            sentFiles_.push_back(source.target());
         }
     });
 }

@@ -55,4 +55,23 @@ std::vector<std::size_t> filesShownAs(const std::vector<AirHFile>& listing,
     return found;
 }
 
+std::vector<AirHFile> filesNotStoredWhole(const std::vector<AirHFile>& listing,
+                                          const std::vector<AirHFile>& sent) {
+    std::vector<AirHFile> missing;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const std::optional<std::string> name = handsetNameBytes(sent[i]);
+        // A file sent again later under the same bytes replaced this one: only the last counts.
+        bool replacedLater = false;
+        for (std::size_t later = i + 1; later < sent.size() && !replacedLater; ++later)
+            replacedLater = handsetNameBytes(sent[later]) == name;
+        if (replacedLater) continue;
+        bool whole = false;
+        for (const AirHFile& listed : listing)
+            whole = whole || (name && handsetNameBytes(listed) == name &&
+                              listed.fileSize() == sent[i].fileSize());
+        if (!whole) missing.push_back(sent[i]);
+    }
+    return missing;
+}
+
 }  // namespace airh

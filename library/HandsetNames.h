@@ -36,4 +36,10 @@ std::optional<std::size_t> fileReplacedByUpload(const std::vector<AirHFile>& lis
 std::vector<std::size_t> filesShownAs(const std::vector<AirHFile>& listing,
                                       const std::string& typedName);
 
+// The files of sent (as AirHPhone::sentFiles gives them) that listing, read after the upload, does
+// not show whole: under the very name bytes they were sent under, with the size that was sent.
+// The handset acknowledges no upload, so this is how one is confirmed.
+std::vector<AirHFile> filesNotStoredWhole(const std::vector<AirHFile>& listing,
+                                          const std::vector<AirHFile>& sent);
+
 }  // namespace airh

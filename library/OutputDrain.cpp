@@ -24,4 +24,19 @@ bool drainOutput(const QueuedBytesFunction& queuedBytes, std::chrono::millisecon
     return queued.has_value();
 }
 
+bool waitForRoom(const RoomWaitFunction& roomWithin, const QueuedBytesFunction& queuedBytes,
+                 std::chrono::milliseconds silenceLimit) {
+    std::optional<int> queued = queuedBytes();
+    std::chrono::milliseconds silent{0};
+    while (true) {
+        auto wait = std::min(kRoomCheckInterval, silenceLimit - silent);
+        if (roomWithin(wait)) return true;
+        silent += wait;
+        std::optional<int> now = queuedBytes();
+        if (now && queued && *now < *queued) silent = std::chrono::milliseconds{0};
+        queued = now;
+        if (silent >= silenceLimit) return false;
+    }
+}
+
 }  // namespace airh

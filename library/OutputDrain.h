@@ -19,4 +19,18 @@ inline constexpr std::chrono::milliseconds kDrainCheckInterval{10};
 // those waits.
 bool drainOutput(const QueuedBytesFunction& queuedBytes, std::chrono::milliseconds silenceLimit);
 
+// Waits up to the given time for the line to have room for more output; true when it has.
+using RoomWaitFunction = std::function<bool(std::chrono::milliseconds)>;
+
+// How long one wait for room lasts before the output queue is looked at again.
+inline constexpr std::chrono::milliseconds kRoomCheckInterval{50};
+
+// Waits until the line has room for more output and returns true. A terminal may report room only
+// once its driver's queue has nearly emptied (a USB serial driver holds about 20 kB), so a line
+// that takes bytes slowly can go without room for longer than the silence limit: each time the
+// output queue is seen to have shrunk, the silence starts again. Returns false once there has been
+// neither room nor a shrinking queue for silenceLimit, counted in the waits for room.
+bool waitForRoom(const RoomWaitFunction& roomWithin, const QueuedBytesFunction& queuedBytes,
+                 std::chrono::milliseconds silenceLimit);
+
 }  // namespace airh

@@ -29,6 +29,15 @@ public:
         (void)number;
         return true;
     }
+    // Asked by writeFileFrom after each block of file `number`'s data, for a stop that cannot
+    // wait for the end of the file (a quit, an unmount, a second Ctrl-C). true ends the file
+    // there: the rest of the data its request announced goes out as zero bytes, so that the
+    // handset is left at a frame boundary and usable, holding an incomplete file under that name,
+    // and the operation fails with AirHPhoneException::Kind::UploadStopped.
+    virtual bool shouldStopFile(std::size_t number) {
+        (void)number;
+        return false;
+    }
 };
 
 // A progress object that shows nothing.

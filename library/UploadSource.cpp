@@ -9,6 +9,7 @@
 
 #include "AirHPhone.h"
 #include "HandsetNames.h"
+#include "ShiftJISCodec.h"
 #include "WireFormat.h"
 
 namespace airh {
@@ -20,17 +21,27 @@ constexpr char kNotRegularDetail[] = "it is not a regular file";
 }  // namespace
 
 UploadSource UploadSource::open(const std::string& path, const FileTypeTable& types) {
-    return openAs(path, AirHPhone::dataFileName(uploadName(path), types.typeForPath(path)));
+    const std::string name = uploadName(path);
+    const std::string type = types.typeForPath(path);
+    std::string fields = AirHPhone::dataFileName(name, type);
+    // dataFileName has just encoded both, so they have their Shift_JIS form.
+    return openAs(path, std::move(fields), ShiftJISCodec::encode(name).value_or(""),
+                  ShiftJISCodec::encode(type).value_or(""));
 }
 
 UploadSource UploadSource::open(const std::string& path, const AirHFile& target) {
-    return openAs(path, AirHPhone::dataFileName(target));
+    std::string fields = AirHPhone::dataFileName(target);
+    return openAs(path, std::move(fields), handsetNameBytes(target).value_or(""),
+                  handsetTypeBytes(target).value_or(""));
 }
 
-UploadSource UploadSource::openAs(const std::string& path, std::string fields) {
+UploadSource UploadSource::openAs(const std::string& path, std::string fields,
+                                  std::string nameBytes, std::string typeBytes) {
     using Kind = AirHPhoneException::Kind;
     UploadSource source;
     source.fields_ = std::move(fields);
+    source.target_.setListedName(std::move(nameBytes));
+    source.target_.setListedType(std::move(typeBytes));
     source.fields_.pop_back();  // the writing request carries no closing zero byte
 
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
@@ -47,6 +58,7 @@ UploadSource UploadSource::openAs(const std::string& path, std::string fields) {
     if (status.st_size > limit) throw AirHPhoneException(Kind::CannotReadFile, kTooLargeDetail);
     ::fcntl(source.fd_.get(), F_SETFL, 0);
     source.size_ = static_cast<std::int32_t>(status.st_size);
+    source.target_.setFileSize(source.size_);
     return source;
 }
 

@@ -29,13 +29,18 @@ public:
     std::int32_t size() const { return size_; }
     // Open for reading, in blocking mode.
     int fd() const { return fd_.get(); }
+    // The file as the handset will list it: the name and type bytes it is stored under, and the
+    // size it is sent with.
+    const AirHFile& target() const { return target_; }
 
 private:
     UploadSource() = default;
-    // fields: name TAB type TAB NUL, as dataFileName makes them.
-    static UploadSource openAs(const std::string& path, std::string fields);
+    // fields: name TAB type TAB NUL, as dataFileName makes them from nameBytes and typeBytes.
+    static UploadSource openAs(const std::string& path, std::string fields, std::string nameBytes,
+                               std::string typeBytes);
 
     std::string fields_;
+    AirHFile target_;
     FileDescriptor fd_;
     std::int32_t size_ = 0;
 };

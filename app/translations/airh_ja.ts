@@ -88,6 +88,14 @@
         <translation>このファイルはブックマークの一覧ではありません。</translation>
     </message>
     <message>
+        <source>The copy was stopped; the file on the AIR-EDGE PHONE is incomplete.</source>
+        <translation>コピーを中止しました。AIR-EDGE PHONEのファイルは不完全です。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE doesn&apos;t hold the file whole after the copy.</source>
+        <translation>コピーの後、AIR-EDGE PHONEにファイルが完全には保存されていません。</translation>
+    </message>
+    <message>
         <source>A character that cannot be used at the AIR-EDGE PHONE is included in the name.</source>
         <translation>名前にAIR-EDGE PHONEで使用できない文字が含まれています。</translation>
     </message>
@@ -1006,9 +1014,13 @@ taken there gets a number (photo-1.jpg)</source>
     </message>
     <message>
         <source>copy files into the handset; a name the handset already
-has is refused unless --replace is given</source>
+has is refused unless --replace is given. The handset
+acknowledges nothing, so its list is read afterwards to
+confirm each file arrived whole (--no-confirm: not read)</source>
         <translation>ファイルを端末にコピーします。端末にすでにある名前は
---replace を指定しない限り受け付けません</translation>
+--replace を指定しない限り受け付けません。端末は受信を
+通知しないため、コピーの後で一覧を読み、各ファイルが
+完全に届いたことを確かめます（--no-confirm: 読まない）</translation>
     </message>
     <message>
         <source>the handset&apos;s browser bookmarks to FILE or standard output
@@ -1041,6 +1053,22 @@ has is refused unless --replace is given</source>
     <message>
         <source>stopping after the current file (press Ctrl-C again to stop at once)</source>
         <translation>現在のファイルの後で中止します (すぐに中止するにはもう一度 Ctrl-C を押してください)</translation>
+    </message>
+    <message>
+        <source>stopping: the rest of the file goes to the handset as zero bytes (press Ctrl-C again to abandon it; the handset must then be plugged in again)</source>
+        <translation>中止します。ファイルの残りはゼロのバイトとして端末に送ります (もう一度 Ctrl-C を押すと放棄します。その場合は端末を接続し直す必要があります)</translation>
+    </message>
+    <message>
+        <source>abandoned in the middle of a file: unplug the handset and plug it in again before using it</source>
+        <translation>ファイルの途中で放棄しました。使う前に端末を取り外して接続し直してください</translation>
+    </message>
+    <message>
+        <source>%1 on the AIR-EDGE PHONE is incomplete; copy it again.</source>
+        <translation>AIR-EDGE PHONE の %1 は不完全です。もう一度コピーしてください。</translation>
+    </message>
+    <message>
+        <source>The files were sent, but the AIR-EDGE PHONE&apos;s list could not be read to confirm them.</source>
+        <translation>ファイルは送信しましたが、確認のための AIR-EDGE PHONE の一覧を読めませんでした。</translation>
     </message>
     <message>
         <source>%1 (listed as %2)</source>

@@ -160,14 +160,33 @@ TEST_F(GetCommand, RefusesADestinationThatIsNotAFolder) {
 
 using PutCommand = AirhAgainstHandset;
 
-TEST_F(PutCommand, SendsFiles) {
+TEST_F(PutCommand, SendsFilesAndConfirmsThemByTheListing) {
     auto a = handset.makeLocalFile("a.txt", "alpha");
     auto b = handset.makeLocalFile("B.JPG", std::string(9000, 'b'));
     RunResult run = airh({"put", a.string(), b.string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    ASSERT_TRUE(waitForTransactions(2));  // the listing, then the copy
+    ASSERT_TRUE(waitForTransactions(3));  // the listing, the copy, the listing that confirms it
+    EXPECT_EQ(requestsFor(wire::kCommandCount, wire::kSubDirectoryCount), 2u);
     EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "a.txt"), "alpha");
     EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "B.JPG"), std::string(9000, 'b'));
+
+    auto c = handset.makeLocalFile("c.txt", "see");
+    RunResult unconfirmed = airh({"put", "--no-confirm", c.string()});
+    ASSERT_EQ(unconfirmed.exitStatus, 0) << unconfirmed.err;
+    ASSERT_TRUE(waitForTransactions(5));
+    EXPECT_EQ(requestsFor(wire::kCommandCount, wire::kSubDirectoryCount), 3u);
+}
+
+// The handset took the start of the file, then nothing: the writes all went into the terminal's
+// buffer, so the copy is only known to have failed when its confirmation cannot be had.
+TEST_F(PutCommand, AnUploadTheHandsetStoppedTakingIsNotReportedDone) {
+    airh::emu::Faults faults;
+    faults.stopReadingAfterBytesReceived = 10000;
+    handset.emulator().setFaults(faults);
+    auto file = handset.makeLocalFile("f.bin", std::string(14000, 'f'));
+    RunResult run = airh({"--silence-limit", "0.3", "put", "--replace", file.string()});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("could not be read to confirm them"), std::string::npos) << run.err;
 }
 
 TEST_F(PutCommand, ANameTheHandsetHasIsRefusedUnlessReplacing) {

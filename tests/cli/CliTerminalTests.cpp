@@ -211,13 +211,90 @@ TEST_P(CtrlCDuringACopy, WithSeveralFilesTheFirstStopsAfterTheCurrentFileElseItS
 
 INSTANTIATE_TEST_SUITE_P(GetAndPut, CtrlCDuringACopy,
                          ::testing::Values(CtrlCCase{"get", 3, 1}, CtrlCCase{"put", 3, 1},
-                                           CtrlCCase{"put", 3, 2}, CtrlCCase{"get", 1, 1},
-                                           CtrlCCase{"put", 1, 1}, CtrlCCase{"get", 3, 1, true}),
+                                           CtrlCCase{"get", 1, 1}, CtrlCCase{"get", 3, 1, true}),
                          [](const auto& info) {
                              return std::string(info.param.command) +
                                     std::to_string(info.param.files) + "Files" +
                                     (info.param.interrupts == 1 ? "CtrlCOnce" : "CtrlCTwice") +
                                     (info.param.japanese ? "Japanese" : "");
+                         });
+
+// Ctrl-C while an upload's data is under way (the handset holds the request, so the data waits
+// in the line): the request is completed with zero bytes and the handset logged out, so it stays
+// usable; the file it now holds is named as incomplete. Only a third Ctrl-C abandons the line
+// (with several files, where each Ctrl-C is told apart by what airh says).
+struct UploadCtrlCCase {
+    std::size_t files;
+    int interrupts;
+};
+
+void PrintTo(const UploadCtrlCCase& c, std::ostream* out) {
+    *out << c.files << " files, Ctrl-C " << c.interrupts << "x";
+}
+
+class CtrlCDuringAnUpload : public AirhOnTerminal,
+                            public ::testing::WithParamInterface<UploadCtrlCCase> {};
+
+TEST_P(CtrlCDuringAnUpload, CompletesTheRequestWithZeroBytesUnlessCtrlCComesThreeTimes) {
+    const UploadCtrlCCase c = GetParam();
+    const std::string big(300000, 'b');  // more than the terminal's buffers hold: still sending
+    std::vector<std::string> names = {"1-big.bin", "2-a.txt", "3-b.txt"};
+    names.resize(c.files);
+    std::vector<std::string> args = {"--device", handset.devicePath(), "--password-stdin", "put"};
+    for (const std::string& name : names)
+        args.push_back(handset.makeLocalFile(name, name == names[0] ? big : name).string());
+    auto faults = handset.emulator().faults();
+    faults.holdFileRequests = true;
+    handset.emulator().setFaults(faults);
+
+    RunOptions options;
+    options.environment = {{"LC_ALL", "C"}};
+    TerminalRun run(args, options);
+    run.type(std::string(kSecret) + "\n");
+    ASSERT_TRUE(handset.emulator().waitForHeldFileRequests(1, std::chrono::seconds(30)))
+        << run.transcript();
+    const char* stopBetween = "stopping after the current file";
+    const char* stopInside = "stopping: the rest of the file goes to the handset as zero bytes";
+    for (int i = 1; i <= c.interrupts; ++i) {
+        run.type("\x03");
+        if (i == 1 && c.files > 1) {
+            ASSERT_TRUE(run.waitFor(stopBetween)) << run.transcript();
+        } else if (i < 3) {
+            ASSERT_TRUE(run.waitFor(stopInside)) << run.transcript();
+        }
+    }
+    if (c.interrupts >= 3) {
+        RunResult result = run.finish();
+        EXPECT_EQ(result.signal, SIGINT) << result.out;
+        EXPECT_NE(result.out.find("unplug the handset and plug it in again"), std::string::npos)
+            << result.out;
+        return;
+    }
+    handset.emulator().releaseFileRequest();
+    RunResult result = run.finish();
+    EXPECT_EQ(result.exitStatus, 130) << result.out;
+    EXPECT_NE(result.out.find("1-big.bin on the AIR-EDGE PHONE is incomplete"), std::string::npos)
+        << result.out;
+    // The listing, then the copy, which ended with its logout: the handset takes the next one.
+    ASSERT_TRUE(waitForTransactions(2)) << result.out;
+    EXPECT_EQ(requestsFor(wire::kCommandTransfer, wire::kSubFileWrite), 1u);
+    EXPECT_EQ(entriesOf(handset.storage()), std::vector<std::string>{names[0]});
+    const std::string stored = EmulatorFixture::readFile(handset.storage() / names[0]);
+    ASSERT_EQ(stored.size(), big.size());
+    EXPECT_EQ(stored.back(), '\0');
+    EXPECT_EQ(stored.front(), 'b');
+    TerminalRun list({"--device", handset.devicePath(), "--password-stdin", "list"}, options);
+    list.type(std::string(kSecret) + "\n");
+    RunResult listed = list.finish();
+    EXPECT_EQ(listed.exitStatus, 0) << listed.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Interrupts, CtrlCDuringAnUpload,
+                         ::testing::Values(UploadCtrlCCase{1, 1}, UploadCtrlCCase{1, 2},
+                                           UploadCtrlCCase{3, 2}, UploadCtrlCCase{3, 3}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.files) + "Files" +
+                                    std::to_string(info.param.interrupts) + "CtrlC";
                          });
 
 }  // namespace

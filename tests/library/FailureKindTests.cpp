@@ -35,6 +35,8 @@ TEST(FailureKind, EachKindCarriesItsOwnMessageAndTheReasonBesideIt) {
         {Kind::BookmarkNumberOutOfRange, msg::kBookmarkNumberOutOfRange},
         {Kind::BookmarkTooLong, msg::kBookmarkTooLong},
         {Kind::NotABookmarkList, msg::kNotABookmarkList},
+        {Kind::UploadStopped, msg::kUploadStopped},
+        {Kind::NotStoredWhole, msg::kNotStoredWhole},
     };
     std::set<std::string> messages;
     for (const auto& [kind, text] : cases) {

@@ -163,4 +163,59 @@ TEST(StoppedCopy, ListingsAndBookmarksNeverAsk) {
     EXPECT_TRUE(progress.asked.empty());
 }
 
+// A stop that cannot wait for the end of the file (a quit, an unmount, a second Ctrl-C).
+class AbandoningProgress : public RecordingProgress {
+public:
+    AbandoningProgress(std::size_t file, int afterBlocks) : file_(file), afterBlocks_(afterBlocks) {}
+    bool shouldStopFile(std::size_t number) override {
+        asks.push_back(number);
+        return number == file_ && --afterBlocks_ < 0;
+    }
+    std::vector<std::size_t> asks;
+
+private:
+    std::size_t file_;
+    int afterBlocks_;
+};
+
+TEST(StoppedCopy, InMidFileCompletesTheRequestWithZeroBytesAndLeavesTheHandsetUsable) {
+    NoSleep noSleep;
+    EmulatorFixture handset;
+    const std::string first(5000, 'a');
+    const std::string photo(3 * wire::kBlockSize + 100, 'p');
+    std::vector<std::string> sources = {handset.makeLocalFile("first.txt", first).string(),
+                                        handset.makeLocalFile("photo.jpg", photo).string(),
+                                        handset.makeLocalFile("never.txt", "n").string()};
+    AirHPhone phone;
+    handset.configure(phone);
+    // Stops the second file after its second block.
+    AbandoningProgress progress(1, 1);
+    EXPECT_EQ(failureOf([&] { phone.writeFileFrom(sources, "1234", progress); }),
+              msg::kUploadStopped);
+    ASSERT_GE(progress.calls.size(), 2u);
+    EXPECT_EQ(progress.calls[progress.calls.size() - 2], std::string("notify ") + msg::kUploadStopped);
+    EXPECT_EQ(progress.calls.back(), "close");
+
+    ASSERT_EQ(phone.sentFiles().size(), 1u);
+    EXPECT_EQ(phone.sentFiles()[0].fileNameBytes(), "first.txt");
+    EXPECT_EQ(phone.sentFiles()[0].fileSize(), 5000);
+    ASSERT_TRUE(phone.incompleteFile());
+    EXPECT_EQ(phone.incompleteFile()->fileNameBytes(), "photo.jpg");
+    // Asked after each block but the last of the first file, and twice of the second.
+    EXPECT_EQ(progress.asks, (std::vector<std::size_t>{0, 1, 1}));
+
+    // The handset took the whole announced request, its data ending in zero bytes, and logged out:
+    // the next transaction runs, and the third file was never begun.
+    std::vector<AirHFile> stored;
+    AirHPhone next;
+    handset.configure(next);
+    RecordingProgress listing;
+    ASSERT_TRUE(next.readDirectory(stored, "1234", listing));
+    EXPECT_EQ(stored.size(), 2u);
+    std::string expected = photo.substr(0, 2 * wire::kBlockSize);
+    expected.resize(photo.size(), '\0');
+    EXPECT_EQ(EmulatorFixture::readFile(handset.storage() / "photo.jpg"), expected);
+    EXPECT_FALSE(fs::exists(handset.storage() / "never.txt"));
+}
+
 }  // namespace

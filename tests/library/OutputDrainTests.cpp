@@ -62,4 +62,39 @@ TEST(OutputDrain, WaitsWhileTheQueueShrinksAndGivesUpOnceItStandsStill) {
     }
 }
 
+// The write's wait for room: a terminal may report room only once its driver's queue has nearly
+// emptied, so a queue that shrinks keeps the wait going however long it lasts.
+TEST(OutputDrain, WaitForRoomGoesOnWhileTheQueueShrinks) {
+    struct Case {
+        const char* what;
+        int waitsWithoutRoom;  // then room comes
+        std::vector<std::optional<int>> lengths;
+        bool room;
+        std::chrono::milliseconds waited;
+    };
+    const int forever = 1000000;
+    const Case cases[] = {
+        {"room at once", 0, {4000}, true, 0ms},
+        // 2 s without room, the queue a byte shorter at every look: never a limit without progress.
+        {"no room, queue draining slowly", 40, countdown(4000, 1), true, 40 * kRoomCheckInterval},
+        {"no room, queue standing still", forever, {4000}, false, kLimit},
+        {"queue moves, then stands still", forever, {30, 20, 10}, false, 2 * kRoomCheckInterval + kLimit},
+        {"queue cannot be read", forever, {std::nullopt}, false, kLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int looks = 0;
+        int waits = 0;
+        std::chrono::milliseconds waited{0};
+        auto roomWithin = [&](std::chrono::milliseconds wait) {
+            EXPECT_LE(wait, kRoomCheckInterval);
+            if (waits++ >= c.waitsWithoutRoom) return true;
+            waited += wait;
+            return false;
+        };
+        EXPECT_EQ(waitForRoom(roomWithin, scriptedQueue(c.lengths, looks), kLimit), c.room);
+        EXPECT_EQ(waited, c.waited);
+    }
+}
+
 }  // namespace
