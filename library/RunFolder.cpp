@@ -157,7 +157,8 @@ RunFolder::RunFolder(const fs::path& parent, std::string_view prefix, AtEnd atEn
 }
 
 RunFolder::~RunFolder() {
-    // Removed before the lock goes, so that no start finds it half removed and unlocked.
+    // Removed while still locked: a start meanwhile leaves it alone, or, once its lock file is
+    // gone, helps remove it.
     if (atEnd_ == AtEnd::Remove) removeTree(path_);
 }
 
