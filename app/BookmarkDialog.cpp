@@ -65,8 +65,12 @@ BookmarkDialog::BookmarkDialog(const AirHBookmark& bookmark, QWidget* parent) : 
     folderField_ = new QComboBox(this);
     folderField_->setObjectName(QStringLiteral("folderField"));
     for (std::int32_t folder = 0; folder < airh::kBookmarkFolderCount; ++folder)
-        folderField_->addItem(BookmarkListModel::tr("Folder %1").arg(folder));
-    folderField_->setCurrentIndex(std::clamp(bookmark.folder(), 0, airh::kBookmarkFolderCount - 1));
+        folderField_->addItem(BookmarkListModel::tr("Folder %1").arg(folder), folder);
+    // A bookmark the handset holds outside its folders keeps its folder unless another is chosen.
+    if (!airh::isHandsetFolder(bookmark.folder()))
+        folderField_->addItem(BookmarkListModel::tr("Folder %1").arg(bookmark.folder()),
+                              bookmark.folder());
+    folderField_->setCurrentIndex(folderField_->findData(bookmark.folder()));
     form->addRow(tr("Folder:"), folderField_);
     numberField_ = new QSpinBox(this);
     numberField_->setObjectName(QStringLiteral("numberField"));
@@ -90,7 +94,7 @@ AirHBookmark BookmarkDialog::bookmark() const {
     AirHBookmark bookmark;
     bookmark.setBookmarkName(nameField_->text().toStdString());
     bookmark.setLocation(locationField_->text().toStdString());
-    bookmark.setFolder(folderField_->currentIndex());
+    bookmark.setFolder(folderField_->currentData().toInt());
     bookmark.setNumber(numberField_->value());
     return bookmark;
 }

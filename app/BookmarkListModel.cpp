@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <algorithm>
+#include <array>
 
 #include "BookmarkFaults.h"
 #include "LibraryText.h"
@@ -29,18 +30,85 @@ QString faultOf(const AirHBookmark& bookmark) {
 
 }  // namespace
 
-BookmarkListModel::BookmarkListModel(QObject* parent) : QAbstractItemModel(parent) {}
+BookmarkListModel::BookmarkListModel(QObject* parent) : QAbstractItemModel(parent) {
+    setBookmarks({});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The folders
+
+std::optional<BookmarkListModel::Key> BookmarkListModel::keyOf(std::int32_t folder) const {
+    if (airh::isHandsetFolder(folder)) return Key(folder);
+    for (Key key = airh::kBookmarkFolderCount; key < folders_.size(); ++key)
+        if (folders_[key].number == folder) return key;
+    return std::nullopt;
+}
+
+BookmarkListModel::Key BookmarkListModel::addFolder(std::int32_t folder) {
+    if (const std::optional<Key> key = keyOf(folder)) return *key;
+    folders_.push_back({folder, {}, false});
+    return folders_.size() - 1;
+}
+
+std::vector<BookmarkListModel::Key> BookmarkListModel::shownKeys() const {
+    std::vector<Key> keys;
+    for (Key key = 0; key < Key(airh::kBookmarkFolderCount); ++key) keys.push_back(key);
+    std::vector<Key> others;
+    for (Key key = airh::kBookmarkFolderCount; key < folders_.size(); ++key)
+        if (folders_[key].shown) others.push_back(key);
+    std::sort(others.begin(), others.end(),
+              [this](Key a, Key b) { return folders_[a].number < folders_[b].number; });
+    keys.insert(keys.end(), others.begin(), others.end());
+    return keys;
+}
+
+int BookmarkListModel::rowOf(Key key) const {
+    const std::vector<Key> keys = shownKeys();
+    return int(std::find(keys.begin(), keys.end(), key) - keys.begin());
+}
+
+std::optional<BookmarkListModel::Key> BookmarkListModel::keyAt(int row) const {
+    if (row < 0) return std::nullopt;
+    if (row < airh::kBookmarkFolderCount) return Key(row);
+    const std::vector<Key> keys = shownKeys();
+    if (row >= int(keys.size())) return std::nullopt;
+    return keys[std::size_t(row)];
+}
+
+void BookmarkListModel::showFolder(Key key) {
+    if (folders_[key].shown) return;
+    // Its row among the shown ones, by number.
+    int row = airh::kBookmarkFolderCount;
+    for (Key other = airh::kBookmarkFolderCount; other < folders_.size(); ++other)
+        if (folders_[other].shown && folders_[other].number < folders_[key].number) ++row;
+    beginInsertRows({}, row, row);
+    folders_[key].shown = true;
+    endInsertRows();
+}
+
+void BookmarkListModel::hideIfEmpty(Key key) {
+    Folder& folder = folders_[key];
+    if (airh::isHandsetFolder(folder.number) || !folder.shown || !folder.entries.empty()) return;
+    const int row = rowOf(key);
+    beginRemoveRows({}, row, row);
+    folder.shown = false;
+    endRemoveRows();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The list
 
 void BookmarkListModel::setBookmarks(const std::vector<AirHBookmark>& bookmarks) {
     beginResetModel();
-    for (Folder& folder : folders_) folder.clear();
+    folders_.clear();
+    for (std::int32_t folder = 0; folder < airh::kBookmarkFolderCount; ++folder)
+        folders_.push_back({folder, {}, true});
     for (const AirHBookmark& bookmark : bookmarks) {
-        Folder& folder = folders_.at(std::size_t(bookmark.folder()));
+        Folder& folder = folders_[addFolder(bookmark.folder())];
+        folder.shown = true;
         Entry entry{newId(), bookmark};
-        folder.insert(folder.begin() + insertionRow(folder, entry), std::move(entry));
+        folder.entries.insert(folder.entries.begin() + insertionRow(folder.entries, entry),
+                              std::move(entry));
     }
     endResetModel();
 }
@@ -53,9 +121,9 @@ std::vector<AirHBookmark> BookmarkListModel::bookmarks() const {
 
 std::vector<BookmarkListModel::Id> BookmarkListModel::ids() const {
     std::vector<Id> ids;
-    for (const Folder& folder : folders_) {
+    for (Key key : shownKeys()) {
         std::vector<const Entry*> entries;
-        for (const Entry& entry : folder) entries.push_back(&entry);
+        for (const Entry& entry : folders_[key].entries) entries.push_back(&entry);
         // By number whatever the shown order; bookmarks of the same number in the order they came.
         std::stable_sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) {
             if (a->bookmark.number() != b->bookmark.number())
@@ -69,15 +137,15 @@ std::vector<BookmarkListModel::Id> BookmarkListModel::ids() const {
 
 int BookmarkListModel::count() const {
     int count = 0;
-    for (const Folder& folder : folders_) count += int(folder.size());
+    for (const Folder& folder : folders_) count += int(folder.entries.size());
     return count;
 }
 
 std::optional<BookmarkListModel::Place> BookmarkListModel::find(Id id) const {
-    for (std::int32_t folder = 0; folder < airh::kBookmarkFolderCount; ++folder) {
-        const Folder& entries = folders_[std::size_t(folder)];
+    for (Key key = 0; key < folders_.size(); ++key) {
+        const Entries& entries = folders_[key].entries;
         for (int row = 0; row < int(entries.size()); ++row)
-            if (entries[std::size_t(row)].id == id) return Place{folder, row};
+            if (entries[std::size_t(row)].id == id) return Place{key, row};
     }
     return std::nullopt;
 }
@@ -85,21 +153,24 @@ std::optional<BookmarkListModel::Place> BookmarkListModel::find(Id id) const {
 std::optional<AirHBookmark> BookmarkListModel::bookmark(Id id) const {
     const std::optional<Place> place = find(id);
     if (!place) return std::nullopt;
-    return folders_[std::size_t(place->folder)][std::size_t(place->row)].bookmark;
+    return folders_[place->folder].entries[std::size_t(place->row)].bookmark;
 }
 
 void BookmarkListModel::setBookmark(Id id, const std::optional<AirHBookmark>& bookmark) {
     const std::optional<Place> place = find(id);
     if (!bookmark) {
         if (!place) return;
-        beginRemoveRows(folderIndex(place->folder), place->row, place->row);
-        Folder& folder = folders_[std::size_t(place->folder)];
-        folder.erase(folder.begin() + place->row);
+        beginRemoveRows(folderIndex(folders_[place->folder].number), place->row, place->row);
+        Entries& entries = folders_[place->folder].entries;
+        entries.erase(entries.begin() + place->row);
         endRemoveRows();
+        hideIfEmpty(place->folder);
         return;
     }
     const std::int32_t to = bookmark->folder();
-    Folder& destination = folders_.at(std::size_t(to));
+    const Key destinationKey = addFolder(to);
+    showFolder(destinationKey);
+    Entries& destination = folders_[destinationKey].entries;
     Entry entry{id, *bookmark};
     if (!place) {
         const int row = insertionRow(destination, entry);
@@ -109,33 +180,37 @@ void BookmarkListModel::setBookmark(Id id, const std::optional<AirHBookmark>& bo
         return;
     }
 
-    Folder& source = folders_[std::size_t(place->folder)];
+    const bool sameFolder = place->folder == destinationKey;
+    Entries& source = folders_[place->folder].entries;
     // Where it goes once it has left its place.
-    Folder without = destination;
-    if (place->folder == to) without.erase(without.begin() + place->row);
+    Entries without = destination;
+    if (sameFolder) without.erase(without.begin() + place->row);
     const int row = insertionRow(without, entry);
-    if (place->folder == to && row == place->row) {
+    if (sameFolder && row == place->row) {
         source[std::size_t(row)] = std::move(entry);
     } else {
         // Qt counts a move's destination among the rows as they are before it.
-        const int destinationRow = place->folder == to && row > place->row ? row + 1 : row;
-        beginMoveRows(folderIndex(place->folder), place->row, place->row, folderIndex(to),
-                      destinationRow);
+        const int destinationRow = sameFolder && row > place->row ? row + 1 : row;
+        beginMoveRows(folderIndex(folders_[place->folder].number), place->row, place->row,
+                      folderIndex(to), destinationRow);
         source.erase(source.begin() + place->row);
         destination.insert(destination.begin() + row, std::move(entry));
         endMoveRows();
     }
     emit dataChanged(index(row, 0, folderIndex(to)), index(row, ColumnCount - 1, folderIndex(to)));
+    if (!sameFolder) hideIfEmpty(place->folder);
 }
 
 std::int32_t BookmarkListModel::nextNumber(std::int32_t folder) const {
     std::array<bool, airh::kMaxBookmarkNumber + 1> taken{};
     std::int32_t highest = -1;
-    for (const Entry& entry : folders_.at(std::size_t(folder))) {
-        const std::int32_t number = entry.bookmark.number();
-        highest = std::max(highest, number);
-        if (number >= 0 && number <= airh::kMaxBookmarkNumber) taken[std::size_t(number)] = true;
-    }
+    if (const std::optional<Key> key = keyOf(folder))
+        for (const Entry& entry : folders_[*key].entries) {
+            const std::int32_t number = entry.bookmark.number();
+            highest = std::max(highest, number);
+            if (number >= 0 && number <= airh::kMaxBookmarkNumber)
+                taken[std::size_t(number)] = true;
+        }
     if (highest < airh::kMaxBookmarkNumber) return highest + 1;
     for (std::int32_t number = 0; number <= airh::kMaxBookmarkNumber; ++number)
         if (!taken[std::size_t(number)]) return number;
@@ -169,10 +244,10 @@ bool BookmarkListModel::before(const Entry& a, const Entry& b) const {
     return a.id < b.id;
 }
 
-int BookmarkListModel::insertionRow(const Folder& folder, const Entry& entry) const {
-    const auto at = std::upper_bound(folder.begin(), folder.end(), entry,
+int BookmarkListModel::insertionRow(const Entries& entries, const Entry& entry) const {
+    const auto at = std::upper_bound(entries.begin(), entries.end(), entry,
                                      [this](const Entry& a, const Entry& b) { return before(a, b); });
-    return int(at - folder.begin());
+    return int(at - entries.begin());
 }
 
 void BookmarkListModel::sort(int column, Qt::SortOrder order) {
@@ -184,7 +259,7 @@ void BookmarkListModel::sort(int column, Qt::SortOrder order) {
     sortColumn_ = column;
     sortOrder_ = order;
     for (Folder& folder : folders_)
-        std::stable_sort(folder.begin(), folder.end(),
+        std::stable_sort(folder.entries.begin(), folder.entries.end(),
                          [this](const Entry& a, const Entry& b) { return before(a, b); });
     QModelIndexList moved;
     for (int i = 0; i < previous.size(); ++i)
@@ -201,60 +276,76 @@ void BookmarkListModel::sort(int column, Qt::SortOrder order) {
 QModelIndex BookmarkListModel::index(int row, int column, const QModelIndex& parent) const {
     if (column < 0 || column >= ColumnCount || row < 0) return {};
     if (!parent.isValid())
-        return row < airh::kBookmarkFolderCount ? createIndex(row, column, kFolderRow)
-                                                : QModelIndex();
+        return row < rowCount() ? createIndex(row, column, kFolderRow) : QModelIndex();
     if (parent.internalId() != kFolderRow) return {};
-    if (row >= int(folders_[std::size_t(parent.row())].size())) return {};
-    return createIndex(row, column, quintptr(parent.row()) + 1);
+    const std::optional<Key> key = keyAt(parent.row());
+    if (!key || row >= int(folders_[*key].entries.size())) return {};
+    return createIndex(row, column, quintptr(*key) + 1);
 }
 
 QModelIndex BookmarkListModel::parent(const QModelIndex& child) const {
     if (!child.isValid() || child.internalId() == kFolderRow) return {};
-    return createIndex(int(child.internalId() - 1), 0, kFolderRow);
+    return createIndex(rowOf(Key(child.internalId() - 1)), 0, kFolderRow);
 }
 
 int BookmarkListModel::rowCount(const QModelIndex& parent) const {
-    if (!parent.isValid()) return airh::kBookmarkFolderCount;
+    if (!parent.isValid()) return int(shownKeys().size());
     if (parent.internalId() != kFolderRow || parent.column() != 0) return 0;
-    return int(folders_[std::size_t(parent.row())].size());
+    const std::optional<Key> key = keyAt(parent.row());
+    return key ? int(folders_[*key].entries.size()) : 0;
 }
 
 int BookmarkListModel::columnCount(const QModelIndex&) const { return ColumnCount; }
 
 QModelIndex BookmarkListModel::folderIndex(std::int32_t folder) const {
-    return index(folder, 0);
+    const std::optional<Key> key = keyOf(folder);
+    if (!key || !folders_[*key].shown) return {};
+    return index(rowOf(*key), 0);
 }
 
 std::optional<std::int32_t> BookmarkListModel::folderAt(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) return std::nullopt;
-    return index.internalId() == kFolderRow ? index.row() : std::int32_t(index.internalId() - 1);
+    if (index.internalId() != kFolderRow) return folders_[Key(index.internalId() - 1)].number;
+    const std::optional<Key> key = keyAt(index.row());
+    return key ? std::optional(folders_[*key].number) : std::nullopt;
 }
 
 std::optional<BookmarkListModel::Id> BookmarkListModel::idAt(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this || index.internalId() == kFolderRow)
         return std::nullopt;
-    return folders_[std::size_t(index.internalId() - 1)][std::size_t(index.row())].id;
+    return folders_[Key(index.internalId() - 1)].entries[std::size_t(index.row())].id;
 }
 
 QModelIndex BookmarkListModel::indexOf(Id id, int column) const {
     const std::optional<Place> place = find(id);
-    return place ? index(place->row, column, folderIndex(place->folder)) : QModelIndex();
+    return place ? index(place->row, column, folderIndex(folders_[place->folder].number))
+                 : QModelIndex();
 }
 
 QVariant BookmarkListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (index.internalId() == kFolderRow) {
-        if (index.column() != NameColumn) return {};
-        const int count = int(folders_[std::size_t(index.row())].size());
+        const std::optional<Key> key = keyAt(index.row());
+        if (index.column() != NameColumn || !key) return {};
+        const Folder& folder = folders_[*key];
+        const bool handsets = airh::isHandsetFolder(folder.number);
         switch (role) {
-        case Qt::DisplayRole: return tr("Folder %1").arg(index.row());
-        case Qt::DecorationRole: return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-        case Qt::ToolTipRole: return tr("Bookmarks: %1").arg(count);
+        case Qt::DisplayRole: return tr("Folder %1").arg(folder.number);
+        case Qt::DecorationRole:
+            return QApplication::style()->standardIcon(handsets ? QStyle::SP_DirIcon
+                                                                : QStyle::SP_MessageBoxWarning);
+        case Qt::ToolTipRole:
+            if (!handsets)
+                return tr("The AIR-EDGE PHONE holds these bookmarks outside its folders 0 to 19. "
+                          "Writing can't keep them there: move them into one of the folders 0 to "
+                          "19 to keep them.");
+            return tr("Bookmarks: %1").arg(folder.entries.size());
         default: return {};
         }
     }
-    const AirHBookmark& bookmark =
-        folders_[std::size_t(index.internalId() - 1)][std::size_t(index.row())].bookmark;
+    const AirHBookmark& bookmark = folders_[Key(index.internalId() - 1)]
+                                       .entries[std::size_t(index.row())]
+                                       .bookmark;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -292,8 +383,12 @@ QVariant BookmarkListModel::headerData(int section, Qt::Orientation orientation,
 
 Qt::ItemFlags BookmarkListModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    if (index.internalId() == kFolderRow)
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    if (index.internalId() == kFolderRow) {
+        // Nothing goes into a folder the handset's browser does not have.
+        const std::optional<std::int32_t> folder = folderAt(index);
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+               (folder && airh::isHandsetFolder(*folder) ? Qt::ItemIsDropEnabled : Qt::NoItemFlags);
+    }
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
                           Qt::ItemIsDropEnabled;
     if (index.column() != NumberColumn) flags |= Qt::ItemIsEditable;
@@ -347,7 +442,9 @@ std::vector<BookmarkListModel::Id> BookmarkListModel::droppedIds(const QMimeData
 
 bool BookmarkListModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
                                         const QModelIndex& parent) const {
-    return action == Qt::MoveAction && folderAt(parent) && !droppedIds(data).empty();
+    const std::optional<std::int32_t> folder = folderAt(parent);
+    return action == Qt::MoveAction && folder && airh::isHandsetFolder(*folder) &&
+           !droppedIds(data).empty();
 }
 
 bool BookmarkListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,

@@ -1,7 +1,6 @@
 #pragma once
 // The bookmarks window's list: the handset's 20 folders, each with its bookmarks.
 #include <QAbstractItemModel>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -10,10 +9,13 @@
 #include "BookmarkLimits.h"
 
 // A tree of two levels: the handset's folders 0 to 19 (always all of them, empty ones included)
-// and under each its bookmarks, with their name, URL and number. Every bookmark has an id that
-// stays the same while it is edited or moved, by which the undo stack names it. The model only
-// shows the list and carries it out of changes made through setBookmark: an edit in place and a
-// drop are requests (editRequested, moveRequested) for the window to make, undoably.
+// and under each its bookmarks, with their name, URL and number. A handset can also hold
+// bookmarks in other folders, which its browser does not show and a write cannot keep: each such
+// folder follows Folder 19, marked, while it holds bookmarks, so that the user sees them and can
+// move them into one of the handset's folders; nothing can be dropped into it. Every bookmark has
+// an id that stays the same while it is edited or moved, by which the undo stack names it. The
+// model only shows the list and carries it out of changes made through setBookmark: an edit in
+// place and a drop are requests (editRequested, moveRequested) for the window to make, undoably.
 class BookmarkListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -24,23 +26,25 @@ public:
 
     explicit BookmarkListModel(QObject* parent = nullptr);
 
-    // The whole list at once; every bookmark gets a new id. Each must lie in one of the folders.
+    // The whole list at once; every bookmark gets a new id.
     void setBookmarks(const std::vector<AirHBookmark>& bookmarks);
-    // Folder by folder, each in number order: the order in which the handset is given them.
+    // Folder by folder, each in number order: the order in which the handset is given them. The
+    // folders outside the handset's come last, in number order.
     std::vector<AirHBookmark> bookmarks() const;
     int count() const;
 
     // Ids in the order of bookmarks().
     std::vector<Id> ids() const;
     std::optional<AirHBookmark> bookmark(Id id) const;
-    // Sets the bookmark under id, adding it or moving it into its folder; none removes it. The
-    // bookmark's folder must be one of the handset's.
+    // Sets the bookmark under id, adding it or moving it into its folder; none removes it. A
+    // folder outside the handset's comes and goes with its bookmarks.
     void setBookmark(Id id, const std::optional<AirHBookmark>& bookmark);
     Id newId() { return nextId_++; }
 
     // The bookmark a row shows (any column); none for a folder's row.
     std::optional<Id> idAt(const QModelIndex& index) const;
     QModelIndex indexOf(Id id, int column = NameColumn) const;
+    // The folder's row; none for a folder outside the handset's that holds no bookmark.
     QModelIndex folderIndex(std::int32_t folder) const;
     // The folder a row shows or lies in; none for an invalid index.
     std::optional<std::int32_t> folderAt(const QModelIndex& index) const;
@@ -81,19 +85,39 @@ private:
         Id id;
         AirHBookmark bookmark;
     };
+    using Entries = std::vector<Entry>;
+    struct Folder {
+        std::int32_t number;
+        Entries entries;
+        // The handset's folders always; another while it holds bookmarks.
+        bool shown;
+    };
+    // A folder's place in folders_: the handset's folders are keys 0 to 19, the others follow in
+    // the order in which the list first had them. Keys stay until the next setBookmarks, so a
+    // bookmark's row carries its folder's key.
+    using Key = std::size_t;
     struct Place {
-        std::int32_t folder;
+        Key folder;
         int row;
     };
-    using Folder = std::vector<Entry>;
 
     std::optional<Place> find(Id id) const;
+    std::optional<Key> keyOf(std::int32_t folder) const;
+    // The folder's key, made (not shown) when the list has not had it yet.
+    Key addFolder(std::int32_t folder);
+    // The shown folders, in row order.
+    std::vector<Key> shownKeys() const;
+    int rowOf(Key key) const;
+    std::optional<Key> keyAt(int row) const;
+    void showFolder(Key key);
+    // A folder outside the handset's goes once it holds nothing.
+    void hideIfEmpty(Key key);
     // Whether a comes before b in the shown order: by the sort column, then number, then id.
     bool before(const Entry& a, const Entry& b) const;
-    int insertionRow(const Folder& folder, const Entry& entry) const;
+    int insertionRow(const Entries& entries, const Entry& entry) const;
     std::vector<Id> droppedIds(const QMimeData* data) const;
 
-    std::array<Folder, airh::kBookmarkFolderCount> folders_;
+    std::vector<Folder> folders_;
     Id nextId_ = 1;
     int sortColumn_ = NumberColumn;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

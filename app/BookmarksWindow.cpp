@@ -16,9 +16,11 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QUndoStack>
+#include <algorithm>
 #include <memory>
 
 #include "AirHPhone.h"
+#include "AirHPhoneException.h"
 #include "Alerts.h"
 #include "BookmarkChange.h"
 #include "BookmarkDialog.h"
@@ -274,7 +276,9 @@ std::vector<BookmarkListModel::Id> BookmarksWindow::selectedIds() const {
 }
 
 std::int32_t BookmarksWindow::selectedFolder() const {
-    return model_->folderAt(treeView_->currentIndex()).value_or(0);
+    // Nothing is added outside the handset's folders.
+    const std::int32_t folder = model_->folderAt(treeView_->currentIndex()).value_or(0);
+    return airh::isHandsetFolder(folder) ? folder : 0;
 }
 
 void BookmarksWindow::updateActions() {
@@ -347,45 +351,101 @@ void BookmarksWindow::readFromHandset() {
 }
 
 void BookmarksWindow::showHandsetList(const std::vector<AirHBookmark>& bookmarks) {
-    std::vector<AirHBookmark> shown;
-    for (const AirHBookmark& bookmark : bookmarks)
-        if (airh::isHandsetFolder(bookmark.folder()))
-            shown.push_back(bookmark);
-    model_->setBookmarks(shown);
+    // All of them, those outside the handset's folders too: a write would erase them, so the user
+    // sees them and can keep them by moving them into a folder.
+    model_->setBookmarks(bookmarks);
     // What the handset holds is the starting point of the changes.
     undoStack_->clear();
-    const int outside = int(bookmarks.size() - shown.size());
+    const auto outside =
+        std::count_if(bookmarks.begin(), bookmarks.end(),
+                      [](const AirHBookmark& b) { return !airh::isHandsetFolder(b.folder()); });
+    // Said while it holds, for each list read.
     if (outside > 0)
-        statusBar()->showMessage(
-            tr("Bookmarks of the AIR-EDGE PHONE outside its folders 0 to 19, not shown: %1.")
-                .arg(outside));
+        statusBar()->showMessage(tr("After Folder 19: %1 bookmarks outside the handset's folders. "
+                                    "Move them to keep them.")
+                                     .arg(outside));
+    else
+        statusBar()->clearMessage();
     updateActions();
 }
 
 void BookmarksWindow::writeBookmarks() {
-    const std::vector<AirHBookmark> bookmarks = model_->bookmarks();
-    if (const QStringList faults = faultLines(bookmarks); !faults.isEmpty()) {
+    // Those outside the handset's folders cannot be written; the rest must be writable as they
+    // stand.
+    std::vector<AirHBookmark> written;
+    QStringList outside;
+    for (const AirHBookmark& bookmark : model_->bookmarks()) {
+        if (airh::isHandsetFolder(bookmark.folder()))
+            written.push_back(bookmark);
+        else
+            outside << describe(bookmark);
+    }
+    if (const QStringList faults = faultLines(written); !faults.isEmpty()) {
         Alerts::showFailure(this, tr(kWriteBookmarksFailure),
                             tr("Fix these bookmarks first:") + namedLines(faults));
         return;
     }
-    Alerts::askToReplaceBookmarks(this, int(bookmarks.size()), this, [this](bool replace) {
-        if (replace) writeToHandset();
-    });
+    auto write = [this, written](bool replace) {
+        if (replace) writeToHandset(written);
+    };
+    if (!outside.isEmpty()) {
+        // One question, which says what the write would erase.
+        Alerts::askToWriteWithoutOutsideBookmarks(this, int(written.size()), outside, this, write);
+        return;
+    }
+    Alerts::askToReplaceBookmarks(this, int(written.size()), this, write);
 }
 
-void BookmarksWindow::writeToHandset() {
-    auto bookmarks = std::make_shared<std::vector<AirHBookmark>>(model_->bookmarks());
-    const bool done = transactionRunner_->run({
+namespace {
+
+// Whether a failed write may have changed the handset's list. Only the failures that come before
+// the write's first request leave it as it was for sure: the list refused before the line is
+// opened, the line not opened, or the handset not at its top screen. Any other may have come
+// after the handset had begun to take the new list.
+bool writeMayHaveBegun(const std::exception_ptr& failure) {
+    using Kind = AirHPhoneException::Kind;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AirHPhoneException& phoneFailure) {
+        switch (phoneFailure.kind()) {
+        case Kind::NotConnected:
+        case Kind::CannotOpenPort:
+        case Kind::CannotSetOptions:
+        case Kind::NotTopScreen:
+        case Kind::TooManyBookmarks:
+        case Kind::URLTooLong:
+        case Kind::BookmarkNumberOutOfRange:
+        case Kind::BookmarkTooLong:
+            return false;
+        default:
+            return true;
+        }
+    } catch (...) {
+        return true;
+    }
+}
+
+}  // namespace
+
+void BookmarksWindow::writeToHandset(const std::vector<AirHBookmark>& written) {
+    auto bookmarks = std::make_shared<std::vector<AirHBookmark>>(written);
+    TransactionRunner::Transaction transaction{
         tr(kWriteBookmarksFailure),
         [bookmarks](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
             return phone.writeBookmarks(*bookmarks, password, progress);
         },
         {},
         {},
-        [this] { writeToHandset(); },  // no second question
-    });
-    if (!done) return;
+        [this, written] { writeToHandset(written); },  // no second question
+    };
+    // The alert says what the handset holds now, and offers to read it.
+    transaction.showFailure = [this](const std::exception_ptr& failure, const QString& details) {
+        Alerts::showBookmarkWriteFailure(this, tr(kWriteBookmarksFailure),
+                                         Alerts::failureReason(failure), details,
+                                         writeMayHaveBegun(failure), this,
+                                         [this] { readBookmarks(); });
+    };
+    if (!transactionRunner_->run(transaction)) return;
     // The handset holds the list now, whether or not the reading back works.
     undoStack_->setClean();
     readFromHandset();
@@ -481,7 +541,8 @@ void BookmarksWindow::importFile(const QString& path) {
         Alerts::showFailure(this, failure, Alerts::failureReason(error));
         return;
     }
-    // The window has the handset's folders only: a bookmark outside them has nowhere to go.
+    // A file's bookmark outside the handset's folders could never be written: the file is
+    // refused, naming them.
     QStringList outside;
     for (const AirHBookmark& bookmark : imported.bookmarks)
         if (!airh::isHandsetFolder(bookmark.folder()))

@@ -25,9 +25,11 @@ class TransactionRunner;
 // through the same transaction frame as the file list (password sheet, progress sheet, failure
 // alert). Writing replaces the handset's whole list after a confirmation and reads it back, so
 // that the window shows what the handset holds; until then the changes are unsent, and closing
-// the window asks whether to discard them. The list never holds more than the handset keeps
-// unless an import brought them: then the bookmarks to fix are marked and writing is refused
-// until they are.
+// the window asks whether to discard them. Bookmarks the handset holds outside its folders 0 to
+// 19 are shown in folders of their own; a write cannot keep them, and the question before it
+// says so. A failed write says what the handset holds now and offers to read it again. The list
+// never holds more than the handset keeps unless an import brought them: then the bookmarks to
+// fix are marked and writing is refused until they are.
 class BookmarksWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -91,7 +93,8 @@ protected:
 private:
     void makeActions();
     void readFromHandset();
-    void writeToHandset();
+    // Writes the list's bookmarks in the handset's folders (the question was asked).
+    void writeToHandset(const std::vector<AirHBookmark>& written);
     void showHandsetList(const std::vector<AirHBookmark>& bookmarks);
     void openDialog(std::optional<BookmarkListModel::Id> id, const AirHBookmark& bookmark);
     // Onto the undo stack when it changed anything.

@@ -2,6 +2,7 @@
 #include "DirectoryController.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -12,7 +13,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSortFilterProxyModel>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -22,11 +22,13 @@
 #include <utility>
 
 #include "AirHPhone.h"
+#include "AirHPhoneException.h"
 #include "Alerts.h"
 #include "FileListModel.h"
 #include "FileListView.h"
 #include "HandsetNames.h"
 #include "HandsetWatcher.h"
+#include "LibraryText.h"
 #include "LocalNames.h"
 #include "LocalPaths.h"
 #include "LocalizeTransformer.h"
@@ -67,9 +69,20 @@ DirectoryController::DirectoryController(QWidget* window, FileListView* fileList
     });
     connect(transactionRunner_, &TransactionRunner::lineFreed, this,
             &DirectoryController::checkArrivalSoon);
+    connect(transactionRunner_, &TransactionRunner::lineFreed, this,
+            &DirectoryController::lineFreedForQuit);
+    // The question before a quit names the file that stopping would leave incomplete.
+    connect(&progressController_, &ProgressController::fileBegun, this, [this] {
+        if (quitQuestion_ && uploading_)
+            Alerts::setFileLeftIncomplete(quitQuestion_, fileUnderWay());
+    });
 }
 
-DirectoryController::~DirectoryController() = default;
+DirectoryController::~DirectoryController() {
+    // The run ends: no copy will fill the placeholders still waiting (a drop whose password sheet
+    // is up, or whose drag has not ended).
+    removeCreatedPaths(std::vector<std::string>(createdPaths_.begin(), createdPaths_.end()));
+}
 
 bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::WindowUnblocked) checkArrivalSoon();
@@ -122,6 +135,64 @@ void DirectoryController::applicationDidFinishLaunching() {
 }
 
 void DirectoryController::windowShouldClose() { emit applicationShouldTerminate(0); }
+
+void DirectoryController::quitWhenIdle() {
+    if (!TransactionRunner::lineBusy()) {
+        emit quitReady();
+        return;
+    }
+    if (quit_ == Quit::Asking && quitQuestion_) {
+        quitQuestion_->raise();
+        quitQuestion_->activateWindow();
+    }
+    if (quit_ != Quit::None) return;
+    if (!uploading_) {
+        // Nothing is cut off: the exchange ends as it would, a copy out after its current file.
+        quit_ = Quit::Waiting;
+        progressController_.requestStop();
+        return;
+    }
+    quit_ = Quit::Asking;
+    quitQuestion_ = Alerts::askToStopCopyAndQuit(
+        progressController_.progressSheet(), fileUnderWay(), this, [this](bool stop) {
+            if (quit_ != Quit::Asking) return;  // withdrawn: the copy ended first
+            if (!stop) {
+                quit_ = Quit::None;
+                return;
+            }
+            // The request under way is completed with zero bytes, which takes the line as long
+            // as the rest of the file would, and the handset logs out; the run then ends. The
+            // windows go now: nothing is to be asked any more, and the sheet would stand still
+            // meanwhile.
+            quit_ = Quit::Stopping;
+            progressController_.requestStopInsideFile();
+            if (QDialog* sheet = progressController_.progressSheet()) sheet->hide();
+            if (window_) window_->hide();
+        });
+}
+
+QString DirectoryController::fileUnderWay() const {
+    const std::size_t number = progressController_.currentFile();
+    if (number >= sourcePaths_.size()) return {};
+    return fromLocalPath(std::filesystem::path(sourcePaths_[number]).filename().string());
+}
+
+void DirectoryController::lineFreedForQuit() {
+    if (quit_ == Quit::None || quit_ == Quit::Ending) return;
+    if (quit_ == Quit::Asking) {
+        // The copy in ended before the question was answered: nothing is left to stop. Done, the
+        // quit goes ahead; failed, its alert stays and the window with it.
+        quit_ = Quit::None;
+        if (quitQuestion_) quitQuestion_->close();
+        if (!lastUploadDone_) return;
+    }
+    quit_ = Quit::Ending;
+    emit quitReady();
+    // Until then nothing more is begun (the reading after a copy in); should the quit not go
+    // through after all, the window works as before.
+    QMetaObject::invokeMethod(
+        this, [this] { if (quit_ == Quit::Ending) quit_ = Quit::None; }, Qt::QueuedConnection);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The list
@@ -180,8 +251,12 @@ void DirectoryController::updateDirectory() {
             // Done, it has read a handset plugged in while it ran, too.
             if (done) arrivalPending_ = false;
             setContent(std::move(*directory));
+            // The copy in that this reading follows is done only if the list shows it.
+            if (done) checkUpload();
         },
-        {},  // after a failure the list keeps what it showed
+        // After a failure the list keeps what it showed, and a copy in it followed stays
+        // unconfirmed: its alert says why.
+        [this] { uploadCheck_.reset(); },
         [this] { updateDirectory(); },
     });
 }
@@ -210,14 +285,16 @@ void DirectoryController::forgetDrop() {
     destinationFiles_.clear();
 }
 
-void DirectoryController::readFiles() {
+void DirectoryController::readFiles() { (void)copyOut(repeatCopyOut()); }
+
+std::function<void()> DirectoryController::repeatCopyOut() {
     // The password sheet's confirmation copies the same files into the same places, whatever the
     // lists hold by then.
-    (void)copyOut([this, sources = sourceFiles_, destinations = destinationFiles_] {
+    return [this, sources = sourceFiles_, destinations = destinationFiles_] {
         sourceFiles_ = sources;
         destinationFiles_ = destinations;
         readFiles();
-    });
+    };
 }
 
 bool DirectoryController::copyOut(std::function<void()> repeat) {
@@ -234,12 +311,21 @@ bool DirectoryController::copyOut(std::function<void()> repeat) {
             return done;
         },
         [this](bool done) {
-            if (done) reportStoppedCopy(sourceFiles_.size());
+            if (done)
+                reportStoppedCopy(progressController_.stoppedBeforeFile(), sourceFiles_.size());
         },
         // The file that failed goes too.
         [this] { keepCompletedCopies(); },
         std::move(repeat),
         true,  // stoppable between files
+        // The password sheet was cancelled: nothing will fill the placeholders.
+        [this, destinations = destinationFiles_] {
+            removeCreatedPaths(destinations);
+            if (destinationFiles_ == destinations) {
+                sourceFiles_.clear();
+                destinationFiles_.clear();
+            }
+        },
     });
 }
 
@@ -296,10 +382,14 @@ bool DirectoryController::dropOnFolder(const QString& folder) {
     const QString local = droppedFolder(folder);
     if (local.isEmpty()) return false;
     if (namesOfPromisedFilesDroppedAtDestination(local).isEmpty()) return false;
-    // Some targets call after the drag has ended; the copy then comes once the target has its
-    // answer.
-    if (!dragUnderWay_) QTimer::singleShot(0, this, &DirectoryController::draggedImageEnded);
-    return true;
+    // The target takes the answer for the files being there, so the copy runs before it, while
+    // the drag may still be under way.
+    if (copyOut(repeatCopyOut())) return true;
+    // Failed (the placeholders are gone), or waiting for the password sheet, whose confirmation
+    // fills the placeholders: the drag's end does not copy again. The records stay, so that the
+    // drag takes no second folder.
+    destinationFiles_.clear();
+    return false;
 }
 
 std::vector<std::string> DirectoryController::namesForHoveringTarget(
@@ -388,19 +478,78 @@ void DirectoryController::writeFilesSafety() {
 
 void DirectoryController::writeFiles() {
     emit handsetNotice(QString());
-    const bool done = transactionRunner_->run({
+    uploadCheck_.reset();
+    // What the library says it sent, and the file it left incomplete, also after a failure.
+    auto sent = std::make_shared<std::vector<AirHFile>>();
+    auto incomplete = std::make_shared<std::optional<AirHFile>>();
+    TransactionRunner::Transaction transaction{
         tr(kWriteFilesFailure),
-        [this](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
-            return phone.writeFileFrom(sourcePaths_, password, progress);
+        [this, sent, incomplete](AirHPhone& phone, const std::string& password,
+                                 ProgressProtocol& progress) {
+            auto keepRecord = [&] {
+                *sent = phone.sentFiles();
+                *incomplete = phone.incompleteFile();
+            };
+            uploading_ = true;
+            lastUploadDone_ = false;
+            try {
+                const bool done = phone.writeFileFrom(sourcePaths_, password, progress);
+                keepRecord();
+                uploading_ = false;
+                lastUploadDone_ = done;
+                return done;
+            } catch (...) {
+                keepRecord();
+                uploading_ = false;
+                throw;
+            }
         },
-        [this](bool done) {
-            if (done) reportStoppedCopy(sourcePaths_.size());
-        },
+        {},
         {},
         [this] { writeFiles(); },  // no second question
         true,  // stoppable between files
-    });
-    if (done) updateDirectory();
+    };
+    transaction.showFailure = [this, incomplete](const std::exception_ptr& failure,
+                                                 const QString& details) {
+        // Stopped for a quit: the question named the file left incomplete, and the run ends.
+        if (quit_ == Quit::Stopping) return;
+        QString reason = Alerts::failureReason(failure);
+        // The handset keeps what it was sent of that file under its name.
+        if (*incomplete)
+            reason += QLatin1Char('\n') +
+                      tr("Incomplete in the AIR-EDGE PHONE: \u201c%1\u201d")
+                          .arg(QString::fromStdString((*incomplete)->fileName().value_or("")));
+        Alerts::showFailure(window_, tr(kWriteFilesFailure), reason, details);
+    };
+    if (!transactionRunner_->run(transaction) || quit_ == Quit::Ending) return;
+    // The handset acknowledges no upload: the copy is done once the list, read now, shows every
+    // file sent whole.
+    uploadCheck_ = UploadCheck{*sent, progressController_.stoppedBeforeFile(), sourcePaths_.size()};
+    updateDirectory();
+}
+
+QString DirectoryController::describeSent(const AirHFile& file) {
+    return tr("\u201c%1\u201d (%2 bytes sent)")
+        .arg(QString::fromStdString(file.fileName().value_or(std::string())))
+        .arg(file.fileSize());
+}
+
+void DirectoryController::checkUpload() {
+    const std::optional<UploadCheck> check = std::exchange(uploadCheck_, std::nullopt);
+    if (!check) return;
+    const std::vector<AirHFile> notWhole = airh::filesNotStoredWhole(content(), check->sent);
+    if (notWhole.empty()) {
+        reportStoppedCopy(check->stoppedBeforeFile, check->fileCount);
+        return;
+    }
+    QStringList names;
+    for (const AirHFile& file : notWhole) names << describeSent(file);
+    using Kind = AirHPhoneException::Kind;
+    Alerts::showFailure(window_, tr(kWriteFilesFailure),
+                        localizedLibraryText(AirHPhoneException::message(Kind::NotStoredWhole)) +
+                            QLatin1Char('\n') +
+                            tr("Missing from its list, or listed with another size: %1")
+                                .arg(names.join(QStringLiteral(", "))));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,8 +606,8 @@ bool DirectoryController::acceptDrop(const QMimeData* data, const QObject* sourc
 // ---------------------------------------------------------------------------------------------
 // A copy stopped between files
 
-void DirectoryController::reportStoppedCopy(std::size_t fileCount) {
-    const std::optional<std::size_t> completed = progressController_.stoppedBeforeFile();
+void DirectoryController::reportStoppedCopy(std::optional<std::size_t> completed,
+                                            std::size_t fileCount) {
     if (!completed) return;
     emit handsetNotice(tr("Copy stopped: %1 of %2 files copied.")
                            .arg(qulonglong(*completed))

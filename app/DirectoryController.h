@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ public:
     void applicationDidFinishLaunching();
     // Closing the window ends the run; there is nothing to ask.
     void windowShouldClose();
+    // A quit asked for while an exchange with the handset runs, which is never cut off in the
+    // middle of a request. A copy into the handset asks first whether to stop it inside the file
+    // under way (which the handset then holds incomplete) and quit, or to keep copying; a copy
+    // out of several files stops after the file under way; anything else is let end. quitReady
+    // comes once the line is free: not when the user keeps copying, nor when the copy in ended
+    // in a failure before the question was answered (its alert stays).
+    void quitWhenIdle();
 
     // The records shown, in the handset's order, as the list arranges them, and those selected.
     void setContent(std::vector<AirHFile> files);
@@ -86,10 +94,11 @@ public:
     bool tableViewWriteRows(const QList<int>& rows);
     QStringList namesOfPromisedFilesDroppedAtDestination(const QString& folder);
     void draggedImageEnded();
-    // A target that names the folder itself (a local path or a file URL): names and placeholders
-    // there, and the copy once the drag is over (from the event loop when it is over already).
-    // One folder per drag; false when the drag already has its destination or nothing could be
-    // made.
+    // A target that names the folder itself (a local path or a file URL) and then waits for the
+    // answer: names and placeholders there, and the copy at once. True only when the files are
+    // complete there (the first ones, when the copy was stopped). False when the drag already has
+    // its destination, nothing could be made, the copy failed, or the password sheet was opened:
+    // its confirmation fills the placeholders, its cancellation removes them.
     bool dropOnFolder(const QString& folder);
     // A target that asks for the files while the drag merely hovers over it is shown them named,
     // with empty placeholders, in a folder that makeFolder makes (empty when it could not). The
@@ -143,6 +152,8 @@ signals:
     // A line for the window's status bar about the handset: that it was unplugged, or how many
     // files a stopped copy copied; empty when the last line no longer holds.
     void handsetNotice(const QString& notice);
+    // The quit asked for during an exchange may go ahead now (quitWhenIdle).
+    void quitReady();
 
 protected:
     // The drags offered to the list and dropped on it, and the window taking input again.
@@ -151,6 +162,8 @@ protected:
 private:
     // readFiles, telling whether the copy was done; repeat is what a confirmed password sheet runs.
     bool copyOut(std::function<void()> repeat);
+    // The copy of the records and paths the lists hold now, as a confirmed password sheet runs it.
+    std::function<void()> repeatCopyOut();
     // Deletes those of paths that this program made; any other path is left alone.
     void removeCreatedPaths(const std::vector<std::string>& paths);
     // After a copy out that ended: removes the placeholders still in destinationFiles_ (those not
@@ -162,8 +175,14 @@ private:
     void setDropHighlighted(bool highlighted);
     bool isOwnDrag(const QMimeData* data, const QObject* source) const;
     void configurePhone(AirHPhone& phone) const;
-    // After a copy that was stopped between files: how far it came, in the status bar.
-    void reportStoppedCopy(std::size_t fileCount);
+    // After a copy that was stopped between files (completed files of fileCount): how far it
+    // came, in the status bar.
+    void reportStoppedCopy(std::optional<std::size_t> completed, std::size_t fileCount);
+    // After the reading that follows a copy in: the alert naming the files the list does not
+    // show whole, else how far a stopped copy came.
+    void checkUpload();
+    // A sent file for an alert: its name and the size sent.
+    static QString describeSent(const AirHFile& file);
     // The list of a handset plugged in, read now if the window is idle and the handset still
     // there; else later, when the window may have become idle (checkArrivalSoon).
     bool isIdle() const;
@@ -185,6 +204,25 @@ private:
     std::vector<std::string> destinationFiles_;
     // Copy in.
     std::vector<std::string> sourcePaths_;
+    // A copy in waiting for the list that confirms it: what was sent, and how far a stopped copy
+    // came.
+    struct UploadCheck {
+        std::vector<AirHFile> sent;
+        std::optional<std::size_t> stoppedBeforeFile;
+        std::size_t fileCount;
+    };
+    std::optional<UploadCheck> uploadCheck_;
+    // While a copy in's operation runs, and whether the last one was done.
+    bool uploading_ = false;
+    bool lastUploadDone_ = false;
+    // A quit during an exchange: waited for, asked about (the copy in goes on meanwhile), the
+    // copy in being stopped for it, or going ahead now that the line is free.
+    enum class Quit { None, Waiting, Asking, Stopping, Ending };
+    Quit quit_ = Quit::None;
+    QPointer<QMessageBox> quitQuestion_;
+    // The local name of the file the copy in is sending.
+    QString fileUnderWay() const;
+    void lineFreedForQuit();
     std::set<std::string> createdPaths_;
     // The paths shown to a hovering target, while they stand.
     std::vector<std::string> tentativePaths_;

@@ -179,7 +179,9 @@ bool DragOut::copyStagedFiles(const QList<QUrl>& staged, const QString& folder) 
 
 void DragOut::offerExtractCall(PromisedFilesMimeData& data) {
     auto service = std::make_unique<ExtractService>(
-        [this, drag = QPointer(&data)](const QString& folder) { deliverToFolder(drag, folder); });
+        [this, drag = QPointer(&data)](const QString& folder) {
+            return deliverToFolder(drag, folder);
+        });
     if (!service->registerOnSessionBus()) return;
     data.setData(QString::fromLatin1(ExtractService::kServiceFormat),
                  service->serviceName().toUtf8());

@@ -46,10 +46,11 @@ public:
     QMimeData* makeDragData(std::function<bool()> dropIsReal);
     // The last drag's staging folder.
     QString stagingFolder() const { return stagingFolder_; }
-    // A target names the folder for the drag of this data (direct save, extract call): the files
-    // go there from the staging folder when they were staged for the drag already (they were
-    // copied for a look at the file list before the drop), else through the controller's copy.
-    // False, with an alert when something failed, when the folder gets no files.
+    // A target names the folder for the drag of this data (direct save, extract call) and waits
+    // for the answer: the files go there from the staging folder when they were staged for the
+    // drag already (they were copied for a look at the file list before the drop), else through
+    // the controller's copy, now. True once they are complete there; false, with an alert when
+    // something failed, when they are not (also while the password sheet asks first).
     bool deliverToFolder(const PromisedFilesMimeData* drag, const QString& folder);
 
 protected:

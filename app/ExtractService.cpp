@@ -3,8 +3,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 
-ExtractService::ExtractService(std::function<void(const QString&)> extract, QObject* parent)
+ExtractService::ExtractService(std::function<bool(const QString&)> extract, QObject* parent)
     : QObject(parent), extract_(std::move(extract)) {}
 
 ExtractService::~ExtractService() {
@@ -24,7 +25,14 @@ bool ExtractService::registerOnSessionBus() {
 }
 
 void ExtractService::extractSelectedFilesTo(const QString& destination) {
-    if (used_ || destination.isEmpty()) return;
-    used_ = true;
-    extract_(destination);
+    // One folder per drag: a second call, or one without a folder, brings nothing.
+    bool delivered = false;
+    if (!used_ && !destination.isEmpty()) {
+        used_ = true;
+        delivered = extract_(destination);
+    }
+    // The caller takes a plain reply for the files being there.
+    if (!delivered && calledFromDBus())
+        sendErrorReply(QDBusError::Failed,
+                       QStringLiteral("The files were not copied into %1.").arg(destination));
 }

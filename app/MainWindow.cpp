@@ -1,11 +1,16 @@
 // The window's widgets and actions, and the wiring of its controllers.
 #include "MainWindow.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPointer>
 #include <QStyle>
+#include <functional>
+#include <xcb/xcb.h>
 
 #include "BookmarksWindow.h"
 #include "DirectoryController.h"
@@ -14,7 +19,41 @@
 #include "FileListView.h"
 #include "PasswordController.h"
 #include "ProgressController.h"
+#include "TransactionRunner.h"
+#include "XcbSupport.h"
 #include "ui_MainWindow.h"
+
+namespace {
+
+// Qt passes no close request to a window that a sheet blocks, so a quit during a copy would go
+// unheard: on X11 the window manager's request to close the window is taken here first, while
+// the handset is busy.
+class CloseBoxFilter : public QAbstractNativeEventFilter {
+public:
+    CloseBoxFilter(QWidget* window, std::function<void()> closeRequested)
+        : window_(window), closeRequested_(std::move(closeRequested)) {}
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || !window_ || !TransactionRunner::lineBusy())
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+        const auto* request = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        xcb_connection_t* c = xcb_support::connection();
+
+        if (!c || request->format != 32 || request->window != window_->winId() ||
+            request->type != xcb_support::atom(c, "WM_PROTOCOLS") ||
+            request->data.data32[0] != xcb_support::atom(c, "WM_DELETE_WINDOW"))
+            return false;
+        closeRequested_();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    std::function<void()> closeRequested_;
+};
+
+}  // namespace
 
 MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), options_(options) {
@@ -75,6 +114,16 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
     connect(files, &FileListModel::contentChanged, this, updateCopyToFolder);
     updateCopyToFolder();
     showFileCount();
+
+    // Quitting while the handset is busy: the Quit key on the progress sheet, the close box.
+    connect(progressController_, &ProgressController::quitRequested, this,
+            &MainWindow::requestQuit);
+    connect(directoryController_, &DirectoryController::quitReady, this, &QWidget::close,
+            Qt::QueuedConnection);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        closeBoxFilter_ = std::make_unique<CloseBoxFilter>(this, [this] { requestQuit(); });
+        qApp->installNativeEventFilter(closeBoxFilter_.get());
+    }
 }
 
 MainWindow::~MainWindow() = default;
@@ -100,7 +149,31 @@ void MainWindow::showBookmarks() {
                               Qt::QueuedConnection);
 }
 
+void MainWindow::requestQuit() {
+    if (!TransactionRunner::lineBusy()) {
+        close();
+        return;
+    }
+    // The bookmarks window goes first, unless the exchange runs over it: it may ask whether its
+    // unsent changes go, and nothing is to be asked once a copy is stopped for the quit.
+    const QDialog* sheet = progressController_->progressSheet();
+    if (bookmarksWindow_ && bookmarksWindow_->isVisible() &&
+        !(sheet && sheet->isVisible() && sheet->parentWidget() == bookmarksWindow_)) {
+        bookmarksWindow_->closeThen([this] {
+            QMetaObject::invokeMethod(this, &MainWindow::requestQuit, Qt::QueuedConnection);
+        });
+        return;
+    }
+    directoryController_->quitWhenIdle();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Never in the middle of an exchange with the handset.
+    if (TransactionRunner::lineBusy()) {
+        event->ignore();
+        requestQuit();
+        return;
+    }
     // The bookmarks window may ask first whether its unsent changes go; once they have gone, this
     // window closes too.
     if (bookmarksWindow_ && bookmarksWindow_->isVisible()) {

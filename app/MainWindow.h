@@ -15,6 +15,7 @@ class DragOut;
 class FileListView;
 class PasswordController;
 class ProgressController;
+class QAbstractNativeEventFilter;
 class QLabel;
 class SecretStore;
 
@@ -22,7 +23,9 @@ class SecretStore;
 // of files, what became of the handset (unplugged, a copy stopped) and what the keychain could not
 // do. It makes the controllers and the drag-out mechanics and wires them together, and opens the
 // bookmarks window (one at a time); closing it ends the run, once the bookmarks window has let
-// itself be closed, and a change of locale reaches the list's date column.
+// itself be closed, and a change of locale reaches the list's date column. A quit asked for while
+// the handset is busy (the window then has a progress sheet on it, which takes its keys and, for
+// Qt, its close box) waits for the exchange, and a copy into the handset asks first.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -43,6 +46,9 @@ public:
 public slots:
     // Opens the bookmarks window, which reads the handset's bookmarks, or brings it to the front.
     void showBookmarks();
+    // Quit (the Quit key, the window's close box): closes the window, once an exchange with the
+    // handset under way lets it (DirectoryController::quitWhenIdle).
+    void requestQuit();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -62,4 +68,6 @@ private:
     DragOut* dragOut_;
     AppOptions options_;
     QPointer<BookmarksWindow> bookmarksWindow_;
+    // On X11, the close box of the window while a sheet blocks it.
+    std::unique_ptr<QAbstractNativeEventFilter> closeBoxFilter_;
 };

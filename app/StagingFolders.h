@@ -2,6 +2,9 @@
 // The private folders where a drag's files are copied for file managers that take a file list.
 #include <chrono>
 #include <filesystem>
+#include <optional>
+
+#include "RunFolder.h"
 
 // A file manager that takes a file list copies the staged files itself, possibly in the
 // background and for a while, even after this program has ended. So a run never removes staged
@@ -9,7 +12,7 @@
 // of runs that are no longer alive (ended, or killed) and staged folders older than a day.
 //
 // Layout, every folder readable by its owner only:
-//   root/run-XXXXXX/         one per run, locked (flock) by the run while it is alive
+//   root/run-XXXXXX/         one per run (a RunFolder), locked by the run while it is alive
 //   root/run-XXXXXX/drag-XXXXXX/   one per drag
 class StagingFolders {
 public:
@@ -17,7 +20,7 @@ public:
     static constexpr std::chrono::hours kMaxAge{24};
 
     explicit StagingFolders(std::filesystem::path root);
-    ~StagingFolders();  // releases the run's lock; its files stay for the next start to judge
+    ~StagingFolders() = default;  // releases the run's lock; its files stay for the next start to judge
     StagingFolders(const StagingFolders&) = delete;
     StagingFolders& operator=(const StagingFolders&) = delete;
 
@@ -29,9 +32,6 @@ public:
     std::filesystem::path makeDragFolder();
 
 private:
-    void makeRunFolder();
-
     std::filesystem::path root_;
-    std::filesystem::path runFolder_;
-    int runLock_ = -1;  // the run folder, opened and locked while this run is alive
+    std::optional<airh::RunFolder> run_;  // made at the first drag
 };

@@ -5,11 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 #include "CliFailure.h"
 #include "CliText.h"
@@ -21,64 +18,25 @@ namespace airh::cli {
 namespace {
 
 constexpr char kRunPrefix[] = "mount-";
-constexpr char kLockName[] = ".lock";
 
-[[noreturn]] void fail(const fs::path& path, int error) {
-    throw CliFailure(kExitFailure, path.string() + ": " + std::strerror(error));
-}
-
-// parent as a folder of this user that nobody else may enter, made when missing.
-void preparePrivateFolder(const fs::path& parent) {
-    std::error_code ignored;
-    fs::create_directories(parent.parent_path(), ignored);
-    if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) fail(parent, errno);
-    struct stat status {};
-    if (::lstat(parent.c_str(), &status) != 0) fail(parent, errno);
-    // A link or someone else's folder could lead the copies where others read them.
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
-        throw CliFailure(kExitFailure, translate("airh", "%1: not a folder of this user").arg(parent.string()));
-    if ((status.st_mode & 077) != 0 && ::chmod(parent.c_str(), 0700) != 0) fail(parent, errno);
-}
-
-// Removes the folders of runs that are over: their lock is free.
-void removeEndedRuns(const fs::path& parent) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(parent, error)) {
-        if (entry.path().filename().string().rfind(kRunPrefix, 0) != 0) continue;
-        int fd = ::open((entry.path() / kLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;  // not locked yet by a run that is starting, or not ours
-        bool ended = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (ended) fs::remove_all(entry.path(), error);
-        ::close(fd);
+// This run's folder, after removing those of runs that are over; failures in the tool's words.
+RunFolder startRun(const fs::path& parent) {
+    RunFolder::removeEndedRuns(parent, kRunPrefix);
+    try {
+        return RunFolder(parent, kRunPrefix, RunFolder::AtEnd::Remove);
+    } catch (const RunFolderError& failure) {
+        if (failure.kind() == RunFolderError::Kind::ForeignParent)
+            throw CliFailure(kExitFailure, translate("airh", "%1: not a folder of this user")
+                                               .arg(failure.path().string()));
+        throw CliFailure(kExitFailure,
+                         failure.path().string() + ": " + std::strerror(failure.code().value()));
     }
 }
 
 }  // namespace
 
 MountCache::MountCache(const fs::path& parent, std::uint64_t keptBytesLimit)
-    : keptBytesLimit_(keptBytesLimit) {
-    preparePrivateFolder(parent);
-    removeEndedRuns(parent);
-    std::string pattern = (parent / (std::string(kRunPrefix) + "XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) fail(parent, errno);  // mode 0700
-    folder_ = name.data();
-    lockFd_ = ::open((folder_ / kLockName).c_str(),
-                     O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        int error = errno;
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-        fail(folder_, error);
-    }
-}
-
-MountCache::~MountCache() {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-    ::close(lockFd_);
-}
+    : run_(startRun(parent)), keptBytesLimit_(keptBytesLimit) {}
 
 fs::path MountCache::defaultParent() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
@@ -92,7 +50,7 @@ fs::path MountCache::defaultParent() {
 fs::path MountCache::newFile() {
     std::string name = "f";
     name += std::to_string(nextFile_++);
-    fs::path path = folder_ / name;
+    fs::path path = folder() / name;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), path.string());
     ::close(fd);

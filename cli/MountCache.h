@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AirHFile.h"
+#include "RunFolder.h"
 
 namespace airh::cli {
 
@@ -24,14 +25,14 @@ public:
     // that ended without removing theirs (killed) are removed here. Raises CliFailure.
     explicit MountCache(const std::filesystem::path& parent,
                         std::uint64_t keptBytesLimit = kKeptCopiesBytes);
-    ~MountCache();  // removes the run's folder with everything in it
+    ~MountCache() = default;  // removes the run's folder with everything in it
     MountCache(const MountCache&) = delete;
     MountCache& operator=(const MountCache&) = delete;
 
     // $XDG_CACHE_HOME/airh, else $HOME/.cache/airh. Raises CliFailure when neither is set.
     static std::filesystem::path defaultParent();
 
-    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& folder() const { return run_.path(); }
 
     // A new empty file of this run (mode 0600), made exclusively under a name of its own; the
     // handset's names never name local files here. Safe from any thread. Raises std::system_error.
@@ -60,8 +61,7 @@ private:
     };
     void remove(std::list<Kept>::iterator copy);
 
-    std::filesystem::path folder_;
-    int lockFd_ = -1;
+    RunFolder run_;
     std::uint64_t keptBytesLimit_;
     std::atomic<std::uint64_t> nextFile_{0};
     std::list<Kept> kept_;  // most recently kept first

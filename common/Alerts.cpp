@@ -90,14 +90,17 @@ void Alerts::showDriverMissing(QWidget* window, const QString& driverName, QObje
     alert->show();
 }
 
-void Alerts::ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
-                 const QString& message, const QString& informativeText,
-                 const QString& acceptText, QObject* receiver,
-                 std::function<void(bool accepted)> answered) {
+QMessageBox* Alerts::ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
+                         const QString& message, const QString& informativeText,
+                         const QString& acceptText, QObject* receiver,
+                         std::function<void(bool accepted)> answered, bool acceptIsDefault,
+                         const QString& details, const QString& rejectText) {
     QMessageBox* alert = makeAlert(window, objectName, icon, message, informativeText);
+    if (!details.isEmpty()) alert->setDetailedText(details);
     QPushButton* accept = alert->addButton(acceptText, QMessageBox::AcceptRole);
-    QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    alert->setDefaultButton(accept);
+    QPushButton* cancel = alert->addButton(rejectText.isEmpty() ? tr("Cancel") : rejectText,
+                                           QMessageBox::RejectRole);
+    alert->setDefaultButton(acceptIsDefault ? accept : cancel);
     alert->setEscapeButton(cancel);
     alert->setWindowModality(Qt::WindowModal);
     QObject::connect(alert, &QDialog::finished, receiver,
@@ -108,6 +111,7 @@ void Alerts::ask(QWidget* window, const char* objectName, QMessageBox::Icon icon
                          answered(alert->clickedButton() == accept);
                      });
     alert->open();
+    return alert;
 }
 
 void Alerts::askToReplace(QWidget* window, QObject* receiver,
@@ -147,4 +151,69 @@ void Alerts::askToDiscardChanges(QWidget* window, QObject* receiver,
         tr("The changes haven't been written to the AIR-EDGE PHONE. If you discard them, they "
            "will be lost."),
         tr("Discard"), receiver, std::move(answered));
+}
+
+void Alerts::askToWriteWithoutOutsideBookmarks(QWidget* window, int written,
+                                               const QStringList& outside, QObject* receiver,
+                                               std::function<void(bool write)> answered) {
+    // The first ones named in the text, all of them in the details.
+    constexpr int kNamed = 10;
+    QStringList named = outside.mid(0, kNamed);
+    if (outside.size() > kNamed) named << tr("and %1 more").arg(outside.size() - kNamed);
+    ask(window, "outsideFoldersAlert", QMessageBox::Warning,
+        tr("Write the bookmarks without those outside the folders 0 to 19?"),
+        tr("The AIR-EDGE PHONE takes bookmarks into its folders 0 to 19 only. Writing replaces "
+           "all its bookmarks with the %1 of this window in those folders, so these %2 would be "
+           "erased from it:")
+                .arg(written)
+                .arg(outside.size()) +
+            QStringLiteral("\n") + named.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+            tr("To keep them, cancel and move them into one of the folders 0 to 19."),
+        tr("Write Without Them"), receiver, std::move(answered), false,
+        outside.size() > kNamed ? outside.join(QLatin1Char('\n')) : QString());
+}
+
+void Alerts::showBookmarkWriteFailure(QWidget* window, const QString& message,
+                                      const QString& reason, const QString& details,
+                                      bool started, QObject* receiver,
+                                      std::function<void()> readAgain) {
+    const QString holds =
+        started ? tr("The writing had begun: the AIR-EDGE PHONE may now hold only some of the "
+                     "bookmarks, or none. Read its list again to see what it holds.")
+                : tr("Nothing was written: the AIR-EDGE PHONE still holds the bookmarks it had "
+                     "before.");
+    QMessageBox* alert = makeAlert(window, "failureAlert", QMessageBox::Critical, message,
+                                   reason + QStringLiteral("\n\n") + holds);
+    if (!details.isEmpty()) alert->setDetailedText(details);
+    QPushButton* read = alert->addButton(tr("Read Again"), QMessageBox::ActionRole);
+    QPushButton* ok = alert->addButton(tr("OK"), QMessageBox::AcceptRole);
+    // What the handset holds is worth seeing first when nobody knows it.
+    alert->setDefaultButton(started ? read : ok);
+    alert->setEscapeButton(ok);
+    QObject::connect(alert, &QDialog::finished, receiver,
+                     [alert, read, readAgain = std::move(readAgain)] {
+                         alert->close();
+                         if (alert->clickedButton() == read && readAgain) readAgain();
+                     });
+    alert->open();  // window-modal
+}
+
+QMessageBox* Alerts::askToStopCopyAndQuit(QWidget* sheet, const QString& fileName,
+                                          QObject* receiver,
+                                          std::function<void(bool stop)> answered) {
+    QMessageBox* question =
+        ask(sheet, "stopCopyAlert", QMessageBox::Warning,
+            tr("A copy into the AIR-EDGE PHONE is under way. Do you want to stop it and quit?"),
+            QString(), tr("Stop and Quit"), receiver, std::move(answered), false, {},
+            tr("Keep Copying"));
+    setFileLeftIncomplete(question, fileName);
+    return question;
+}
+
+void Alerts::setFileLeftIncomplete(QMessageBox* question, const QString& fileName) {
+    question->setInformativeText(
+        tr("If you stop now, \u201c%1\u201d is left incomplete in the AIR-EDGE PHONE: the rest "
+           "of it is sent as zero bytes, so that the handset is ready for use again. The files "
+           "not begun yet are not copied.")
+            .arg(fileName));
 }

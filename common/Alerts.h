@@ -56,12 +56,38 @@ public:
     // lost. answered gets whether "Discard" was chosen, once the alert has gone.
     static void askToDiscardChanges(QWidget* window, QObject* receiver,
                                     std::function<void(bool discard)> answered);
+    // Window-modal, warning, "Write Without Them" then "Cancel", Cancel the default: writing
+    // replaces the handset's bookmarks with the written ones of this window, and the bookmarks
+    // outside its folders 0 to 19 (described in outside, one an item) would be erased from it.
+    // answered gets whether "Write Without Them" was chosen, once the alert has gone.
+    static void askToWriteWithoutOutsideBookmarks(QWidget* window, int written,
+                                                  const QStringList& outside, QObject* receiver,
+                                                  std::function<void(bool write)> answered);
+    // Window-modal over the progress sheet of a copy into the handset, warning, "Stop and Quit"
+    // then "Keep Copying" (the default): quitting now leaves the file under way (fileName)
+    // incomplete in the handset. answered gets whether "Stop and Quit" was chosen, once the
+    // question has gone, also when it was closed without an answer. The question is returned so
+    // that it can follow the copy to its next file (setFileLeftIncomplete) or be withdrawn.
+    static QMessageBox* askToStopCopyAndQuit(QWidget* sheet, const QString& fileName,
+                                             QObject* receiver,
+                                             std::function<void(bool stop)> answered);
+    static void setFileLeftIncomplete(QMessageBox* question, const QString& fileName);
+    // The failure alert of a bookmark write, saying what the handset holds now: its earlier list
+    // when the write failed before anything was sent (started false), else possibly only part of
+    // it. "Read Again" runs readAgain once the alert has gone; "OK" nothing.
+    static void showBookmarkWriteFailure(QWidget* window, const QString& message,
+                                         const QString& reason, const QString& details,
+                                         bool started, QObject* receiver,
+                                         std::function<void()> readAgain);
 
 private:
     // A window-modal question with an accepting and a cancelling button; Escape and closing count
     // as the cancelling one. answered gets whether it was accepted, once the alert has gone.
-    static void ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
-                    const QString& message, const QString& informativeText,
-                    const QString& acceptText, QObject* receiver,
-                    std::function<void(bool accepted)> answered);
+    // rejectText: empty for "Cancel".
+    static QMessageBox* ask(QWidget* window, const char* objectName, QMessageBox::Icon icon,
+                            const QString& message, const QString& informativeText,
+                            const QString& acceptText, QObject* receiver,
+                            std::function<void(bool accepted)> answered,
+                            bool acceptIsDefault = true, const QString& details = {},
+                            const QString& rejectText = {});
 };

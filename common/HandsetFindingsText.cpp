@@ -75,9 +75,9 @@ const char* const kFindingsTexts[] = {
 }  // namespace
 
 airh::detect::Translate handsetFindingsTranslator() {
-    return [libraryTexts = libraryTextKeys()](const std::string& english) {
+    return [](const std::string& english, airh::detect::TextKind kind) {
         const QString translated =
-            libraryTexts.contains(QString::fromStdString(english))
+            kind == airh::detect::TextKind::LibraryMessage
                 ? localizedLibraryText(english)
                 : QCoreApplication::translate(kHandsetFindingsContext, english.c_str());
         return translated.toStdString();

@@ -78,9 +78,13 @@ void PasswordController::makeSheet(QWidget* parentWindow) {
 }
 
 void PasswordController::inputPasswordForWindow(QWidget* parentWindow, QObject* delegate,
-                                                std::function<void()> action) {
+                                                std::function<void()> action,
+                                                std::function<void()> abandoned) {
     makeSheet(parentWindow);
-    pendingRequest_ = PendingRequest{delegate, std::move(action)};
+    // A request still waiting on the sheet will never get its answer.
+    if (std::optional<PendingRequest> earlier = std::exchange(pendingRequest_, std::nullopt))
+        conclude(std::move(*earlier), false);
+    pendingRequest_ = PendingRequest{delegate, std::move(action), std::move(abandoned)};
     passwordField_->setText(QString());
     savePasswordButton_->setChecked(false);
     passwordSheet_->open();
@@ -105,6 +109,7 @@ void PasswordController::sheetFinished(int returnCode) {
 
     if (returnCode != kReturnOK) {
         emit passwordSheetDidEnd(false);
+        if (request) conclude(std::move(*request), false);
         return;
     }
     if (savePasswordButton_->isChecked() && savePassword(typed)) {
@@ -115,10 +120,14 @@ void PasswordController::sheetFinished(int returnCode) {
         currentPassword_ = typed;
     }
     emit passwordSheetDidEnd(true);
+    if (request) conclude(std::move(*request), true);
+}
 
+void PasswordController::conclude(PendingRequest request, bool confirmed) {
+    std::function<void()>& run = confirmed ? request.didEndAction : request.abandonedAction;
     // Run from the event loop, after the sheet has fully ended, never nested inside it.
-    if (request && request->modalDelegate && request->didEndAction)
-        QMetaObject::invokeMethod(request->modalDelegate.data(), std::move(request->didEndAction),
+    if (request.modalDelegate && run)
+        QMetaObject::invokeMethod(request.modalDelegate.data(), std::move(run),
                                   Qt::QueuedConnection);
 }
 

@@ -30,10 +30,13 @@ public:
     std::optional<QString> findPassword() const;
 
     // Opens the sheet on parentWindow and returns at once. When the user confirms, the password is
-    // stored and action is run on delegate from the event loop; Cancel runs nothing. The action is
-    // dropped if delegate has gone by then.
+    // stored and action is run on delegate from the event loop. When the action will never run
+    // (Cancel, or a later request takes the sheet over before it was answered), abandoned is run
+    // there instead, so that whatever waited for the action can be undone. Neither runs once
+    // delegate has gone.
     void inputPasswordForWindow(QWidget* parentWindow, QObject* delegate,
-                                std::function<void()> action);
+                                std::function<void()> action,
+                                std::function<void()> abandoned = {});
 
     const std::optional<QString>& currentPassword() const { return currentPassword_; }
 
@@ -58,7 +61,12 @@ private:
     struct PendingRequest {
         QPointer<QObject> modalDelegate;
         std::function<void()> didEndAction;
+        std::function<void()> abandonedAction;
     };
+
+    // Runs what was waiting for a request's action from the event loop: the action when
+    // confirmed, else what undoes the wait.
+    static void conclude(PendingRequest request, bool confirmed);
 
     void makeSheet(QWidget* parentWindow);
     void sheetFinished(int returnCode);

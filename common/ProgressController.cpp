@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -32,18 +33,33 @@ constexpr std::chrono::milliseconds kShowDeadline{1000};
 constexpr double kBarSteps = 1000.0;
 
 // A sheet the user cannot dismiss: it goes when the operation ends, not on Escape or a close.
-// Escape presses the stop button instead, when there is one to press.
+// Escape presses the stop button instead, when there is one to press. The Quit key, which the
+// window under the sheet cannot take while it is up, is passed on.
 class ProgressSheet : public QDialog {
 public:
-    ProgressSheet(QWidget* parent, Qt::WindowFlags flags, std::function<void()> escape)
-        : QDialog(parent, flags), escape_(std::move(escape)) {}
+    ProgressSheet(QWidget* parent, Qt::WindowFlags flags, std::function<void()> escape,
+                  std::function<void()> quit)
+        : QDialog(parent, flags), escape_(std::move(escape)), quit_(std::move(quit)) {}
 
 protected:
     void reject() override { escape_(); }
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    void keyPressEvent(QKeyEvent* event) override {
+        // The platform's Quit key (Ctrl+Q on Linux desktops); Ctrl+Q where it names none.
+        const bool quit = QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()
+                              ? event->keyCombination() ==
+                                    QKeyCombination(Qt::ControlModifier, Qt::Key_Q)
+                              : event->matches(QKeySequence::Quit);
+        if (quit) {
+            quit_();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
 
 private:
     std::function<void()> escape_;
+    std::function<void()> quit_;
 };
 
 }  // namespace
@@ -65,7 +81,8 @@ void ProgressController::makeSheet(QWidget* parentWindow) {
         parentWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint, [this] {
             if (stopButton_ && stopButton_->isVisible() && stopButton_->isEnabled())
                 stopButton_->click();
-        });
+        },
+        [this] { emit quitRequested(); });
     sheet->setObjectName(QStringLiteral("progressSheet"));
     sheet->setWindowTitle(QStringLiteral("AH-K3001V"));
     progressMessage_ = new QLabel(sheet);
@@ -137,6 +154,7 @@ void ProgressController::openProgressForWindow(AirHWindow parentWindow, double m
     progressMessage_->setText(message ? localizedLibraryText(*message)
                                       : tr("Communicating..."));
     stopRequested_ = false;
+    stopInsideFileRequested_ = false;
     currentFile_ = 0;
     stoppedBeforeFile_.reset();
     updateStopButton();
@@ -173,13 +191,23 @@ void ProgressController::closeProgress() {
 void ProgressController::notifyException(const std::exception&) { exceptionIsRaised_ = true; }
 
 bool ProgressController::shouldCopyFile(std::size_t number) {
-    if (stopRequested_) {
+    if (stopRequested_ || stopInsideFileRequested_) {
         stoppedBeforeFile_ = number;
         return false;
     }
     currentFile_ = number;
     updateStopButton();
+    emit fileBegun(number);
     return true;
+}
+
+bool ProgressController::shouldStopFile(std::size_t) { return stopInsideFileRequested_; }
+
+void ProgressController::requestStopInsideFile() {
+    if (!isOpened_ || stopInsideFileRequested_) return;
+    stopInsideFileRequested_ = true;
+    progressMessage_->setText(tr("Stopping..."));
+    updateStopButton();
 }
 
 void ProgressController::requestStop() {
@@ -195,5 +223,6 @@ void ProgressController::updateStopButton() {
     stopButton_->setVisible(stopOffered_);
     // Pressing it must leave out at least one file: the one under way is always completed.
     const bool fileAfterThisOne = static_cast<double>(currentFile_ + 1) < maxValue_;
-    stopButton_->setEnabled(stopOffered_ && !stopRequested_ && fileAfterThisOne);
+    stopButton_->setEnabled(stopOffered_ && !stopRequested_ && !stopInsideFileRequested_ &&
+                            fileAfterThisOne);
 }

@@ -23,6 +23,11 @@ class QWidget;
 // asks the copy to stop once the file under way is complete, and the copy learns of it when it
 // asks whether to begin the next one. While no file would be left out (a single file, or the last
 // one under way) the button is there but disabled.
+//
+// The run's Quit key (Ctrl+Q) reaches the application through the sheet too (quitRequested): the
+// window under the sheet takes no input while it is up. What is to happen to the exchange is for
+// the application to decide; for a copy into the handset it can stop the file under way
+// (requestStopInsideFile).
 class ProgressController : public QObject, public ProgressProtocol {
     Q_OBJECT
 public:
@@ -35,6 +40,7 @@ public:
     void closeProgress() override;
     void notifyException(const std::exception& exception) override;
     bool shouldCopyFile(std::size_t number) override;
+    bool shouldStopFile(std::size_t number) override;
 
     // Whether the next opening's sheet offers to stop between files (for a copy; its maximum is
     // its number of files). Each closing withdraws the offer, so other operations never show it.
@@ -42,6 +48,13 @@ public:
     // Asks the copy under way to stop after its current file (the button and Escape do this).
     void requestStop();
     bool stopRequested() const { return stopRequested_; }
+    // Asks a copy into the handset to stop inside the file under way, at its next block: the
+    // library completes that file's request with zero bytes (the handset holds it incomplete)
+    // and fails with UploadStopped. Between files it stops before the next one. Until the next
+    // opening.
+    void requestStopInsideFile();
+    // The file the copy asked for last (from 0).
+    std::size_t currentFile() const { return currentFile_; }
     // After a copy that was stopped: the number of files it completed (the file it stopped
     // before). None after any other operation; a new opening forgets it.
     std::optional<std::size_t> stoppedBeforeFile() const { return stoppedBeforeFile_; }
@@ -58,6 +71,12 @@ public:
     QLabel* progressMessage() const;
     QPushButton* stopButton() const;
 
+signals:
+    // The Quit key was pressed on the sheet.
+    void quitRequested();
+    // The copy begins file number (from 0).
+    void fileBegun(std::size_t number);
+
 private:
     void makeSheet(QWidget* parentWindow);
     void updateStopButton();
@@ -72,6 +91,7 @@ private:
     bool isOpened_ = false;
     bool stopOffered_ = false;
     bool stopRequested_ = false;
+    bool stopInsideFileRequested_ = false;
     std::size_t currentFile_ = 0;  // the file the copy asked for last
     std::optional<std::size_t> stoppedBeforeFile_;
     bool exceptionIsRaised_ = false;

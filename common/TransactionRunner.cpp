@@ -41,7 +41,9 @@ bool TransactionRunner::run(const Transaction& transaction) {
                 done = transaction.operation(phone, password->toUtf8().toStdString(),
                                              progressController_);
         }
-        if (!done) passwordController_.inputPasswordForWindow(window_, this, transaction.repeat);
+        if (!done)
+            passwordController_.inputPasswordForWindow(window_, this, transaction.repeat,
+                                                       transaction.abandoned);
         if (transaction.finish) transaction.finish(done);
     } catch (...) {
         done = false;
@@ -54,8 +56,12 @@ bool TransactionRunner::run(const Transaction& transaction) {
                 // nothing the user could act on.
             }
         }
-        Alerts::showFailure(window_, transaction.failureMessage, Alerts::failureReason(failure),
-                            Alerts::failureDetails(failure, devicePath));
+        const QString details = Alerts::failureDetails(failure, devicePath);
+        if (transaction.showFailure)
+            transaction.showFailure(failure, details);
+        else
+            Alerts::showFailure(window_, transaction.failureMessage,
+                                Alerts::failureReason(failure), details);
     }
     lineBusy_ = false;
     // A copy: a listener may make a runner, or drop one, in its turn.

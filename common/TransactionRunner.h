@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,12 @@ public:
         std::function<void()> repeat;
         // A copy of files that the progress sheet offers to stop between files.
         bool stoppableBetweenFiles = false;
+        // When the password sheet opened for this exchange ends without repeating it (Cancel).
+        std::function<void()> abandoned = nullptr;
+        // Shows the failure in place of the failure alert (after the clean-up), with the alert's
+        // details.
+        std::function<void(const std::exception_ptr& failure, const QString& details)>
+            showFailure = nullptr;
     };
 
     // configurePhone sets each new phone object up (device, file types, silence limit).

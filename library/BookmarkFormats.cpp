@@ -1,10 +1,12 @@
 // Bookmark lists as property lists, JSON and HTML bookmark files, and the files themselves.
 #include "BookmarkFormats.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -66,17 +68,28 @@ namespace {
 // level costs memory while it is read.
 constexpr int kMaxJsonDepth = 256;
 
-// nlohmann's message without its own prefix: "line 1, column 15: syntax error while parsing ...".
-// What it quotes of the file is made safe for a terminal.
-std::string jsonErrorText(const nlohmann::json::exception& error) {
-    std::string_view text = error.what();
-    if (text.substr(0, 1) == "[") {
-        std::size_t end = text.find("] ");
-        if (end != std::string_view::npos) text.remove_prefix(end + 2);
+// nlohmann's out_of_range error for a number too large for a double.
+constexpr int kJsonNumberOverflow = 406;
+
+// Where the JSON parser gave up, from the count of characters it had read (byte): "line 2,
+// column 11", and what it found there: the last character read, or the end of the text.
+std::string jsonSyntaxError(std::string_view data, std::size_t byte) {
+    const std::string_view read = data.substr(0, std::min(byte, data.size()));
+    const std::size_t lastBreak = read.rfind('\n');
+    const std::size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+    const auto line = 1 + std::count(read.begin(), read.end(), '\n');
+    std::string where = "line " + std::to_string(line) + ", column " + std::to_string(byte - lineStart);
+    if (byte == 0 || byte > data.size()) return where + ": the file ends too soon";
+    const std::size_t at = byte - 1;
+    const std::size_t length = utf8SequenceLength(data, at);
+    if (length == 0) return where + ": a byte that is not UTF-8";
+    const auto c = static_cast<unsigned char>(data[at]);
+    if (c < 0x20 || c == 0x7F) {
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04X", c);
+        return where + ": a control character (" + code + ") where none may stand";
     }
-    constexpr std::string_view kParseError = "parse error at ";
-    if (text.substr(0, kParseError.size()) == kParseError) text.remove_prefix(kParseError.size());
-    return printableText(text);
+    return where + ": unexpected '" + printableText(data.substr(at, length)) + "'";
 }
 
 std::optional<std::string> optionalText(const nlohmann::json& item, const char* key,
@@ -115,8 +128,14 @@ std::vector<AirHBookmark> bookmarksFromJson(std::string_view data) {
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(data.begin(), data.end(), limitDepth);
-    } catch (const nlohmann::json::exception& error) {
-        throw BookmarkFileError("not valid JSON: " + jsonErrorText(error));
+    } catch (const nlohmann::json::parse_error& error) {
+        throw BookmarkFileError("not valid JSON: " + jsonSyntaxError(data, error.byte));
+    } catch (const nlohmann::json::out_of_range& error) {
+        if (error.id == kJsonNumberOverflow)
+            throw BookmarkFileError("not valid JSON: number overflow (a number too large to read)");
+        throw BookmarkFileError("not valid JSON");
+    } catch (const nlohmann::json::exception&) {
+        throw BookmarkFileError("not valid JSON");
     }
     if (!document.is_array()) {
         throw BookmarkFileError("a JSON bookmark list must be an array of objects");
@@ -153,56 +172,6 @@ std::string htmlEscape(std::string_view text) {
         case '\r': out += "&#13;"; break;
         default: out += c;
         }
-    }
-    return out;
-}
-
-std::string htmlUnescape(std::string_view text) {
-    static const std::map<std::string, std::uint32_t> kNamed = {
-        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0},
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] != '&') {
-            out += text[i++];
-            continue;
-        }
-        std::size_t semicolon = text.find(';', i + 1);
-        // References are short; a ';' far away belongs to something else.
-        if (semicolon == std::string_view::npos || semicolon - i > 32) {
-            out += text[i++];
-            continue;
-        }
-        std::string_view body = text.substr(i + 1, semicolon - i - 1);
-        std::optional<std::uint32_t> codePoint;
-        if (!body.empty() && body[0] == '#') {
-            bool hexadecimal = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
-            std::string_view digits = body.substr(hexadecimal ? 2 : 1);
-            std::uint32_t value = 0;
-            bool valid = !digits.empty();
-            for (char c : digits) {
-                int d;
-                if (c >= '0' && c <= '9') d = c - '0';
-                else if (hexadecimal && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-                else if (hexadecimal && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-                else { valid = false; break; }
-                value = value * (hexadecimal ? 16 : 10) + d;
-                if (value > 0x10FFFF) value = 0x110000;  // keeps the value bounded
-            }
-            if (valid) {
-                bool usable = value != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-                codePoint = usable ? value : 0xFFFD;
-            }
-        } else {
-            auto named = kNamed.find(std::string(body));
-            if (named != kNamed.end()) codePoint = named->second;
-        }
-        if (!codePoint) {
-            out += text[i++];
-            continue;
-        }
-        appendUtf8(out, *codePoint);
-        i = semicolon + 1;
     }
     return out;
 }

@@ -46,9 +46,6 @@ std::string bookmarksToHtml(const std::vector<AirHBookmark>& bookmarks);
 // Text made safe for HTML element content and attribute values. Line breaks become character
 // references too, so that an element never spans lines: some importers read the file line by line.
 std::string htmlEscape(std::string_view text);
-// Character references (&amp;, &#233;, &#x1F600; ...) replaced by their UTF-8 characters; an
-// unknown named reference is left as it stands, as browsers do.
-std::string htmlUnescape(std::string_view text);
 
 // The bytes of a bookmark file. Raises AirHPhoneException: CannotReadFile with the system's reason,
 // or NotABookmarkList for a file far larger than any bookmark list (which is not read into memory).

@@ -1,7 +1,10 @@
-// Reading an HTML bookmark file into its folders and links.
+// Reading an HTML bookmark file into its folders and links. gumbo parses the file into the tree a
+// browser builds from it (the format leaves <DT> and <p> open, and hand-edited files leave more),
+// with every character reference HTML knows resolved; the folders and links are read off that tree.
 #include "BrowserBookmarkFile.h"
 
-#include <map>
+#include <gumbo.h>
+#include <memory>
 
 #include "BookmarkFormats.h"
 #include "TextUtil.h"
@@ -10,203 +13,181 @@ namespace airh {
 
 namespace {
 
-struct Tag {
-    std::string name;  // lower case; "/a" for an end tag
-    std::map<std::string, std::string> attributes;  // names in lower case, values unescaped
+// The doctype's name as the parser gives it, in lower case.
+constexpr std::string_view kDoctypeName = "netscape-bookmark-file-1";
+// The parser takes UTF-8 text: taking the byte order mark off is the decoding's part.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Elements the parser made itself to repair misnested markup, as browsers do: a link left open is
+// opened again around the text after it. They are not in the file, so they are no bookmarks.
+constexpr unsigned kRepairs =
+    GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+
+const GumboOptions& parseOptions() {
+    static const GumboOptions options = [] {
+        GumboOptions o = kGumboDefaultOptions;
+        // The parser's error list is not used, and each entry copies the open elements.
+        o.max_errors = 0;
+        return o;
+    }();
+    return options;
+}
+
+struct OutputDeleter {
+    void operator()(GumboOutput* output) const { gumbo_destroy_output(&parseOptions(), output); }
 };
 
-class HtmlReader {
-public:
-    explicit HtmlReader(std::string_view text) : text_(text) {}
+const GumboVector* childrenOf(const GumboNode& node) {
+    switch (node.type) {
+    case GUMBO_NODE_DOCUMENT: return &node.v.document.children;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE: return &node.v.element.children;
+    default: return nullptr;
+    }
+}
 
-    BrowserBookmarkFile read() {
-        if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
-        skipWhiteSpace();
-        std::string_view doctype = kBookmarkFileDoctype;
-        if (asciiLower(text_.substr(pos_, doctype.size())) != asciiLower(doctype)) {
+const GumboNode& childAt(const GumboVector& children, unsigned index) {
+    return *static_cast<const GumboNode*>(children.data[index]);
+}
+
+// The text of a node and everything in it, tags dropped. Walked without recursion: a file's
+// nesting is not bounded.
+std::string textOf(const GumboNode& node) {
+    std::string text;
+    std::vector<const GumboNode*> pending{&node};
+    while (!pending.empty()) {
+        const GumboNode& next = *pending.back();
+        pending.pop_back();
+        if (next.type == GUMBO_NODE_TEXT || next.type == GUMBO_NODE_WHITESPACE ||
+            next.type == GUMBO_NODE_CDATA) {
+            text += next.v.text.text;
+        } else if (const GumboVector* children = childrenOf(next);
+                   children && next.type != GUMBO_NODE_DOCUMENT) {
+            for (unsigned i = children->length; i-- > 0;) pending.push_back(&childAt(*children, i));
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> attributeOf(const GumboElement& element, const std::string& name) {
+    const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, name.c_str());
+    if (!attribute) return std::nullopt;
+    return std::string(attribute->value);
+}
+
+class TreeReader {
+public:
+    explicit TreeReader(std::string_view input) : input_(input) {}
+
+    BrowserBookmarkFile read(const GumboOutput& output) {
+        const GumboDocument& document = output.document->v.document;
+        if (!document.has_doctype || document.name != kDoctypeName) {
             throw BookmarkFileError(std::string("not a bookmark file: it must begin with ") +
                                     kBookmarkFileDoctype);
         }
-        pos_ += doctype.size();
+        // The parser ends the document where the input ended; when that was inside a tag, the
+        // tag is dropped and the document ends where it began.
+        const GumboElement& html = output.root->v.element;
+        if (html.original_end_tag.length == 0 && html.end_pos.offset < input_.size())
+            fail("a tag is not closed", html.end_pos.line);
 
-        BrowserBookmarkFile file;
-        // The folder whose heading came last, until the list it opens (or a link) follows.
-        std::optional<std::size_t> heading;
-        // The folder of each open <DL> list; none for a list outside every folder.
-        std::vector<std::optional<std::size_t>> lists;
-        auto currentFolder = [&]() -> std::optional<std::size_t> {
-            return lists.empty() ? std::nullopt : lists.back();
+        struct Frame {
+            const GumboNode* node;
+            unsigned next;  // the child to read next
+            bool list;      // a <DL>, whose folder is left when it ends
         };
-        while (pos_ < text_.size()) {
-            std::optional<Tag> tag = nextTag();
-            if (!tag) break;
-            if (tag->name == "h3") {
-                file.folders.push_back({textUntil("/h3")});
-                heading = file.folders.size() - 1;
-            } else if (tag->name == "dl") {
-                // A list without a heading before it belongs to the list around it.
-                lists.push_back(heading ? heading : currentFolder());
-                heading.reset();
-            } else if (tag->name == "/dl") {
-                if (!lists.empty()) lists.pop_back();
-            } else if (tag->name == "a") {
-                heading.reset();
-                BrowserBookmarkFile::Link link;
-                if (auto href = tag->attributes.find("href"); href != tag->attributes.end())
-                    link.href = href->second;
-                if (auto number = tag->attributes.find(asciiLower(kHtmlNumberAttribute));
-                    number != tag->attributes.end())
-                    link.number = number->second;
-                link.folder = currentFolder();
-                link.title = textUntil("/a");
-                file.links.push_back(std::move(link));
+        std::vector<Frame> frames;
+        auto enter = [&](const GumboNode& node) {
+            if (std::optional<bool> isList = visit(node)) frames.push_back({&node, 0, *isList});
+        };
+        enter(*output.document);
+        while (!frames.empty()) {
+            Frame& frame = frames.back();
+            const GumboVector& children = *childrenOf(*frame.node);
+            if (frame.next < children.length) {
+                enter(childAt(children, frame.next++));
+                continue;
             }
+            if (frame.list) lists_.pop_back();
+            frames.pop_back();
         }
-        return file;
+        return std::move(file_);
     }
 
 private:
-    [[noreturn]] void fail(const std::string& what, std::size_t line) const {
+    [[noreturn]] static void fail(const std::string& what, unsigned line) {
         throw BookmarkFileError("line " + std::to_string(line) + ": " + what);
     }
 
-    std::size_t lineAt(std::size_t position) const {
-        std::size_t line = 1;
-        for (std::size_t i = 0; i < position && i < text_.size(); ++i) {
-            if (text_[i] == '\n') ++line;
-        }
-        return line;
+    // Whether an element ran to the end of the input without its end tag: the file broke off.
+    bool brokeOff(const GumboElement& element) const {
+        return element.original_end_tag.length == 0 && element.end_pos.offset >= input_.size();
     }
 
-    void skipWhiteSpace() {
-        while (pos_ < text_.size() && std::string_view(" \t\r\n").find(text_[pos_]) !=
-                                          std::string_view::npos) {
-            ++pos_;
-        }
+    std::optional<std::size_t> currentFolder() const {
+        return lists_.empty() ? std::nullopt : lists_.back();
     }
 
-    // Skips text up to the next tag and reads it; comments and declarations are passed over.
-    // No value at the end of the text.
-    std::optional<Tag> nextTag() {
-        while (true) {
-            std::size_t open = text_.find('<', pos_);
-            if (open == std::string_view::npos) {
-                pos_ = text_.size();
-                return std::nullopt;
-            }
-            pos_ = open;
-            std::optional<Tag> tag = readTagAt();
-            if (tag) return tag;
-        }
-    }
-
-    // Text (character references resolved) up to the end tag endName; tags inside are dropped.
-    std::string textUntil(const std::string& endName) {
-        std::size_t start = pos_;
-        std::string raw;
-        while (true) {
-            std::size_t open = text_.find('<', pos_);
-            if (open == std::string_view::npos) {
-                fail("<" + endName.substr(1) + "> is not closed", lineAt(start));
-            }
-            raw.append(text_.substr(pos_, open - pos_));
-            pos_ = open;
-            std::optional<Tag> tag = readTagAt();
-            if (tag && tag->name == endName) return htmlUnescape(raw);
-            if (!tag && pos_ == open + 1) raw += '<';  // a '<' that starts no tag is text
-        }
-    }
-
-    // Reads the markup at pos_ (which is '<'). A comment or declaration gives no value; so does a
-    // '<' that starts no tag, which is then taken as text.
-    std::optional<Tag> readTagAt() {
-        tagStart_ = pos_;
-        if (text_.substr(pos_, 4) == "<!--") {
-            std::size_t end = text_.find("-->", pos_ + 4);
-            if (end == std::string_view::npos) fail("a comment is not closed", lineAt(tagStart_));
-            pos_ = end + 3;
+    // Takes in one node. Whether its children are to be read as well, and if so whether it is a
+    // list (<DL>); no value when they are not.
+    std::optional<bool> visit(const GumboNode& node) {
+        if (node.type == GUMBO_NODE_COMMENT) {
+            // Every way of ending a comment ends in '>', but the end of the input.
+            const GumboStringPiece& source = node.v.text.original_text;
+            const auto end = static_cast<std::size_t>(source.data - input_.data()) + source.length;
+            if (end >= input_.size() && (source.length == 0 || source.data[source.length - 1] != '>'))
+                fail("a comment is not closed", node.v.text.start_pos.line);
             return std::nullopt;
         }
-        if (text_.substr(pos_, 2) == "<!" || text_.substr(pos_, 2) == "<?") {
-            std::size_t end = text_.find('>', pos_);
-            if (end == std::string_view::npos) fail("a declaration is not closed", lineAt(tagStart_));
-            pos_ = end + 1;
+        if (node.type == GUMBO_NODE_DOCUMENT) return false;
+        if (node.type != GUMBO_NODE_ELEMENT && node.type != GUMBO_NODE_TEMPLATE) return std::nullopt;
+
+        const GumboElement& element = node.v.element;
+        switch (element.tag) {
+        case GUMBO_TAG_H3:
+            if (brokeOff(element)) fail("<h3> is not closed", element.start_pos.line);
+            file_.folders.push_back({textOf(node)});
+            heading_ = file_.folders.size() - 1;
+            return std::nullopt;
+        case GUMBO_TAG_DL:
+            // A list without a heading before it belongs to the list around it.
+            lists_.push_back(heading_ ? heading_ : currentFolder());
+            heading_.reset();
+            return true;
+        case GUMBO_TAG_A: {
+            // The parser gives attribute names in lower case.
+            static const std::string numberAttribute = asciiLower(kHtmlNumberAttribute);
+            if (node.parse_flags & kRepairs) return false;
+            if (brokeOff(element)) fail("<a> is not closed", element.start_pos.line);
+            heading_.reset();
+            BrowserBookmarkFile::Link link;
+            link.href = attributeOf(element, "href");
+            link.number = attributeOf(element, numberAttribute);
+            link.folder = currentFolder();
+            link.title = textOf(node);
+            file_.links.push_back(std::move(link));
             return std::nullopt;
         }
-        std::size_t i = pos_ + 1;
-        Tag tag;
-        if (i < text_.size() && text_[i] == '/') {
-            tag.name = "/";
-            ++i;
-        }
-        auto isNameChar = [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        };
-        std::size_t nameStart = i;
-        while (i < text_.size() && isNameChar(text_[i])) ++i;
-        if (i == nameStart) {
-            ++pos_;  // a lone '<' in text
-            return std::nullopt;
-        }
-        tag.name += asciiLower(text_.substr(nameStart, i - nameStart));
-        while (true) {
-            while (i < text_.size() && std::string_view(" \t\r\n/").find(text_[i]) !=
-                                           std::string_view::npos) {
-                ++i;
-            }
-            if (i >= text_.size()) fail("a tag is not closed", lineAt(tagStart_));
-            if (text_[i] == '>') {
-                pos_ = i + 1;
-                return tag;
-            }
-            std::size_t attrStart = i;
-            while (i < text_.size() &&
-                   std::string_view(" \t\r\n=>/").find(text_[i]) == std::string_view::npos) {
-                ++i;
-            }
-            std::string name = asciiLower(text_.substr(attrStart, i - attrStart));
-            while (i < text_.size() && std::string_view(" \t\r\n").find(text_[i]) !=
-                                           std::string_view::npos) {
-                ++i;
-            }
-            std::string value;
-            if (i < text_.size() && text_[i] == '=') {
-                ++i;
-                while (i < text_.size() && std::string_view(" \t\r\n").find(text_[i]) !=
-                                               std::string_view::npos) {
-                    ++i;
-                }
-                if (i >= text_.size()) fail("a tag is not closed", lineAt(tagStart_));
-                if (text_[i] == '"' || text_[i] == '\'') {
-                    char quote = text_[i];
-                    std::size_t end = text_.find(quote, i + 1);
-                    if (end == std::string_view::npos) {
-                        fail("an attribute value is not closed", lineAt(tagStart_));
-                    }
-                    value = htmlUnescape(text_.substr(i + 1, end - i - 1));
-                    i = end + 1;
-                } else {
-                    std::size_t valueStart = i;
-                    while (i < text_.size() &&
-                           std::string_view(" \t\r\n>").find(text_[i]) == std::string_view::npos) {
-                        ++i;
-                    }
-                    value = htmlUnescape(text_.substr(valueStart, i - valueStart));
-                }
-            }
-            if (!name.empty()) tag.attributes[name] = std::move(value);
+        default: return false;
         }
     }
 
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::size_t tagStart_ = 0;
+    std::string_view input_;
+    BrowserBookmarkFile file_;
+    // The folder whose heading came last, until the list it opens (or a link) follows.
+    std::optional<std::size_t> heading_;
+    // The folder of each open <DL> list; none for a list outside every folder.
+    std::vector<std::optional<std::size_t>> lists_;
 };
 
 }  // namespace
 
 BrowserBookmarkFile BrowserBookmarkFile::read(std::string_view data) {
-    return HtmlReader(data).read();
+    if (data.substr(0, kByteOrderMark.size()) == kByteOrderMark) data.remove_prefix(kByteOrderMark.size());
+    const std::unique_ptr<GumboOutput, OutputDeleter> output(
+        gumbo_parse_with_options(&parseOptions(), data.data(), data.size()));
+    if (!output) throw BookmarkFileError("the file could not be parsed");
+    return TreeReader(data).read(*output);
 }
 
 }  // namespace airh

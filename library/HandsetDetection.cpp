@@ -1,4 +1,4 @@
-// Finding the handset on this computer, from sysfs, /dev, udev's database and /proc.
+// Finding the handset on this computer, from sysfs, /dev, udev's records and /proc.
 #include "HandsetDetection.h"
 
 #include <algorithm>
@@ -21,10 +21,8 @@ namespace {
 
 constexpr char kUsbDevices[] = "sys/bus/usb/devices";
 constexpr char kDevices[] = "dev";
-constexpr char kUdevData[] = "run/udev/data";
 constexpr char kProcesses[] = "proc";
 constexpr char kModemManager[] = "ModemManager";
-constexpr char kModemManagerIgnore[] = "E:ID_MM_DEVICE_IGNORE=1";
 // A tty sits at most this deep below its interface: <interface>/tty/ttyACM0 for the ACM driver,
 // <interface>/ttyUSB0/tty/ttyUSB0 for the USB serial drivers.
 constexpr int kTtyDepth = 3;
@@ -63,18 +61,8 @@ std::vector<fs::path> sortedEntries(const fs::path& folder) {
     return entries;
 }
 
-UdevRecord udevRecord(const fs::path& root, dev_t device) {
-    UdevRecord record;
-    std::ifstream in(root / kUdevData /
-                     ("c" + std::to_string(major(device)) + ":" + std::to_string(minor(device))));
-    if (!in) return record;
-    record.found = true;
-    for (std::string line; std::getline(in, line);)
-        if (line == kModemManagerIgnore) record.modemManagerIgnores = true;
-    return record;
-}
-
-std::vector<TtyFinding> ttysOf(const fs::path& root, const fs::path& interface) {
+std::vector<TtyFinding> ttysOf(const fs::path& root, const UdevRecords& udevRecords,
+                               const fs::path& interface) {
     std::vector<TtyFinding> ttys;
     std::error_code error;
     fs::recursive_directory_iterator it(interface, error), end;
@@ -89,7 +77,7 @@ std::vector<TtyFinding> ttysOf(const fs::path& root, const fs::path& interface) 
         tty.name = path.filename().string();
         tty.device = deviceNumber(*number);
         tty.node = readNodeAccess(root / kDevices / tty.name);
-        if (tty.device) tty.udev = udevRecord(root, *tty.device);
+        if (tty.device) tty.udev = udevRecords.recordOf(*tty.device);
         ttys.push_back(std::move(tty));
     }
     std::sort(ttys.begin(), ttys.end(),
@@ -97,7 +85,8 @@ std::vector<TtyFinding> ttysOf(const fs::path& root, const fs::path& interface) 
     return ttys;
 }
 
-InterfaceFinding interfaceAt(const fs::path& root, const fs::path& path) {
+InterfaceFinding interfaceAt(const fs::path& root, const UdevRecords& udevRecords,
+                             const fs::path& path) {
     InterfaceFinding interface;
     interface.sysfsName = path.filename().string();
     interface.number = hexNumber(attribute(path / "bInterfaceNumber"));
@@ -108,7 +97,7 @@ InterfaceFinding interfaceAt(const fs::path& root, const fs::path& path) {
     std::error_code error;
     fs::path driver = fs::read_symlink(path / "driver", error);
     if (!error) interface.driver = driver.filename().string();
-    interface.ttys = ttysOf(root, path);
+    interface.ttys = ttysOf(root, udevRecords, path);
     return interface;
 }
 
@@ -196,8 +185,11 @@ fs::path systemRootFromEnvironment() {
     return root && *root ? fs::path(root) : fs::path("/");
 }
 
-HandsetDetection::HandsetDetection(fs::path root, fs::path devicePath)
-    : root_(std::move(root)), devicePath_(std::move(devicePath)) {
+HandsetDetection::HandsetDetection(fs::path root, fs::path devicePath,
+                                   std::shared_ptr<const UdevRecords> udevRecords)
+    : root_(std::move(root)),
+      devicePath_(std::move(devicePath)),
+      udevRecords_(udevRecords ? std::move(udevRecords) : UdevRecords::forRoot(root_)) {
     if (devicePath_.empty() || devicePath_ == kDefaultDevicePath)
         devicePath_ = root_ / fs::path(kDefaultDevicePath).relative_path();
 }
@@ -223,7 +215,7 @@ Findings HandsetDetection::find() const {
         // The device's interfaces are the folders named after it, "1-1:1.0" for device "1-1".
         for (const fs::path& child : sortedEntries(entry)) {
             if (child.filename().string().rfind(device.sysfsName + ":", 0) == 0)
-                device.interfaces.push_back(interfaceAt(root_, child));
+                device.interfaces.push_back(interfaceAt(root_, *udevRecords_, child));
         }
         std::stable_sort(device.interfaces.begin(), device.interfaces.end(),
                          [](const InterfaceFinding& a, const InterfaceFinding& b) {

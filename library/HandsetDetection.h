@@ -4,9 +4,11 @@
 // Only looks; probe() is the one thing that opens a line.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "HandsetFindings.h"
+#include "UdevRecords.h"
 
 namespace airh::detect {
 
@@ -23,9 +25,10 @@ class HandsetDetection {
 public:
     // root: where the system's folders (sys, dev, run/udev, proc) are found, "/" but for tests.
     // devicePath: the name the programs open; empty, or the default path, for the published link
-    // under root.
+    // under root. udevRecords: where udev's records are read; none for those of root's system.
     explicit HandsetDetection(std::filesystem::path root = "/",
-                              std::filesystem::path devicePath = {});
+                              std::filesystem::path devicePath = {},
+                              std::shared_ptr<const UdevRecords> udevRecords = nullptr);
 
     Findings find() const;
 
@@ -39,6 +42,7 @@ public:
 private:
     std::filesystem::path root_;
     std::filesystem::path devicePath_;
+    std::shared_ptr<const UdevRecords> udevRecords_;
 };
 
 }  // namespace airh::detect

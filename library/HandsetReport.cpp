@@ -195,15 +195,18 @@ std::vector<ReportLine> reportLines(const Findings& findings, const std::vector<
 }
 
 std::string renderReport(const std::vector<ReportLine>& lines, const Translate& translate) {
-    auto local = [&](const std::string& english) { return translate ? translate(english) : english; };
+    auto local = [&](const std::string& english, TextKind kind) {
+        return translate ? translate(english, kind) : english;
+    };
     std::string text;
     for (const ReportLine& line : lines) {
         std::vector<std::string> arguments = line.arguments;
         if (line.messageArgument >= 0 && static_cast<std::size_t>(line.messageArgument) < arguments.size())
             arguments[static_cast<std::size_t>(line.messageArgument)] =
-                local(arguments[static_cast<std::size_t>(line.messageArgument)]);
+                local(arguments[static_cast<std::size_t>(line.messageArgument)],
+                      TextKind::LibraryMessage);
         text += std::string(static_cast<std::size_t>(2 * line.depth), ' ') +
-                fillIn(local(line.text), arguments) + "\n";
+                fillIn(local(line.text, TextKind::Report), arguments) + "\n";
     }
     return text;
 }

@@ -17,12 +17,16 @@ struct ReportLine {
     int messageArgument = -1;        // the argument that is a library message, translated too
 };
 
+// What a text given to translate is: one of the report's own (reportTexts()), or a message of the
+// library inside a line (why a probe failed, AirHPhoneException's what()).
+enum class TextKind { Report, LibraryMessage };
+
 // The lines of the findings, followed by those of the probes when there were any.
 std::vector<ReportLine> reportLines(const Findings& findings,
                                     const std::vector<ProbeResult>* probes = nullptr);
 
 // The English text for a translation, or the text unchanged.
-using Translate = std::function<std::string(const std::string& english)>;
+using Translate = std::function<std::string(const std::string& english, TextKind kind)>;
 
 // The lines joined, each indented and ended by a newline. A library message inside a line (why a
 // probe failed) goes through translate as well.

@@ -9,7 +9,6 @@ namespace airh {
 // Length of the UTF-8 sequence that starts at text[i], or 0 when it is not a well-formed one
 // (overlong forms, surrogates and values above U+10FFFF included).
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
-void appendUtf8(std::string& out, std::uint32_t codePoint);
 
 // Columns a UTF-8 text takes on a terminal (East Asian wide characters take two; a byte that is
 // not UTF-8 takes one).

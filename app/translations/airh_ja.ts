@@ -166,6 +166,54 @@
         <source>Discard</source>
         <translation>破棄</translation>
     </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>ほか%1件</translation>
+    </message>
+    <message>
+        <source>Write the bookmarks without those outside the folders 0 to 19?</source>
+        <translation>フォルダ0〜19の外にあるブックマークを除いて書き込みますか？</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE takes bookmarks into its folders 0 to 19 only. Writing replaces all its bookmarks with the %1 of this window in those folders, so these %2 would be erased from it:</source>
+        <translation>AIR-EDGE PHONEに書き込めるのはフォルダ0〜19のブックマークだけです。書き込むとAIR-EDGE PHONEのブックマークはすべて、このウインドウのそれらのフォルダにある%1件に置き換えられるため、次の%2件はAIR-EDGE PHONEから消えます:</translation>
+    </message>
+    <message>
+        <source>To keep them, cancel and move them into one of the folders 0 to 19.</source>
+        <translation>残すには、キャンセルしてフォルダ0〜19のいずれかに移動してください。</translation>
+    </message>
+    <message>
+        <source>Write Without Them</source>
+        <translation>除いて書き込む</translation>
+    </message>
+    <message>
+        <source>The writing had begun: the AIR-EDGE PHONE may now hold only some of the bookmarks, or none. Read its list again to see what it holds.</source>
+        <translation>書き込みは始まっていました。AIR-EDGE PHONEには今、ブックマークの一部しかないか、1件もない可能性があります。何があるかは、一覧を読み直して確かめてください。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the AIR-EDGE PHONE still holds the bookmarks it had before.</source>
+        <translation>何も書き込まれていません。AIR-EDGE PHONEには以前のブックマークがそのまま残っています。</translation>
+    </message>
+    <message>
+        <source>Read Again</source>
+        <translation>読み直す</translation>
+    </message>
+    <message>
+        <source>A copy into the AIR-EDGE PHONE is under way. Do you want to stop it and quit?</source>
+        <translation>AIR-EDGE PHONEへのコピーの途中です。中止して終了しますか？</translation>
+    </message>
+    <message>
+        <source>Stop and Quit</source>
+        <translation>中止して終了</translation>
+    </message>
+    <message>
+        <source>Keep Copying</source>
+        <translation>コピーを続ける</translation>
+    </message>
+    <message>
+        <source>If you stop now, “%1” is left incomplete in the AIR-EDGE PHONE: the rest of it is sent as zero bytes, so that the handset is ready for use again. The files not begun yet are not copied.</source>
+        <translation>今中止すると、AIR-EDGE PHONEの「%1」は不完全なまま残ります（残りの部分はゼロのバイトとして送られ、AIR-EDGE PHONEはまた使える状態になります）。まだ始まっていないファイルはコピーされません。</translation>
+    </message>
 </context>
 <context>
     <name>AppOptions</name>
@@ -230,6 +278,10 @@
     <message>
         <source>Number</source>
         <translation>番号</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE holds these bookmarks outside its folders 0 to 19. Writing can&apos;t keep them there: move them into one of the folders 0 to 19 to keep them.</source>
+        <translation>AIR-EDGE PHONEはこれらのブックマークをフォルダ0〜19の外に持っています。書き込むとそこには残せません。残すには、フォルダ0〜19のいずれかに移動してください。</translation>
     </message>
 </context>
 <context>
@@ -363,10 +415,6 @@
         <translation>この一覧には%1件あります。</translation>
     </message>
     <message>
-        <source>Bookmarks of the AIR-EDGE PHONE outside its folders 0 to 19, not shown: %1.</source>
-        <translation>フォルダ0〜19の外にあるため表示していないAIR-EDGE PHONEのブックマーク: %1件。</translation>
-    </message>
-    <message>
         <source>Fix these bookmarks first:</source>
         <translation>先に次のブックマークを直してください:</translation>
     </message>
@@ -450,6 +498,10 @@
         <source>The file name must end in .html, .htm, .json or .plist.</source>
         <translation>ファイル名の末尾は .html、.htm、.json、.plist のいずれかでなければなりません。</translation>
     </message>
+    <message>
+        <source>After Folder 19: %1 bookmarks outside the handset&apos;s folders. Move them to keep them.</source>
+        <translation>フォルダ19の後: AIR-EDGE PHONEのフォルダの外にあるブックマーク %1件。残すには移動してください。</translation>
+    </message>
 </context>
 <context>
     <name>DirectoryController</name>
@@ -488,6 +540,18 @@
     <message>
         <source>The window can&apos;t follow the AIR-EDGE PHONE being plugged in (%1). Use Refresh.</source>
         <translation>AIR-EDGE PHONE の接続を検知できません（%1）。「更新」を使ってください。</translation>
+    </message>
+    <message>
+        <source>Incomplete in the AIR-EDGE PHONE: “%1”</source>
+        <translation>AIR-EDGE PHONEで不完全なファイル: 「%1」</translation>
+    </message>
+    <message>
+        <source>“%1” (%2 bytes sent)</source>
+        <translation>「%1」（送信 %2 バイト）</translation>
+    </message>
+    <message>
+        <source>Missing from its list, or listed with another size: %1</source>
+        <translation>一覧にないか、大きさが異なるファイル: %1</translation>
     </message>
 </context>
 <context>
@@ -860,6 +924,10 @@
     <message>
         <source>Stopping after the current file...</source>
         <translation>このファイルの後で中止します...</translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation>中止しています...</translation>
     </message>
 </context>
 <context>

@@ -468,6 +468,153 @@ TEST_F(BookmarksWindowTest, WritesAfterAConfirmationAndThenShowsWhatTheHandsetHo
                                                     wire::kSubBookmarkWrite, wire::kSubBookmarkCount}));
 }
 
+TEST_F(BookmarksWindowTest, BookmarksOutsideTheHandsetsFoldersAreShownAndAWriteAsksBeforeErasingThem) {
+    keychainHolds("1234");
+    std::vector<StoredBookmark> stored = kHandsetBookmarks;
+    stored.push_back({"Old", "http://old.example.com/", 2, 42});
+    stored.push_back({"Older", "http://older.example.com/", 0, 25});
+    BookmarksWindow* bookmarks = openBookmarks(stored);
+    ASSERT_NE(bookmarks, nullptr);
+
+    // After Folder 19, in number order, marked, with their bookmarks in view.
+    ASSERT_EQ(model().rowCount(), 22);
+    EXPECT_EQ(model().index(20, 0).data().toString(), "Folder 25");
+    EXPECT_EQ(model().index(21, 0).data().toString(), "Folder 42");
+    EXPECT_TRUE(model().index(21, 0).data(Qt::ToolTipRole).toString().contains("outside"));
+    EXPECT_EQ(model().rowCount(model().folderIndex(42)), 1);
+    EXPECT_TRUE(tree()->isExpanded(model().folderIndex(42)));
+    EXPECT_TRUE(tree()->visualRect(model().indexOf(idOf("Old"))).isValid());
+    EXPECT_EQ(bookmarks->countLabel()->text(), "6 of 100 bookmarks");
+    EXPECT_EQ(bookmarks->statusBar()->currentMessage(),
+              "After Folder 19: 2 bookmarks outside the handset's folders. Move them to keep them.");
+    EXPECT_FALSE(bookmarks->hasUnsentChanges());
+    // Nothing goes into them: not by a drag, not by the menu, not by Add.
+    std::unique_ptr<QMimeData> dragged(model().mimeData({model().indexOf(idOf("News"))}));
+    EXPECT_FALSE(model().canDropMimeData(dragged.get(), Qt::MoveAction, -1, 0,
+                                         model().folderIndex(25)));
+    for (QAction* to : bookmarks->moveMenu()->actions()) EXPECT_NE(to->text(), "Folder 25");
+
+    // The dialog keeps its folder when another is not chosen.
+    select({idOf("Old")});
+    bookmarks->editAction()->trigger();
+    BookmarkDialog* dialog = waitForBookmarkDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QComboBox*>("folderField")->currentText(), "Folder 42");
+    dialog->findChild<QLineEdit*>("nameField")->setText("Oldest");
+    dialog->accept();
+    deliverQueued();
+    EXPECT_EQ(model().bookmark(idOf("Oldest"))->folder(), 42);
+
+    // A write names what it would erase, and Cancel, the default, sends nothing.
+    handset.emulator().clearReceivedFrames();
+    bookmarks->writeAction()->trigger();
+    QMessageBox* question = waitForAlert("outsideFoldersAlert");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(window->findChild<QMessageBox*>("replaceBookmarksAlert"), nullptr);
+    EXPECT_TRUE(question->informativeText().contains("Oldest (Folder 42, number 2)"));
+    EXPECT_TRUE(question->informativeText().contains("Older (Folder 25, number 0)"));
+    EXPECT_TRUE(question->informativeText().contains("the 4 of this window"));
+    EXPECT_EQ(question->defaultButton()->text(), "Cancel");
+    QTest::keyClick(question, Qt::Key_Return);
+    deliverQueued();
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+    EXPECT_EQ(handset.emulator().bookmarks(), stored);
+
+    // One moved into a handset's folder: its own folder goes, and comes back with the undo.
+    select({idOf("Oldest")});
+    bookmarks->moveMenu()->actions().at(3)->trigger();
+    EXPECT_EQ(model().rowCount(), 21);
+    EXPECT_FALSE(model().folderIndex(42).isValid());
+    bookmarks->undoAction()->trigger();
+    ASSERT_EQ(model().rowCount(), 22);
+    EXPECT_EQ(model().folderAt(model().indexOf(idOf("Oldest"))), 42);
+    bookmarks->redoAction()->trigger();
+    EXPECT_EQ(*model().bookmark(idOf("Oldest")), bookmark("Oldest", "http://old.example.com/", 0, 3));
+
+    // Written without the other one: the handset holds what the window showed in its folders.
+    bookmarks->writeAction()->trigger();
+    question = waitForAlert("outsideFoldersAlert");
+    ASSERT_NE(question, nullptr);
+    EXPECT_FALSE(question->informativeText().contains("Oldest"));
+    buttonWithText(question, "Write Without Them")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bookmarks->hasUnsentChanges(); }, kGuiDeadlineMs));
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
+    deliverQueued();
+    EXPECT_EQ(model().rowCount(), 20);
+    EXPECT_EQ(model().count(), 5);
+    EXPECT_TRUE(bookmarks->statusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(asBookmarks(handset.emulator().bookmarks()), model().bookmarks());
+}
+
+TEST_F(BookmarksWindowTest, AFailedWriteSaysWhatTheHandsetHoldsAndOffersToReadItAgain) {
+    struct Case {
+        const char* name;
+        emu::Faults faults;
+        bool begun;
+    };
+    emu::Faults notAtTopScreen;
+    notAtTopScreen.topScreenFailures = 1000;
+    emu::Faults refusedBookmark;
+    refusedBookmark.bookmarkReplyCode = '9';
+    const Case cases[] = {
+        {"failed before anything was sent", notAtTopScreen, false},
+        {"failed after the handset took the first bookmark's request", refusedBookmark, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        keychainHolds("1234");
+        BookmarksWindow* bookmarks = openBookmarks();
+        ASSERT_NE(bookmarks, nullptr);
+        select({idOf("News")});
+        bookmarks->deleteAction()->trigger();
+        handset.emulator().setFaults(c.faults);
+
+        bookmarks->writeAction()->trigger();
+        QMessageBox* question = waitForAlert("replaceBookmarksAlert");
+        ASSERT_NE(question, nullptr);
+        buttonWithText(question, "Replace")->click();
+        QMessageBox* alert = waitForAlert("failureAlert");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->parentWidget(), bookmarks);
+        EXPECT_EQ(alert->text(), "Couldn't put the bookmarks into the AIR-EDGE PHONE.");
+        const QString holds = alert->informativeText().section("\n\n", 1);
+        ASSERT_NE(alert->defaultButton(), nullptr);
+        QAbstractButton* readAgain = buttonWithText(alert, "Read Again");
+        ASSERT_NE(readAgain, nullptr);
+        if (c.begun) {
+            EXPECT_EQ(holds, "The writing had begun: the AIR-EDGE PHONE may now hold only some of "
+                             "the bookmarks, or none. Read its list again to see what it holds.");
+            EXPECT_EQ(alert->defaultButton()->text(), "Read Again");
+            EXPECT_NE(asBookmarks(handset.emulator().bookmarks()), asBookmarks(kHandsetBookmarks));
+        } else {
+            EXPECT_EQ(holds, "Nothing was written: the AIR-EDGE PHONE still holds the bookmarks it "
+                             "had before.");
+            EXPECT_EQ(alert->defaultButton()->text(), "OK");
+            EXPECT_EQ(handset.emulator().bookmarks(), kHandsetBookmarks);
+        }
+        // The window keeps its unsent list.
+        EXPECT_TRUE(bookmarks->hasUnsentChanges());
+        EXPECT_EQ(model().count(), 3);
+
+        // Read again (which would discard the changes: asked first) shows what the handset holds.
+        handset.emulator().setFaults({});
+        const std::vector<StoredBookmark> held = handset.emulator().bookmarks();
+        readAgain->click();
+        QMessageBox* discard = waitForAlert("discardAlert");
+        ASSERT_NE(discard, nullptr);
+        buttonWithText(discard, "Discard")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !bookmarks->hasUnsentChanges(); }, kGuiDeadlineMs));
+        ASSERT_TRUE(waitForLogout(handset.emulator()));
+        deliverQueued();
+        std::vector<AirHBookmark> expected = asBookmarks(held);
+        std::stable_sort(expected.begin(), expected.end(), [](const AirHBookmark& a, const AirHBookmark& b) {
+            return a.folder() != b.folder() ? a.folder() < b.folder() : a.number() < b.number();
+        });
+        EXPECT_EQ(model().bookmarks(), expected);
+    }
+}
+
 TEST_F(BookmarksWindowTest, ClosingWithUnsentChangesAsksWhetherToDiscardThem) {
     keychainHolds("1234");
     BookmarksWindow* bookmarks = openBookmarks();

@@ -83,6 +83,12 @@ TEST(StagingFolders, EachDragGetsAPrivateFolderOfItsOwnAndEarlierDragsKeepTheirC
     StagingFolders(root).clean();
     EXPECT_TRUE(fs::exists(first / "photo.jpg"));
     EXPECT_TRUE(fs::exists(second));
+
+    // The run's folder removed behind its back: the next drag gets a new one.
+    fs::remove_all(first.parent_path());
+    const fs::path third = staging.makeDragFolder();
+    EXPECT_TRUE(fs::is_directory(third));
+    EXPECT_EQ(third.parent_path().parent_path(), root);
 }
 
 TEST(StagingFolders, AStartRemovesOnlyWhatNoLiveRunCanStillBeHandingOut) {
@@ -105,12 +111,6 @@ TEST(StagingFolders, AStartRemovesOnlyWhatNoLiveRunCanStillBeHandingOut) {
     const fs::path killed = stagedByAKilledRun(root);
     ASSERT_TRUE(fs::exists(killed / "staged.jpg")) << killed;
 
-    // A run that died while making its folder, and one making its folder right now.
-    const fs::path deadStarting = root / ".starting-aaaaaa";
-    const fs::path newStarting = root / ".starting-bbbbbb";
-    fs::create_directory(deadStarting);
-    fs::create_directory(newStarting);
-    makeOlderThanADay(deadStarting);
     writeFile(root / "notes.txt", "not ours");
 
     StagingFolders next(root);
@@ -121,8 +121,6 @@ TEST(StagingFolders, AStartRemovesOnlyWhatNoLiveRunCanStillBeHandingOut) {
     EXPECT_TRUE(fs::exists(old.parent_path()));  // the live run's folder itself
     EXPECT_FALSE(fs::exists(ended.parent_path()));
     EXPECT_FALSE(fs::exists(killed.parent_path()));
-    EXPECT_FALSE(fs::exists(deadStarting));
-    EXPECT_TRUE(fs::exists(newStarting));
     EXPECT_TRUE(fs::exists(root / "notes.txt"));
 }
 

@@ -15,6 +15,7 @@
 
 #include "AirHPhoneException.h"
 #include "AppTestSupport.h"
+#include "BookmarksWindow.h"
 #include "DirectSave.h"
 #include "FileListModel.h"
 #include "PromisedFilesMimeData.h"
@@ -262,36 +263,85 @@ TEST_F(TransferTest, AFailedCopyOutKeepsCompletedFilesAndRemovesOnlyWhatItMade) 
     EXPECT_TRUE(directory().createdPaths().empty());
 }
 
-TEST_F(TransferTest, ACancelledPasswordSheetLeavesTheEmptyPlaceholdersAndConfirmingCopies) {
-    EmulatorFixture handset;
-    handset.putFile("a.txt", "alpha");
-    handset.putFile("b.txt", "beta");
-    keychainHolds("1234");
-    makeWindow(handset.devicePath());
-    listAndSelect(handset.emulator(), {"a.txt", "b.txt"});
-    keychain.items.clear();  // the keychain no longer holds it: the copy must ask
-    const fs::path folder = scratch.path() / "out";
-    fs::create_directories(folder);
-    handset.emulator().clearReceivedFrames();
+TEST_F(TransferTest, PlaceholdersThatNoCopyWillFillAreRemoved) {
+    // A drop's placeholders wait while the password sheet is up; they go once nothing can fill
+    // them any more.
+    enum class Target { Promised, Folder };
+    enum class End { Cancel, SheetTakenOver, WindowClosed };
+    struct Case {
+        const char* name;
+        Target target;
+        End end;
+    };
+    const Case cases[] = {
+        {"promised drop, cancelled", Target::Promised, End::Cancel},
+        {"folder target, cancelled", Target::Folder, End::Cancel},
+        {"promised drop, the sheet taken over by the bookmarks window", Target::Promised,
+         End::SheetTakenOver},
+        {"folder target, the window closed with the sheet up", Target::Folder, End::WindowClosed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorFixture handset;
+        handset.putFile("a.txt", "alpha");
+        handset.putFile("b.txt", "beta");
+        keychainHolds("1234");
+        makeWindow(handset.devicePath());
+        listAndSelect(handset.emulator(), {"a.txt", "b.txt"});
+        keychain.items.clear();  // the keychain no longer holds it: the copy must ask
+        const TempDir target;
+        const fs::path folder = target.path();
+        handset.emulator().clearReceivedFrames();
 
-    dragOnto("a.txt", folder);
-    ASSERT_TRUE(passwordSheetIsUp());
-    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
-    QTest::mouseClick(passwords().passwordSheet()->findChild<QPushButton*>("cancelButton"),
-                      Qt::LeftButton);
-    deliverQueued();
-    EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
-    EXPECT_EQ(fs::file_size(folder / "a.txt"), 0u);
-    EXPECT_EQ(fs::file_size(folder / "b.txt"), 0u);
-    EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
+        ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+        if (c.target == Target::Folder) {
+            // The target is not told of files that are not there.
+            EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(folder.string())));
+            directory().draggedImageEnded();
+        } else {
+            directory().namesOfPromisedFilesDroppedAtDestination(
+                QString::fromStdString(folder.string()));
+            directory().draggedImageEnded();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return passwordSheetIsUp(); }, kGuiDeadlineMs));
+        EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
 
-    // The next drag's sheet, confirmed, copies into that drag's own placeholders.
-    dragOnto("a.txt", folder);
-    answerPasswordSheet("1234", false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::file_size(folder / "b-1.txt") == 4; },
-                                kGuiDeadlineMs));
-    EXPECT_EQ(EmulatorFixture::readFile(folder / "a-1.txt"), "alpha");
-    EXPECT_EQ(EmulatorFixture::readFile(folder / "b-1.txt"), "beta");
+        switch (c.end) {
+        case End::Cancel:
+            QTest::mouseClick(passwords().passwordSheet()->findChild<QPushButton*>("cancelButton"),
+                              Qt::LeftButton);
+            break;
+        case End::SheetTakenOver:
+            // The bookmarks window is not blocked by the main window's sheet; its reading asks
+            // for the password on the same sheet, and the copy's request is gone.
+            window->bookmarksAction()->trigger();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return passwordSheetIsUp() &&
+                           passwords().passwordSheet()->parentWidget() ==
+                               static_cast<QWidget*>(window->bookmarksWindow());
+                },
+                kGuiDeadlineMs));
+            break;
+        case End::WindowClosed:
+            window.reset();
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::is_empty(folder); }, kGuiDeadlineMs));
+        EXPECT_EQ(framesOf(handset.emulator(), wire::kCommandTransfer), 0u);
+        if (!window) continue;
+        EXPECT_TRUE(directory().createdPaths().empty());
+        EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
+        if (c.end != End::Cancel) continue;
+
+        // The next drag's sheet, confirmed, copies into that drag's own placeholders.
+        dragOnto("a.txt", folder);
+        answerPasswordSheet("1234", false);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return EmulatorFixture::readFile(folder / "b.txt") == "beta"; }, kGuiDeadlineMs));
+        EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "alpha");
+        EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
+    }
 }
 
 TEST_F(TransferTest, AfterAMissingOrRefusedPasswordTheDragsCopyGoesIntoItsOwnPlaceholders) {
@@ -322,7 +372,8 @@ TEST_F(TransferTest, AfterAMissingOrRefusedPasswordTheDragsCopyGoesIntoItsOwnPla
         ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
         if (c.folderTarget) {
             directory().draggedImageEnded();
-            ASSERT_TRUE(directory().dropOnFolder(QString::fromStdString(folder.string())));
+            // Not there yet: the target is told so.
+            EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(folder.string())));
         } else {
             directory().namesOfPromisedFilesDroppedAtDestination(
                 QString::fromStdString(folder.string()));
@@ -897,6 +948,59 @@ TEST_F(TransferTest, AfterARefusedPasswordTheCopyInRunsWithoutAskingAgain) {
               (std::vector<std::string>{"1234", "9999", "1234", "1234"}));
 }
 
+TEST_F(TransferTest, ACopyInIsDoneOnlyWhenTheListReadAfterItShowsEveryFileWhole) {
+    // The handset acknowledges no upload: the list read after the drop confirms it or names the
+    // file that did not arrive whole.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> dropped;  // relative path, contents
+        // A folder in the handset's storage where a file would go: the handset cannot store it.
+        std::string handsetFolder;
+        QString notWhole;           // the files the alert names; empty: no alert
+    };
+    const Case cases[] = {
+        {"every file arrived", {{"a.txt", "alpha"}, {"b.txt", "beta"}}, "", ""},
+        {"the handset could not store one",
+         {{"a.txt", "alpha"}, {"b.txt", "beta"}},
+         "b.txt",
+         "\u201cb.txt\u201d (4 bytes sent)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorFixture handset;
+        if (!c.handsetFolder.empty()) fs::create_directories(handset.storage() / c.handsetFolder);
+        keychainHolds("1234");
+        makeWindow(handset.devicePath());
+        directory().updateDirectory();
+        ASSERT_TRUE(waitForLogout(handset.emulator()));
+        const TempDir local;
+        std::vector<fs::path> paths;
+        for (const auto& [path, contents] : c.dropped) {
+            writeLocal(local.path() / path, contents);
+            paths.push_back(local.path() / path);
+        }
+
+        ASSERT_TRUE(dropFiles(paths));
+        // Read after the copy, whatever it found.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return framesOf(handset.emulator(), wire::kCommandCount) == 2u; },
+            kGuiDeadlineMs));
+        ASSERT_TRUE(waitForLogout(handset.emulator()));
+        deliverQueued();
+        QMessageBox* alert = window->findChild<QMessageBox*>("failureAlert");
+        if (c.notWhole.isEmpty()) {
+            EXPECT_EQ(alert, nullptr);
+            continue;
+        }
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->text(), "Couldn't put the files into the AIR-EDGE PHONE.");
+        EXPECT_EQ(alert->informativeText(),
+                  QString(msg::kNotStoredWhole) + "\nMissing from its list, or listed with another size: " + c.notWhole);
+        EXPECT_TRUE(window->findChild<QLabel*>("handsetNotice")->text().isEmpty());
+    }
+}
+
 TEST_F(TransferTest, AFailedCopyInShowsItsAlertAndDoesNotReadTheListAgain) {
     EmulatorFixture handset;
     keychainHolds("1234");
@@ -933,7 +1037,10 @@ TEST_F(TransferTest, ACopyInToAHandsetThatStopsReadingEndsWithTheAlertAndTheShee
     QMessageBox* alert = waitForAlert("failureAlert");
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), "Couldn't put the files into the AIR-EDGE PHONE.");
-    EXPECT_EQ(alert->informativeText(), msg::kCannotWritePort);
+    // The handset took the request's header: it holds part of the file under its name.
+    EXPECT_EQ(alert->informativeText(),
+              QString(msg::kCannotWritePort) +
+                  "\nIncomplete in the AIR-EDGE PHONE: \u201cbig.bin\u201d");
     EXPECT_FALSE(window->progressController().isOpened());
     EXPECT_FALSE(window->progressController().progressSheet()->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), alert);
@@ -1196,17 +1303,61 @@ TEST_F(FolderTargetTest, ATargetNamingItsFolderGetsTheFilesOnceEvenWhenItCallsAf
     fs::create_directories(second);
 
     // The drag has ended (nothing dropped yet) when the target calls with its folder, as a file
-    // URL; a second call in the same drag, or a folder that is not one, makes nothing.
+    // URL; a second call in the same drag, or a folder that is not one, makes nothing. The
+    // target's answer comes once the file is complete there.
     ASSERT_TRUE(directory().tableViewWriteRows({0}));
     directory().draggedImageEnded();
     EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString((scratch.path() / "none").string())));
     EXPECT_TRUE(directory().dropOnFolder(
         QUrl::fromLocalFile(QString::fromStdString(first.string())).toString()));
+    EXPECT_EQ(EmulatorFixture::readFile(first / "a.txt"), "alpha");
     EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(second.string())));
-    EXPECT_EQ(fs::file_size(first / "a.txt"), 0u);  // the placeholder, before the copy
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return EmulatorFixture::readFile(first / "a.txt") == "alpha"; }, kGuiDeadlineMs));
     EXPECT_TRUE(fs::is_empty(second));
+}
+
+TEST_F(FolderTargetTest, ADirectSaveTargetIsToldOfSuccessOnlyWithTheFilesComplete) {
+    // What the direct-save request and the extract call answer: the files are there, or a
+    // failure, never a promise.
+    struct Case {
+        const char* name;
+        std::function<void(emu::HandsetEmulator&)> fault;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"copied", [](emu::HandsetEmulator&) {}, true},
+        {"the line broke in the copy",
+         [](emu::HandsetEmulator& handset) {
+             emu::Faults faults;
+             faults.hangUpAfterBytesSent = handset.bytesSent() + 100;
+             handset.setFaults(faults);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatorFixture handset;
+        handset.putFile("a.txt", std::string(5000, 'a'));
+        keychainHolds("1234");
+        makeWindow(handset.devicePath());
+        directory().updateDirectory();
+        ASSERT_TRUE(waitForLogout(handset.emulator()));
+        window->tableView()->selectRow(0);
+        const TempDir target;
+        c.fault(handset.emulator());
+
+        ASSERT_TRUE(directory().tableViewWriteRows({0}));
+        const bool delivered =
+            dragOut().deliverToFolder(nullptr, QString::fromStdString(target.path().string()));
+        EXPECT_EQ(delivered, c.delivered);
+        if (c.delivered) {
+            EXPECT_EQ(EmulatorFixture::readFile(target.path() / "a.txt"), std::string(5000, 'a'));
+        } else {
+            EXPECT_TRUE(fs::is_empty(target.path()));
+            EXPECT_NE(waitForAlert("failureAlert"), nullptr);
+        }
+        directory().draggedImageEnded();
+        deliverQueued();
+    }
 }
 
 }  // namespace

@@ -155,6 +155,18 @@ TEST_F(JapaneseAppTest, WhatTheSystemShowsOfTheHandsetIsInJapaneseToo) {
     failure->close();
 }
 
+TEST_F(JapaneseAppTest, AProbesFailureIsTheLibrarysMessageInJapaneseInsideTheFindingsLine) {
+    using namespace airh::detect;
+    const std::vector<ProbeResult> probes = {
+        {"/dev/ttyACM0", ProbeResult::Outcome::Failed,
+         AirHPhoneException(AirHPhoneException::Kind::CannotReadPort).what()}};
+    const std::string report =
+        renderReport(reportLines(Findings{}, &probes), handsetFindingsTranslator());
+    const QString line =
+        QString::fromUtf8("  /dev/ttyACM0: 端末からの応答がありません (シリアルポートから読み込めませんでした。)\n");
+    EXPECT_TRUE(QString::fromStdString(report).contains(line)) << report;
+}
+
 TEST(Options, DefaultsAndTheTwoPathOptions) {
     struct Case {
         QStringList arguments;

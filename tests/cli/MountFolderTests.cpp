@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -868,6 +869,36 @@ TEST(MountCacheFolder, IsPrivateAndTidiesRunsThatEnded) {
     fs::path file = running.newFile();
     EXPECT_EQ(file.parent_path(), running.folder());
     EXPECT_NE(running.newFile(), file);
+}
+
+TEST(MountCacheFolder, AParentItCannotUseIsToldInTheToolsWords) {
+    TempDir home;
+    fs::path elsewhere = home.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::path link = home.path() / "link";
+    fs::create_directory_symlink(elsewhere, link);
+    fs::path file = home.path() / "file";
+    std::ofstream(file) << "";
+    struct Case {
+        const char* what;
+        fs::path parent;
+        std::string message;
+    } cases[] = {
+        {"a link", link, link.string() + ": not a folder of this user"},
+        {"a file", file, file.string() + ": not a folder of this user"},
+        {"under a file", file / "airh", (file / "airh").string() + ": " + std::strerror(ENOTDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            MountCache cache(c.parent);
+            ADD_FAILURE() << "made " << cache.folder();
+        } catch (const CliFailure& failure) {
+            EXPECT_EQ(failure.status(), kExitFailure);
+            EXPECT_EQ(std::string(failure.what()), c.message);
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 TEST(MountCallingProcess, TellsWhichFilesOfTheFolderAProgramHasOpenForWriting) {

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
@@ -285,6 +286,42 @@ TEST_F(ProgressControllerTest, StoppingLetsTheCurrentFileEndAndRefusesTheNext) {
     EXPECT_EQ(progress.stoppedBeforeFile(), std::nullopt);
     EXPECT_FALSE(progress.stopButton()->isVisible());
     EXPECT_TRUE(progress.shouldCopyFile(0));
+    progress.closeProgress();
+}
+
+TEST_F(ProgressControllerTest, AStopInsideTheFileIsAskedAfterEachBlockUntilTheNextOpening) {
+    // What a copy into the handset asks after each block of its file, and the Quit key that the
+    // sheet takes for the window it blocks.
+    QSignalSpy quits(&progress, &ProgressController::quitRequested);
+    QSignalSpy begun(&progress, &ProgressController::fileBegun);
+    progress.offerStopBetweenFiles();
+    progress.openProgressForWindow(handle(), 3.0, std::nullopt);
+    ASSERT_TRUE(progress.shouldCopyFile(0));
+    EXPECT_FALSE(progress.shouldStopFile(0));
+    ASSERT_TRUE(progress.shouldCopyFile(1));
+    EXPECT_EQ(progress.currentFile(), 1u);
+    EXPECT_EQ(begun.size(), 2);
+    QTest::keyClick(progress.progressSheet(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits.size(), 1);
+    EXPECT_FALSE(progress.shouldStopFile(1));  // the key alone stops nothing
+
+    progress.requestStopInsideFile();
+    EXPECT_TRUE(progress.shouldStopFile(1));
+    EXPECT_FALSE(progress.stopButton()->isEnabled());
+    EXPECT_EQ(progress.progressMessage()->text(), "Stopping...");
+    // Had the file ended first, the next one is not begun.
+    EXPECT_FALSE(progress.shouldCopyFile(2));
+    EXPECT_EQ(progress.stoppedBeforeFile(), 2u);
+    progress.closeProgress();
+
+    progress.openProgressForWindow(handle(), 1.0, std::nullopt);
+    EXPECT_FALSE(progress.shouldStopFile(0));
+    EXPECT_TRUE(progress.shouldCopyFile(0));
+    progress.closeProgress();
+    // Closed, nothing is to be stopped.
+    progress.requestStopInsideFile();
+    progress.openProgressForWindow(handle(), 1.0, std::nullopt);
+    EXPECT_FALSE(progress.shouldStopFile(0));
     progress.closeProgress();
 }
 

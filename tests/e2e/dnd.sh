@@ -15,7 +15,7 @@
 #   4. a file of a listed name asks the replace question first, and Replace writes it;
 #   5. a folder dragged onto the list is refused with an alert naming it; nothing is sent;
 #   6. KDE's extract-to-folder call, made on the session bus during a drag as Dolphin makes it,
-#      gets the files written into the folder it names once the drag has ended.
+#      is answered once the files are complete in the folder it names.
 # Each case runs on a D-Bus session bus of its own that starts nothing on demand (only what the
 # case starts is there: no keyring, no portal unless asked for), with a home, settings and display
 # of its own. A file manager that is not installed is reported as not tried.
@@ -393,17 +393,21 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
   node=""
   [ -n "$service" ] && node=$(extract_path "$service")
   if [ -n "$node" ]; then
-    gdbus call --session --dest "$service" --object-path "/DndExtract/$node" \
-      --method org.kde.ark.DndExtract.extractSelectedFilesTo "$CASE/extracted" > /dev/null ||
-      fail "the extract call was refused"
-    xdotool sleep 0.2 key Escape mouseup 1
+    # The call is answered once the files are in the folder: it waits for the copy, which shows
+    # its progress meanwhile.
+    gdbus call --session --timeout 120 --dest "$service" --object-path "/DndExtract/$node" \
+      --method org.kde.ark.DndExtract.extractSelectedFilesTo "$CASE/extracted" > /dev/null &
+    call=$!
     expect_progress "the extract call's copy"
-    if wait_for 30 "the extracted files" same_file "$CASE/handset/big.bin" "$CASE/extracted/big.bin" &&
-       wait_for 10 "the extracted alpha.txt" same_file "$CASE/handset/alpha.txt" "$CASE/extracted/alpha.txt"; then
-      pass "the extract-to-folder call got the files written into its folder"
+    if ! wait "$call"; then
+      fail "the extract call was refused"
+    elif same_file "$CASE/handset/big.bin" "$CASE/extracted/big.bin" &&
+         same_file "$CASE/handset/alpha.txt" "$CASE/extracted/alpha.txt"; then
+      pass "the extract-to-folder call was answered with the files complete in its folder"
     else
-      fail "the extract call's files did not arrive: $(ls "$CASE/extracted")"
+      fail "the extract call was answered before its files were there: $(ls "$CASE/extracted")"
     fi
+    xdotool key Escape mouseup 1
   else
     xdotool key Escape mouseup 1
     fail "no extract service on the session bus during the drag"

@@ -7,6 +7,7 @@
 #include "AirHPhoneException.h"
 #include "BookmarkFormats.h"
 #include "BookmarkImport.h"
+#include "BrowserBookmarkFile.h"
 #include "TestSupport.h"
 
 using namespace airh;
@@ -95,6 +96,13 @@ TEST(JsonBookmarks, RefusesWhatIsNotABookmarkList) {
         {R"([{"number": 1e400}])", "not valid JSON: number overflow"},
         {"[] []", "not valid JSON: line 1"},
         {std::string(300, '['), "not valid JSON: the values are nested too deeply"},
+        // Where the parser stopped and what it found there, in words of our own.
+        {R"([{"name": "x"})", "not valid JSON: line 1, column 15: the file ends too soon"},
+        {"", "not valid JSON: line 1, column 1: the file ends too soon"},
+        {"[{\"name\": \"x\"},\n  {\"name\" 1}]", "not valid JSON: line 2, column 11: unexpected '1'"},
+        {"[\n\n \xC3\xA9]", "not valid JSON: line 3, column 2: unexpected '\xC3\xA9'"},
+        {"[{\"name\": \"a\xFF\"}]", "not valid JSON: line 1, column 13: a byte that is not UTF-8"},
+        {"[{\"name\": \"a\tb\"}]", "not valid JSON: line 1, column 13: a control character (U+0009)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.json));
@@ -108,25 +116,78 @@ TEST(JsonBookmarks, RefusesWhatIsNotABookmarkList) {
     }
 }
 
-TEST(HtmlText, EscapesAndUnescapes) {
+// The one link of a file whose link has this HTML as its title and its HREF.
+BrowserBookmarkFile::Link linkOf(const std::string& title, const std::string& href) {
+    const BrowserBookmarkFile file = BrowserBookmarkFile::read(
+        std::string(kBookmarkFileDoctype) + "\n<DL><p>\n    <DT><A HREF=\"" + href + "\">" + title +
+        "</A>\n</DL><p>\n");
+    if (file.links.size() != 1) {
+        ADD_FAILURE() << file.links.size() << " links";
+        return {};
+    }
+    return file.links[0];
+}
+
+TEST(HtmlText, WhatTheWriterEscapesReadsBackAsItWas) {
     EXPECT_EQ(htmlEscape("a&b<c>d\"e'f\r\ng\th"), "a&amp;b&lt;c&gt;d&quot;e&#39;f&#13;&#10;g\th");
+    for (const std::string text : {"a&b<c>d\"e'f\r\ng\th", "&amp; &#39; &copy", "  spaced  ",
+                                   "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x91\xA0", "x=1&y=<2>"}) {
+        SCOPED_TRACE(text);
+        const BrowserBookmarkFile::Link link = linkOf(htmlEscape(text), htmlEscape(text));
+        EXPECT_EQ(link.title, text);
+        EXPECT_EQ(link.href, text);
+    }
+}
+
+TEST(HtmlText, CharacterReferencesResolveAsBrowsersResolveThem) {
+    const char kReplacement[] = "\xEF\xBF\xBD";
     struct Case {
         const char* html;
         std::string text;
     };
     const Case cases[] = {
         {"&amp;&lt;&gt;&quot;&#39;&apos;", "&<>\"''"},
+        // Named references beyond the few that exports write, HTML 5's own among them.
+        {"caf&eacute;&nbsp;&hellip; &Eacute;&check;", "caf\xC3\xA9\xC2\xA0\xE2\x80\xA6 \xC3\x89\xE2\x9C\x93"},
+        // Numeric ones, and the code points browsers read as windows-1252's.
         {"&#233;&#xE9;&#XE9;", "\xC3\xA9\xC3\xA9\xC3\xA9"},
         {"&#x1F600;", "\xF0\x9F\x98\x80"},
-        {"&nbsp;", "\xC2\xA0"},
-        {"&#0;|&#xD800;|&#x110000;|&#99999999999;", "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD"},
+        {"&#128;&#x9F;", "\xE2\x82\xAC\xC5\xB8"},
+        {"&#0;|&#xD800;|&#x110000;|&#99999999999;",
+         std::string(kReplacement) + "|" + kReplacement + "|" + kReplacement + "|" + kReplacement},
         {"AT&T &bogus; &#; &#x; & ;", "AT&T &bogus; &#; &#x; & ;"},
-        {"&amp;amp;", "&amp;"},  // unescaped once, not twice
+        {"&amp;amp;", "&amp;"},  // resolved once, not twice
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.html);
-        EXPECT_EQ(htmlUnescape(c.html), c.text);
+        EXPECT_EQ(linkOf(c.html, "http://x/").title, c.text);
+        EXPECT_EQ(linkOf("t", c.html).href, c.text);
     }
+    // A few old names stand without their semicolon in text; in a URL such a name followed by
+    // '=' is a query's parameter and stays as written.
+    EXPECT_EQ(linkOf("&copy 2024 caf&eacute", "http://x/").title, "\xC2\xA9 2024 caf\xC3\xA9");
+    EXPECT_EQ(linkOf("t", "http://q/?a=1&copy=2&not=3&amp;b=&eacute;").href,
+              "http://q/?a=1&copy=2&not=3&b=\xC3\xA9");
+}
+
+TEST(HtmlText, IsReadAsUtf8WhateverTheFileDeclares) {
+    const std::string title = "\xE6\x9D\xB1\xE4\xBA\xAC caf\xC3\xA9";  // 東京 café
+    const std::string body = "\n<DL><p>\n    <DT><A HREF=\"http://x/\">" + title + "</A>\n</DL><p>\n";
+    for (const std::string head :
+         {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">",
+          "<meta charset=\"utf-8\">", ""}) {
+        SCOPED_TRACE(head);
+        const BrowserBookmarkFile file =
+            BrowserBookmarkFile::read(std::string(kBookmarkFileDoctype) + "\n" + head + body);
+        ASSERT_EQ(file.links.size(), 1u);
+        EXPECT_EQ(file.links[0].title, title);
+    }
+    // Bytes that are not UTF-8 are not passed on as they stand: each one reads as U+FFFD, which
+    // the handset cannot show, so the import names the bookmark.
+    const BrowserBookmarkFile shiftJis = BrowserBookmarkFile::read(
+        std::string(kBookmarkFileDoctype) + "\n<DL><p><DT><A HREF=\"http://x/\">\x93\x8C</A></DL>");
+    ASSERT_EQ(shiftJis.links.size(), 1u);
+    EXPECT_EQ(shiftJis.links[0].title, "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(HtmlBookmarks, WritesOneFolderHeadingPerHandsetFolderInAscendingOrder) {
@@ -179,7 +240,7 @@ TEST(HtmlBookmarks, RefusesMalformedFiles) {
         {"", "must begin with"},
         {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><A HREF=\"x\">never closed", "<a> is not closed"},
         {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><H3>Folder 1", "<h3> is not closed"},
-        {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n\n<DL><DT><A HREF=\"x", "line 3: an attribute value is not closed"},
+        {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n\n<DL><DT><A HREF=\"x", "line 3: a tag is not closed"},
         {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><DT><A HREF=x", "a tag is not closed"},
         {"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<!-- open", "a comment is not closed"},
     };

@@ -91,6 +91,24 @@ TEST(BrowserBookmarks, MapToTheHandsetsFoldersAndNumbersAsTheirUserExpects) {
          {bookmark("Top", "http://top/", 0, 0), bookmark("Seven", "http://seven/", 0, 1),
           bookmark("Top 2 bold", "http://top2/", 1, 0)},
          {{"No href", std::nullopt}}},
+        // A link left open, as hand-edited files have them: it ends where the next entry begins,
+        // and the parser's repairs of the markup after it add no bookmarks.
+        {"a link left open",
+         importBookmarks(std::string(kBookmarkFileDoctype) + R"html(
+<DL><p>
+    <DT><A HREF="https://one.example.com/">One
+    <DT><H3>Reading</H3>
+    <DL><p>
+        <DT><A HREF="https://two.example.com/">Two</A>
+    </DL><p>
+    <DT><A HREF="https://three.example.com/">Three</A>
+</DL><p>
+)html",
+                         BookmarkFormat::Html),
+         {bookmark("One\n    ", "https://one.example.com/", 0, 0),
+          bookmark("Two", "https://two.example.com/", 0, 1),
+          bookmark("Three", "https://three.example.com/", 1, 0)},
+         {}},
         // A folder holding only bookmarklets takes no handset folder.
         {"bookmarklets only",
          importBookmarks(std::string(kBookmarkFileDoctype) + R"html(

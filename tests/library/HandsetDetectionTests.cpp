@@ -5,6 +5,7 @@
 
 #include <acl/libacl.h>
 #include <fstream>
+#include <map>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,7 +16,9 @@
 #include "FakeSystem.h"
 #include "HandsetDetection.h"
 #include "HandsetReport.h"
+#include "LibudevRecords.h"
 #include "TestSupport.h"
+#include "UdevTreeRecords.h"
 #include "WireFormat.h"
 
 using namespace airh;
@@ -205,6 +208,41 @@ TEST(HandsetDetection, UdevsRecordTellsWhetherTheRuleReachedTheTty) {
     }
 }
 
+// udev's records as given, noting the numbers asked for.
+struct GivenUdevRecords : UdevRecords {
+    UdevRecord recordOf(dev_t device) const override {
+        asked.push_back(device);
+        auto record = records.find(device);
+        return record == records.end() ? UdevRecord{} : record->second;
+    }
+    std::map<dev_t, UdevRecord> records;
+    mutable std::vector<dev_t> asked;
+};
+
+TEST(HandsetDetection, UdevIsAskedOnlyAboutTheHandsetsTtysByTheirNumbers) {
+    HandsetSystem s;
+    // The fake tree's own record says otherwise: the records given are the ones read.
+    s.system.addUdevRecord(s.ttyNumber, {"E:ID_MM_CANDIDATE=1"});
+    auto records = std::make_shared<GivenUdevRecords>();
+    records->records[s.ttyNumber] = {true, true};
+    const Findings findings = HandsetDetection(s.system.root(), {}, records).find();
+    EXPECT_EQ(records->asked, std::vector<dev_t>{s.ttyNumber});
+    EXPECT_TRUE(onlyTty(findings).udev.found);
+    EXPECT_TRUE(onlyTty(findings).udev.modemManagerIgnores);
+}
+
+TEST(UdevRecords, TheSystemsAreReadThroughLibudevAndAFakeSystemsFromItsTree) {
+    EXPECT_NE(dynamic_cast<LibudevRecords*>(UdevRecords::forRoot("/").get()), nullptr);
+    TempDir elsewhere;
+    EXPECT_NE(dynamic_cast<UdevTreeRecords*>(UdevRecords::forRoot(elsewhere.path()).get()), nullptr);
+
+    const LibudevRecords system;
+    // A number no device in sysfs has.
+    EXPECT_FALSE(system.recordOf(makedev(4095, 255)).found);
+    // /dev/null is recorded exactly when udev runs here and has handled it.
+    EXPECT_EQ(system.recordOf(makedev(1, 3)).found, fs::exists("/run/udev/data/c1:3"));
+}
+
 // -------------------------------------------------------------------------------------------
 // Who may open a node
 
@@ -362,9 +400,9 @@ TEST(HandsetReport, EveryTextGoesThroughTheTranslationAndEveryTextIsListed) {
     s.system.addUdevRecord(s.ttyNumber, {"E:ID_MM_DEVICE_IGNORE=1"});
     std::vector<ProbeResult> probes = {{s.node, ProbeResult::Outcome::Failed, "Couldn't read the serial port."}};
     std::vector<ReportLine> lines = reportLines(s.find(), &probes);
-    std::vector<std::string> asked;
-    std::string report = renderReport(lines, [&](const std::string& english) {
-        asked.push_back(english);
+    std::vector<std::pair<std::string, TextKind>> asked;
+    std::string report = renderReport(lines, [&](const std::string& english, TextKind kind) {
+        asked.emplace_back(english, kind);
         return "<" + english + ">";
     });
     for (const ReportLine& line : lines) {
@@ -374,8 +412,13 @@ TEST(HandsetReport, EveryTextGoesThroughTheTranslationAndEveryTextIsListed) {
                   texts.end())
             << line.text << " is missing from the list of texts to translate";
     }
-    // The library's message inside the probe's line is translated as well.
-    EXPECT_NE(std::find(asked.begin(), asked.end(), "Couldn't read the serial port."), asked.end());
+    // The library's message inside the probe's line is translated as well, as the library's; every
+    // other text is one of the report's.
+    for (const auto& [english, kind] : asked)
+        EXPECT_EQ(kind, english == "Couldn't read the serial port." ? TextKind::LibraryMessage
+                                                                     : TextKind::Report)
+            << english;
+    EXPECT_EQ(asked.size(), lines.size() + 1);
     EXPECT_NE(report.find("(<Couldn't read the serial port.>)"), std::string::npos) << report;
     EXPECT_NE(report.find("<udev applied the rule: ModemManager is told to leave it alone>"),
               std::string::npos) << report;
