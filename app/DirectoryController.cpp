@@ -120,7 +120,7 @@ bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Launch and closing
 
-void DirectoryController::applicationDidFinishLaunching() {
+void DirectoryController::startOnceRunning() {
     if (!AirHPhone::existsDriver(localPath(options_.driverBundlePath))) {
         // However the alert goes away, the run ends.
         Alerts::showDriverMissing(
@@ -205,7 +205,7 @@ const std::vector<AirHFile>& DirectoryController::content() const {
     return fileList_->fileListModel()->content();
 }
 
-std::vector<AirHFile> DirectoryController::arrangedObjects() const {
+std::vector<AirHFile> DirectoryController::shownFiles() const {
     const QSortFilterProxyModel* arranged = fileList_->arrangedModel();
     std::vector<AirHFile> records;
     records.reserve(std::size_t(arranged->rowCount()));
@@ -219,7 +219,7 @@ std::vector<AirHFile> DirectoryController::arrangedObjects() const {
 std::vector<AirHFile> DirectoryController::selectedObjects() const {
     std::vector<AirHFile> selected;
     if (!fileList_ || !fileList_->selectionModel()) return selected;
-    const std::vector<AirHFile> arranged = arrangedObjects();
+    const std::vector<AirHFile> arranged = shownFiles();
     for (int row = 0; row < int(arranged.size()); ++row)
         if (fileList_->selectionModel()->isRowSelected(row, {}))
             selected.push_back(arranged[std::size_t(row)]);
@@ -329,7 +329,7 @@ bool DirectoryController::copyOut(std::function<void()> repeat) {
     });
 }
 
-bool DirectoryController::tableViewWriteRows(const QList<int>& rows) {
+bool DirectoryController::startDragOfRows(const QList<int>& rows) {
     withdrawTentativeNames();
     sourceFiles_.clear();
     destinationFiles_.clear();
@@ -344,7 +344,7 @@ bool DirectoryController::tableViewWriteRows(const QList<int>& rows) {
     return false;
 }
 
-QStringList DirectoryController::namesOfPromisedFilesDroppedAtDestination(const QString& folder) {
+QStringList DirectoryController::claimNamesInFolder(const QString& folder) {
     sourceFiles_ = selectedObjects();
     destinationFiles_.clear();
     QStringList names;
@@ -381,7 +381,7 @@ bool DirectoryController::dropOnFolder(const QString& folder) {
     if (!sourceFiles_.empty() || !destinationFiles_.empty()) return false;
     const QString local = droppedFolder(folder);
     if (local.isEmpty()) return false;
-    if (namesOfPromisedFilesDroppedAtDestination(local).isEmpty()) return false;
+    if (claimNamesInFolder(local).isEmpty()) return false;
     // The target takes the answer for the files being there, so the copy runs before it, while
     // the drag may still be under way.
     if (copyOut(repeatCopyOut())) return true;
@@ -397,7 +397,7 @@ std::vector<std::string> DirectoryController::namesForHoveringTarget(
     if (tentativePaths_.empty()) {
         if (!sourceFiles_.empty() || !destinationFiles_.empty()) return {};  // named elsewhere
         const QString folder = makeFolder();
-        if (folder.isEmpty() || namesOfPromisedFilesDroppedAtDestination(folder).isEmpty())
+        if (folder.isEmpty() || claimNamesInFolder(folder).isEmpty())
             return {};
         tentativePaths_ = destinationFiles_;
     }
@@ -445,8 +445,8 @@ void DirectoryController::copyToFolder() {
             this,
             [this, folder] {
                 // The same two steps as a drop: names and placeholders, then the copy.
-                tableViewWriteRows({});
-                if (!namesOfPromisedFilesDroppedAtDestination(folder).isEmpty())
+                startDragOfRows({});
+                if (!claimNamesInFolder(folder).isEmpty())
                     draggedImageEnded();
             },
             Qt::QueuedConnection);
@@ -460,7 +460,7 @@ void DirectoryController::copyToFolder() {
 bool DirectoryController::existFiles(const std::vector<std::string>& fileList) const {
     // By the bytes the upload would be stored under, as the handset tells its files apart: a
     // dropped "メモ〜.txt" replaces the listed "メモ～.txt".
-    const std::vector<AirHFile> arranged = arrangedObjects();
+    const std::vector<AirHFile> arranged = shownFiles();
     for (const std::string& path : fileList)
         if (airh::fileReplacedByUpload(arranged, path)) return true;
     return false;

@@ -56,7 +56,7 @@ public:
 
     // Once the event loop runs: the driver check (an alert and the end of the run without it),
     // then the type names' transformer, the watch on the handset's device and the first refresh.
-    void applicationDidFinishLaunching();
+    void startOnceRunning();
     // Closing the window ends the run; there is nothing to ask.
     void windowShouldClose();
     // A quit asked for while an exchange with the handset runs, which is never cut off in the
@@ -70,7 +70,7 @@ public:
     // The records shown, in the handset's order, as the list arranges them, and those selected.
     void setContent(std::vector<AirHFile> files);
     const std::vector<AirHFile>& content() const;
-    std::vector<AirHFile> arrangedObjects() const;
+    std::vector<AirHFile> shownFiles() const;
     std::vector<AirHFile> selectedObjects() const;
 
     // The failure alert, opened on the window and answered later: the action's message (English,
@@ -91,8 +91,8 @@ public:
     // rows); it empties both lists. At the drop the whole selection is named free in the folder
     // and empty placeholders are made there; the names are returned (empty, with an alert, when a
     // placeholder could not be made). When the drag has ended the copy runs if names were asked.
-    bool tableViewWriteRows(const QList<int>& rows);
-    QStringList namesOfPromisedFilesDroppedAtDestination(const QString& folder);
+    bool startDragOfRows(const QList<int>& rows);
+    QStringList claimNamesInFolder(const QString& folder);
     void draggedImageEnded();
     // A target that names the folder itself (a local path or a file URL) and then waits for the
     // answer: names and placeholders there, and the copy at once. True only when the files are

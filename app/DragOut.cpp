@@ -97,7 +97,7 @@ bool DragOut::eventFilter(QObject* watched, QEvent* event) {
                 QApplication::startDragDistance()) {
             const int row = pressedRow_;
             pressedRow_ = -1;
-            if (controller_.tableViewWriteRows({row})) {
+            if (controller_.startDragOfRows({row})) {
                 startDrag();
                 return true;  // the view's own drag must not start too
             }

@@ -48,6 +48,6 @@ int main(int argc, char** argv) {
     window.show();
     // The driver check and the first refresh come once the event loop runs, with the window up.
     QTimer::singleShot(0, &window.directoryController(),
-                       &DirectoryController::applicationDidFinishLaunching);
+                       &DirectoryController::startOnceRunning);
     return application.exec();
 }

@@ -59,7 +59,7 @@ void AppTest::answerPasswordSheet(const QString& password, bool save) {
 
 std::vector<std::string> AppTest::names() const {
     std::vector<std::string> result;
-    for (const AirHFile& file : window->directoryController().arrangedObjects())
+    for (const AirHFile& file : window->directoryController().shownFiles())
         result.push_back(file.fileName().value_or("<none>"));
     return result;
 }

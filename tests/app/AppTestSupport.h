@@ -40,7 +40,7 @@ protected:
     // A window pointed at devicePath, with a driver bundle of version 1.2 unless told otherwise.
     void makeWindow(const std::string& devicePath, std::optional<std::string> driverBundle = {});
     // Runs the launch as the program does once its event loop runs.
-    void launch() { window->directoryController().applicationDidFinishLaunching(); }
+    void launch() { window->directoryController().startOnceRunning(); }
 
     void keychainHolds(const QByteArray& password) {
         keychain.items[{PasswordController::kServiceName, PasswordController::kAccountName}] =

@@ -179,8 +179,8 @@ TEST_F(HandsetArrivalTest, APlugInSeenDuringACopyIsReadAfterIt) {
     });
     const fs::path folder = scratch.path() / "out";
     fs::create_directories(folder);
-    ASSERT_TRUE(directory().tableViewWriteRows({0}));
-    directory().namesOfPromisedFilesDroppedAtDestination(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(directory().startDragOfRows({0}));
+    directory().claimNamesInFolder(QString::fromStdString(folder.string()));
     directory().draggedImageEnded();
     replugger.join();
     ASSERT_TRUE(replugged);
@@ -200,8 +200,8 @@ TEST_F(HandsetArrivalTest, APlugInWhileACopyAsksForThePasswordIsReadAfterTheConf
     keychain.items.clear();
     const fs::path folder = scratch.path() / "out";
     fs::create_directories(folder);
-    ASSERT_TRUE(directory().tableViewWriteRows({0}));
-    directory().namesOfPromisedFilesDroppedAtDestination(QString::fromStdString(folder.string()));
+    ASSERT_TRUE(directory().startDragOfRows({0}));
+    directory().claimNamesInFolder(QString::fromStdString(folder.string()));
     directory().draggedImageEnded();
     ASSERT_TRUE(passwordSheetIsUp());
 

@@ -164,8 +164,8 @@ TEST_F(QuitTest, AQuitDuringACopyOutEndsTheRunAfterTheFileUnderWay) {
     const TempDir folder;
 
     WhenCopyReaches quit(window->progressController(), 0.1, [&] { pressQuitKey(); });
-    ASSERT_TRUE(directory().tableViewWriteRows({0}));
-    directory().namesOfPromisedFilesDroppedAtDestination(
+    ASSERT_TRUE(directory().startDragOfRows({0}));
+    directory().claimNamesInFolder(
         QString::fromStdString(folder.path().string()));
     directory().draggedImageEnded();
     ASSERT_TRUE(quit.done);

@@ -52,9 +52,9 @@ protected:
     }
     // A whole drag onto a folder: started on the named row, names asked at the drop, then ended.
     QStringList dragOnto(const std::string& row, const fs::path& folder) {
-        EXPECT_TRUE(directory().tableViewWriteRows({rowOf(row)}));
+        EXPECT_TRUE(directory().startDragOfRows({rowOf(row)}));
         QStringList dropped =
-            directory().namesOfPromisedFilesDroppedAtDestination(QString::fromStdString(folder));
+            directory().claimNamesInFolder(QString::fromStdString(folder));
         directory().draggedImageEnded();
         return dropped;
     }
@@ -115,9 +115,9 @@ TEST_F(TransferTest, ACopyOutWritesTheWholeSelectionUnderFreeNamesAndLeavesTheLi
 
     // Dragged by one selected row, the drop takes the whole selection; placeholders are there,
     // empty, as soon as the names are given, before anything is read.
-    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("memo")}));
+    ASSERT_TRUE(directory().startDragOfRows({rowOf("memo")}));
     const QStringList dropped =
-        directory().namesOfPromisedFilesDroppedAtDestination(QString::fromStdString(folder));
+        directory().claimNamesInFolder(QString::fromStdString(folder));
     QStringList expected{"photo-2.jpg", "memo-1."};
     if (rowOf("memo") < rowOf("photo.jpg")) std::swap(expected[0], expected[1]);
     EXPECT_EQ(dropped, expected);
@@ -151,10 +151,10 @@ TEST_F(TransferTest, ADragFromAnUnselectedRowOrWithoutADropCopiesNothing) {
     const fs::path folder = scratch.path() / "out";
     fs::create_directories(folder);
 
-    EXPECT_FALSE(directory().tableViewWriteRows({rowOf("b.txt")}));
-    EXPECT_FALSE(directory().tableViewWriteRows({}));
+    EXPECT_FALSE(directory().startDragOfRows({rowOf("b.txt")}));
+    EXPECT_FALSE(directory().startDragOfRows({}));
     // Started, but dropped nowhere (refused, or cancelled with Escape).
-    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
     directory().draggedImageEnded();
     EXPECT_TRUE(handset.emulator().receivedFrames().empty());
     EXPECT_TRUE(folderContents(folder).empty());
@@ -163,7 +163,7 @@ TEST_F(TransferTest, ADragFromAnUnselectedRowOrWithoutADropCopiesNothing) {
     dragOnto("a.txt", folder);
     EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "a");
     handset.emulator().clearReceivedFrames();
-    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
     directory().draggedImageEnded();
     EXPECT_TRUE(handset.emulator().receivedFrames().empty());
     EXPECT_EQ(folderContents(folder), std::vector<std::string>{"a.txt"});
@@ -198,9 +198,9 @@ TEST_F(TransferTest, HandsetNamesBecomePlainFreeFilesInsideTheFolder) {
         directory().setContent({record});
         window->tableView()->selectRow(0);
 
-        ASSERT_TRUE(directory().tableViewWriteRows({0}));
+        ASSERT_TRUE(directory().startDragOfRows({0}));
         const QStringList dropped =
-            directory().namesOfPromisedFilesDroppedAtDestination(QString::fromStdString(folder));
+            directory().claimNamesInFolder(QString::fromStdString(folder));
         EXPECT_EQ(dropped, QStringList{QString::fromStdString(c.expected)});
         ASSERT_EQ(directory().destinationFiles().size(), 1u);
         EXPECT_EQ(fs::path(directory().destinationFiles()[0]), folder / c.expected);
@@ -293,13 +293,13 @@ TEST_F(TransferTest, PlaceholdersThatNoCopyWillFillAreRemoved) {
         const fs::path folder = target.path();
         handset.emulator().clearReceivedFrames();
 
-        ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+        ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
         if (c.target == Target::Folder) {
             // The target is not told of files that are not there.
             EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(folder.string())));
             directory().draggedImageEnded();
         } else {
-            directory().namesOfPromisedFilesDroppedAtDestination(
+            directory().claimNamesInFolder(
                 QString::fromStdString(folder.string()));
             directory().draggedImageEnded();
         }
@@ -369,13 +369,13 @@ TEST_F(TransferTest, AfterAMissingOrRefusedPasswordTheDragsCopyGoesIntoItsOwnPla
         const TempDir target;
         const fs::path folder = target.path();
 
-        ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+        ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
         if (c.folderTarget) {
             directory().draggedImageEnded();
             // Not there yet: the target is told so.
             EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(folder.string())));
         } else {
-            directory().namesOfPromisedFilesDroppedAtDestination(
+            directory().claimNamesInFolder(
                 QString::fromStdString(folder.string()));
             directory().draggedImageEnded();
         }
@@ -414,7 +414,7 @@ TEST_F(TransferTest, AFileListDropThatNeedsThePasswordGetsNothingAndTheUserIsTol
 
         // The target asks at the drop and gets no files; the placeholders of the private folder
         // go at once.
-        ASSERT_TRUE(directory().tableViewWriteRows({0}));
+        ASSERT_TRUE(directory().startDragOfRows({0}));
         std::unique_ptr<QMimeData> data(dragOut().makeDragData([] { return true; }));
         EXPECT_TRUE(data->urls().isEmpty());
         const fs::path staging = dragOut().stagingFolder().toStdString();
@@ -500,7 +500,7 @@ TEST_F(TransferTest, TheFileListReadsNothingWhileHoveringAndGivesTheCopiesAtTheD
     handset.emulator().clearReceivedFrames();
 
     bool dropped = false;
-    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
     std::unique_ptr<QMimeData> data(dragOut().makeDragData([&] { return dropped; }));
     EXPECT_TRUE(data->hasFormat("text/uri-list"));
     // Hovering, asked both ways Qt asks: where the files will be, empty, in a folder of the
@@ -538,7 +538,7 @@ TEST_F(TransferTest, TheFileListReadsNothingWhileHoveringAndGivesTheCopiesAtTheD
 
     // The target may still be copying them in the background: the next drag stages into a
     // folder of its own, and the run's end leaves both.
-    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
     std::unique_ptr<QMimeData> next(dragOut().makeDragData([] { return true; }));
     EXPECT_EQ(next->urls().size(), 2);
     const fs::path nextStaging = dragOut().stagingFolder().toStdString();
@@ -566,7 +566,7 @@ TEST_F(TransferTest, AHoveredDragThatEndsElsewhereCopiesNothingIntoTheStagingFol
     fs::create_directories(folder);
 
     // Hovered over a target that asks early, then dropped nowhere.
-    ASSERT_TRUE(directory().tableViewWriteRows({0}));
+    ASSERT_TRUE(directory().startDragOfRows({0}));
     std::unique_ptr<QMimeData> data(dragOut().makeDragData([] { return false; }));
     EXPECT_EQ(data->urls().size(), 1);
     const fs::path staging = dragOut().stagingFolder().toStdString();
@@ -575,7 +575,7 @@ TEST_F(TransferTest, AHoveredDragThatEndsElsewhereCopiesNothingIntoTheStagingFol
     EXPECT_TRUE(fs::is_empty(staging));
 
     // Hovered, then dropped on a target that names its own folder: the files go there only.
-    ASSERT_TRUE(directory().tableViewWriteRows({0}));
+    ASSERT_TRUE(directory().startDragOfRows({0}));
     data.reset(dragOut().makeDragData([] { return false; }));
     EXPECT_EQ(data->urls().size(), 1);
     const fs::path staging2 = dragOut().stagingFolder().toStdString();
@@ -595,7 +595,7 @@ TEST_F(TransferTest, AFileListThatCouldNotBeCopiedIsEmptyAndLeavesNothing) {
     faults.hangUpAfterBytesSent = handset.emulator().bytesSent() + 10;
     handset.emulator().setFaults(faults);
 
-    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
     std::unique_ptr<QMimeData> data(dragOut().makeDragData([] { return true; }));
     EXPECT_TRUE(data->urls().isEmpty());
     ASSERT_NE(waitForAlert("failureAlert"), nullptr);
@@ -617,7 +617,7 @@ TEST_F(TransferTest, AFolderNamedAfterTheFilesWereStagedGetsTheStagedCopiesFille
     const fs::path folder = scratch.path() / "out";
     writeLocal(folder / "a.txt", "mine");
 
-    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
     std::unique_ptr<PromisedFilesMimeData> data(
         static_cast<PromisedFilesMimeData*>(dragOut().makeDragData([] { return false; })));
     const QList<QUrl> shown = data->urls();
@@ -655,7 +655,7 @@ TEST_F(TransferTest, AStagedCopyThatCannotBeCopiedOnLeavesTheNamedFolderAsItWas)
     const fs::path folder = scratch.path() / "out";
     writeLocal(folder / "a.txt", "mine");
 
-    ASSERT_TRUE(directory().tableViewWriteRows({rowOf("a.txt")}));
+    ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
     std::unique_ptr<PromisedFilesMimeData> data(
         static_cast<PromisedFilesMimeData*>(dragOut().makeDragData([] { return true; })));
     ASSERT_TRUE(data->stage());
@@ -803,7 +803,7 @@ TEST_F(SlowLineTest, DragsOutAndDropsInShowTheirProgressFromTheStart) {
     {
         SCOPED_TRACE("a target that names its folder when the drag is over");
         ProgressWatch watch(window->progressController(), {});
-        ASSERT_TRUE(directory().tableViewWriteRows({rowOf("big.bin")}));
+        ASSERT_TRUE(directory().startDragOfRows({rowOf("big.bin")}));
         directory().draggedImageEnded();
         ASSERT_TRUE(directory().dropOnFolder(QString::fromStdString(folder.string())));
         ASSERT_TRUE(QTest::qWaitFor([&] { return arrived(folder / "big.bin"); }, kGuiDeadlineMs));
@@ -812,7 +812,7 @@ TEST_F(SlowLineTest, DragsOutAndDropsInShowTheirProgressFromTheStart) {
     {
         SCOPED_TRACE("the file list a target asks for at the drop");
         ProgressWatch watch(window->progressController(), {});
-        ASSERT_TRUE(directory().tableViewWriteRows({rowOf("big.bin")}));
+        ASSERT_TRUE(directory().startDragOfRows({rowOf("big.bin")}));
         std::unique_ptr<QMimeData> data(dragOut().makeDragData([] { return true; }));
         const QList<QUrl> urls = data->urls();
         ASSERT_EQ(urls.size(), 1);
@@ -1305,7 +1305,7 @@ TEST_F(FolderTargetTest, ATargetNamingItsFolderGetsTheFilesOnceEvenWhenItCallsAf
     // The drag has ended (nothing dropped yet) when the target calls with its folder, as a file
     // URL; a second call in the same drag, or a folder that is not one, makes nothing. The
     // target's answer comes once the file is complete there.
-    ASSERT_TRUE(directory().tableViewWriteRows({0}));
+    ASSERT_TRUE(directory().startDragOfRows({0}));
     directory().draggedImageEnded();
     EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString((scratch.path() / "none").string())));
     EXPECT_TRUE(directory().dropOnFolder(
@@ -1345,7 +1345,7 @@ TEST_F(FolderTargetTest, ADirectSaveTargetIsToldOfSuccessOnlyWithTheFilesComplet
         const TempDir target;
         c.fault(handset.emulator());
 
-        ASSERT_TRUE(directory().tableViewWriteRows({0}));
+        ASSERT_TRUE(directory().startDragOfRows({0}));
         const bool delivered =
             dragOut().deliverToFolder(nullptr, QString::fromStdString(target.path().string()));
         EXPECT_EQ(delivered, c.delivered);
