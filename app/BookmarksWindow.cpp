@@ -337,16 +337,17 @@ void BookmarksWindow::readBookmarks() {
 void BookmarksWindow::readFromHandset() {
     auto bookmarks = std::make_shared<std::vector<AirHBookmark>>();
     transactionRunner_->run({
-        tr(kReadBookmarksFailure),
-        [bookmarks](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
+        .failureMessage = tr(kReadBookmarksFailure),
+        .operation = [bookmarks](AirHPhone& phone, const std::string& password,
+                                 ProgressProtocol& progress) {
             return phone.readBookmarks(*bookmarks, password, progress);
         },
         // Without a password the list stays as it is; the sheet's confirmation reads again.
-        [this, bookmarks](bool done) {
-            if (done) showHandsetList(*bookmarks);
-        },
-        {},
-        [this] { readFromHandset(); },
+        .finish =
+            [this, bookmarks](bool done) {
+                if (done) showHandsetList(*bookmarks);
+            },
+        .repeat = [this] { readFromHandset(); },
     });
 }
 
@@ -430,13 +431,12 @@ bool writeMayHaveBegun(const std::exception_ptr& failure) {
 void BookmarksWindow::writeToHandset(const std::vector<AirHBookmark>& written) {
     auto bookmarks = std::make_shared<std::vector<AirHBookmark>>(written);
     TransactionRunner::Transaction transaction{
-        tr(kWriteBookmarksFailure),
-        [bookmarks](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
+        .failureMessage = tr(kWriteBookmarksFailure),
+        .operation = [bookmarks](AirHPhone& phone, const std::string& password,
+                                 ProgressProtocol& progress) {
             return phone.writeBookmarks(*bookmarks, password, progress);
         },
-        {},
-        {},
-        [this, written] { writeToHandset(written); },  // no second question
+        .repeat = [this, written] { writeToHandset(written); },  // no second question
     };
     // The alert says what the handset holds now, and offers to read it.
     transaction.showFailure = [this](const std::exception_ptr& failure, const QString& details) {

@@ -239,15 +239,15 @@ void DirectoryController::showAlertMessageText(const char* messageText,
 void DirectoryController::updateDirectory() {
     auto directory = std::make_shared<std::vector<AirHFile>>();
     transactionRunner_->run({
-        tr(kUpdateDirectoryFailure),
-        [this, directory](AirHPhone& phone, const std::string& password,
-                          ProgressProtocol& progress) {
+        .failureMessage = tr(kUpdateDirectoryFailure),
+        .operation = [this, directory](AirHPhone& phone, const std::string& password,
+                                       ProgressProtocol& progress) {
             // This reading is the one a handset plugged in before it was waiting for.
             arrivalPending_ = false;
             return phone.readDirectory(*directory, password, progress);
         },
         // The handset's list when done; an empty one when the password was missing or refused.
-        [this, directory](bool done) {
+        .finish = [this, directory](bool done) {
             // Done, it has read a handset plugged in while it ran, too.
             if (done) arrivalPending_ = false;
             setContent(std::move(*directory));
@@ -256,8 +256,8 @@ void DirectoryController::updateDirectory() {
         },
         // After a failure the list keeps what it showed, and a copy in it followed stays
         // unconfirmed: its alert says why.
-        [this] { uploadCheck_.reset(); },
-        [this] { updateDirectory(); },
+        .cleanUpOnFailure = [this] { uploadCheck_.reset(); },
+        .repeat = [this] { updateDirectory(); },
     });
 }
 
@@ -302,24 +302,26 @@ bool DirectoryController::copyOut(std::function<void()> repeat) {
     if (sourceFiles_.empty() || destinationFiles_.empty()) return false;
     emit handsetNotice(QString());
     return transactionRunner_->run({
-        tr(kReadFilesFailure),
-        [this](AirHPhone& phone, const std::string& password, ProgressProtocol& progress) {
+        .failureMessage = tr(kReadFilesFailure),
+        .operation = [this](AirHPhone& phone, const std::string& password,
+                            ProgressProtocol& progress) {
             const bool done =
                 phone.readFileFrom(sourceFiles_, destinationFiles_, password, progress);
             // A copy stopped between files leaves the placeholders of those not begun.
             if (done) keepCompletedCopies();
             return done;
         },
-        [this](bool done) {
-            if (done)
-                reportStoppedCopy(progressController_.stoppedBeforeFile(), sourceFiles_.size());
-        },
+        .finish =
+            [this](bool done) {
+                if (done)
+                    reportStoppedCopy(progressController_.stoppedBeforeFile(), sourceFiles_.size());
+            },
         // The file that failed goes too.
-        [this] { keepCompletedCopies(); },
-        std::move(repeat),
-        true,  // stoppable between files
+        .cleanUpOnFailure = [this] { keepCompletedCopies(); },
+        .repeat = std::move(repeat),
+        .stoppableBetweenFiles = true,
         // The password sheet was cancelled: nothing will fill the placeholders.
-        [this, destinations = destinationFiles_] {
+        .abandoned = [this, destinations = destinationFiles_] {
             removeCreatedPaths(destinations);
             if (destinationFiles_ == destinations) {
                 sourceFiles_.clear();
@@ -483,9 +485,9 @@ void DirectoryController::writeFiles() {
     auto sent = std::make_shared<std::vector<AirHFile>>();
     auto incomplete = std::make_shared<std::optional<AirHFile>>();
     TransactionRunner::Transaction transaction{
-        tr(kWriteFilesFailure),
-        [this, sent, incomplete](AirHPhone& phone, const std::string& password,
-                                 ProgressProtocol& progress) {
+        .failureMessage = tr(kWriteFilesFailure),
+        .operation = [this, sent, incomplete](AirHPhone& phone, const std::string& password,
+                                              ProgressProtocol& progress) {
             auto keepRecord = [&] {
                 *sent = phone.sentFiles();
                 *incomplete = phone.incompleteFile();
@@ -504,10 +506,8 @@ void DirectoryController::writeFiles() {
                 throw;
             }
         },
-        {},
-        {},
-        [this] { writeFiles(); },  // no second question
-        true,  // stoppable between files
+        .repeat = [this] { writeFiles(); },  // no second question
+        .stoppableBetweenFiles = true,
     };
     transaction.showFailure = [this, incomplete](const std::exception_ptr& failure,
                                                  const QString& details) {

@@ -24,19 +24,20 @@ class QWidget;
 class TransactionRunner : public QObject {
     Q_OBJECT
 public:
+    // Filled in by name; what a transaction leaves out does nothing.
     struct Transaction {
         // The action's message in the failure alert, already translated.
-        QString failureMessage;
+        QString failureMessage = {};
         // Runs the library operation; true when done, false when the password was refused.
         std::function<bool(AirHPhone& phone, const std::string& password,
                            ProgressProtocol& progress)>
-            operation;
+            operation = nullptr;
         // After the operation was done, or after the password sheet was opened (done false).
-        std::function<void(bool done)> finish;
+        std::function<void(bool done)> finish = nullptr;
         // After a failure, before the alert; what it may raise itself is not reported.
-        std::function<void()> cleanUpOnFailure;
+        std::function<void()> cleanUpOnFailure = nullptr;
         // What the password sheet's confirmation runs again.
-        std::function<void()> repeat;
+        std::function<void()> repeat = nullptr;
         // A copy of files that the progress sheet offers to stop between files.
         bool stoppableBetweenFiles = false;
         // When the password sheet opened for this exchange ends without repeating it (Cancel).

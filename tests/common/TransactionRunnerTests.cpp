@@ -101,7 +101,7 @@ TEST_F(TransactionRunnerTest, AFailureIsCleanedUpAndShownOnceAndTheNextExchangeR
         alert->close();
         airh::test::deliverQueued();
 
-        EXPECT_TRUE(runner.run({"Couldn't do it.", done, {}, {}, {}}));
+        EXPECT_TRUE(runner.run({.failureMessage = "Couldn't do it.", .operation = done}));
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(TransactionRunnerTest, AnExchangeStartedInsideAnotherIsNotRunEvenFromAnot
     EXPECT_EQ(failureAlert(), nullptr);
     EXPECT_EQ(otherWindow.findChild<QMessageBox*>(), nullptr);
     // Once the first has ended, the other window's exchange runs.
-    EXPECT_TRUE(other.run({"Couldn't do that.", done, {}, {}, {}}));
+    EXPECT_TRUE(other.run({.failureMessage = "Couldn't do that.", .operation = done}));
     EXPECT_EQ(freedHeard, 2);
 }
 
