@@ -1,14 +1,57 @@
-# The outcome of one end-to-end case, sourced by dnd.sh and wayland.sh after fm, line and CASE are
-# set: fail and pass say how a check went; finish writes the case's row of the results table (a
-# screenshot of the screen too when something failed, taken by the command in $SCREENSHOT with the
-# file as its last word) and ends the case with its status.
+# The outcome of one end-to-end case, sourced by dnd.sh and wayland.sh after desktop, fm, line and
+# CASE are set: fail and pass say how a check went; each check also fills its cell of the case's
+# row ("✓", "✗ why", or "–" where it does not apply); finish writes the row of the results table
+# (a screenshot of the screen too when something failed, taken by the command in $SCREENSHOT with
+# the file as its last word) and ends the case with its status.
 failures=0
-outcome_out="failed" mechanism="" staging_state="" outcome_in="failed"
-fail() { echo "e2e: FAIL ($fm, $line): $*" >&2; failures=$((failures + 1)); }
-pass() { echo "e2e: ok ($fm, $line): $*"; }
+cell_out="✗ not reached" cell_folder="–" cell_pointer="–" cell_stop="–" cell_in="✗ not reached"
+mechanism="" staging_state=""
+fail() { echo "e2e: FAIL ($desktop, $fm, $line): $*" >&2; failures=$((failures + 1)); }
+pass() { echo "e2e: ok ($desktop, $fm, $line): $*"; }
+# A check's cell: its outcome, with the failure's reason in it.
+cell_pass() { printf '✓'; }
+cell_fail() { printf '✗ %s' "$*"; }
 finish() {
-  printf '| %s | %s | %s | %s | %s | %s |\n' "$fm" "$line" "$outcome_out" "$mechanism" \
-    "$staging_state" "$outcome_in" > "$CASE/result.md"
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$desktop" "${fm%@*}" "$line" \
+    "$cell_out" "$cell_folder" "$cell_pointer" "$cell_stop" "$cell_in" "$mechanism" \
+    "$staging_state" > "$CASE/result.md"
   [ "$failures" -eq 0 ] || $SCREENSHOT "$CASE/at-failure.png" 2>/dev/null || true
   exit $((failures > 0))
+}
+
+# The handset's files of every case: a large one (2 MB, a hundred seconds on the slow line), two
+# photos of 200 kB for the Stop (ten seconds each), a short text and one with a Japanese name.
+make_handset_files() {
+  mkdir -p "$1"
+  printf 'alpha file\n' > "$1/alpha.txt"
+  head -c 2000000 /dev/urandom > "$1/big.bin"
+  head -c 200000 /dev/urandom > "$1/clip-1.bin"
+  head -c 200000 /dev/urandom > "$1/clip-2.bin"
+  printf '日本語のメモ\n' > "$1/日本語メモ.txt"
+}
+
+# The watcher of the target folder (watch-folder.py), from before a drag until its copy is over:
+#   watch_start FOLDER NAME ... watch_stop NAME   (watch_stop fails when a rule was broken and
+#   leaves what it saw in $CASE/NAME.watch)
+watch_start() {
+  rm -f "$CASE/$2.stop" "$CASE/$2.watch"
+  /usr/bin/python3 "$ROOT/tests/e2e/watch-folder.py" "$1" "$CASE/handset" "$CASE/$2.stop" \
+    "$CASE/$2.watch" &
+  eval "watcher_$2=\$!"
+  children+=($!)
+  # The drag begins once the watcher has taken its first look.
+  wait_for 10 "the watcher of $1" test -s "$CASE/$2.watch"
+}
+watch_stop() {
+  local pid
+  eval "pid=\$watcher_$1"
+  touch "$CASE/$1.stop"
+  wait "$pid"
+}
+watch_breaches() { sed -n 's/^BREACH: //p' "$CASE/$1.watch" 2>/dev/null | paste -sd ';' | sed 's/;/; /g'; }
+
+# How long a copy of BYTES may take on this case's line, in seconds: the line's time and half of
+# it again, and a minute for the programs.
+copy_deadline() {
+  if [ "$line" = slow ]; then echo $(($1 / SLOW * 3 / 2 + 60)); else echo 60; fi
 }

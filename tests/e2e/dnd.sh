@@ -1,28 +1,42 @@
 #!/usr/bin/env bash
-# Real drags between the application and every file manager Debian packages (Thunar, PCManFM-Qt,
-# Nemo, Dolphin, Caja, GNOME Files, PCManFM) on a virtual X display, driven by xdotool, with the
-# handset emulated. For each file manager, once on a line as fast as the computer goes and once on
-# one as slow as a real handset's (AIRH_E2E_BYTES_PER_SECOND, 20000 bytes a second):
-#   1. two selected rows, a large file and one with a Japanese name, dragged into an empty folder
-#      of the file manager arrive there byte for byte; on the slow line the progress sheet is up,
-#      drawn, while they are copied (a screenshot of it is left);
-#   2. nothing of the drag is left in the staging folder once the file manager has its copy, or
-#      what is left belongs to the running program and the next start removes it;
-#   3. a file dragged from the file manager onto the list arrives in the handset.
+# Real drags between the application and every file manager Debian packages, as a person makes
+# them: the button is let go within a second of reaching the folder, whatever the copy still has
+# to do. On X11 (a virtual X display, xdotool) with Thunar, PCManFM-Qt, Nemo, Dolphin, Caja, GNOME
+# Files and PCManFM, and on Wayland (wayland.sh) with GNOME Files on GNOME Shell, Dolphin on KWin
+# and GNOME Files on sway; the handset emulated. Every case once on a line as fast as the computer
+# goes and once on one as slow as a real handset's (AIRH_E2E_BYTES_PER_SECOND, 20000 bytes a
+# second). The handset holds a file of 2 MB (a hundred seconds on the slow line), two of 200 kB,
+# a short text and one with a Japanese name. The checks, each a column of the results table:
+#   drag out: two selected rows, the 2 MB file and the Japanese name, dragged into an empty folder
+#     of the file manager and let go at once, arrive there byte for byte; on the slow line the
+#     progress sheet is up, drawn, during the copy (a screenshot of it is left);
+#   target folder: watch-folder.py looks at the folder every 50 ms from before the drag until
+#     after the copy (and the Stop's): each file there is at every look absent or the first bytes
+#     of its true content, only growing, never vanishing, and at the end complete; no empty or
+#     partial file is ever left (see its head for the exact rules);
+#   pointer free (X11): within a second and a half of the release another program can grab the
+#     pointer and takes a click (xwininfo, as a person's click on the desktop), and again while
+#     the copy goes on;
+#   Stop (slow line): the two 200 kB files dragged into the folder; "Stop After This File" (Esc on
+#     the progress sheet) during the copy of the first: it arrives complete, the other not at all;
+#   drop in: a file dragged from the file manager onto the list arrives in the handset;
+#   how the files arrived, and what the staging folder keeps (this run's copies only, removed by
+#     the next start).
 # GNOME Files is tried once more with the desktop portals running (it may ask for the portal's
-# file transfer first), and once more on Wayland (wayland.sh: a headless sway, both programs on
-# Wayland). On the slow line with Thunar also:
-#   4. a file of a listed name asks the replace question first, and Replace writes it;
-#   5. a folder dragged onto the list is refused with an alert naming it; nothing is sent;
-#   6. KDE's extract-to-folder call, made on the session bus during a drag as Dolphin makes it,
-#      is answered once the files are complete in the folder it names.
+# file transfer first). On the slow line with Thunar also:
+#   a file of a listed name asks the replace question first, and Replace writes it;
+#   a folder dragged onto the list is refused with an alert naming it; nothing is sent;
+#   KDE's extract-to-folder call, made on the session bus during a drag as Dolphin makes it, is
+#   answered once the files are complete in the folder it names.
 # Each case runs on a D-Bus session bus of its own that starts nothing on demand (only what the
-# case starts is there: no keyring, no portal unless asked for), with a home, settings and display
-# of its own. A file manager that is not installed is reported as not tried.
-# The table of results is printed at the end and left in BUILD/e2e/results.md, the logs and
-# screenshots in BUILD/e2e/<case>/.
+# case starts is there: no keyring, no portal unless asked for), with a home, settings, runtime
+# folder and display of its own. A file manager or desktop that is not installed is reported as
+# not tried.
+# The table of results is printed at the end and left in BUILD/e2e/results.md, the logs,
+# screenshots and the watchers' reports (*.watch) in BUILD/e2e/<case>/.
 # Usage: tests/e2e/dnd.sh BUILD_DIR   (./run e2e builds first and calls this)
-#        AIRH_E2E_FILE_MANAGERS="thunar nautilus" limits the file managers tried.
+#        AIRH_E2E_FILE_MANAGERS="thunar nautilus@gnome" limits the cases tried (X11 file managers
+#        by their program's name, Wayland ones as PROGRAM@DESKTOP), AIRH_E2E_LINES="slow" the lines.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
@@ -32,11 +46,15 @@ EMULATOR=$BUILD/emulator/airh-emulator
 PASSWORD=1234
 SLOW=${AIRH_E2E_BYTES_PER_SECOND:-20000}
 WORK=$BUILD/e2e
-ALL_CASES="thunar pcmanfm-qt nemo dolphin caja nautilus pcmanfm nautilus+portal nautilus@wayland"
+ALL_CASES="thunar pcmanfm-qt nemo dolphin caja nautilus pcmanfm nautilus+portal
+  nautilus@gnome dolphin@kwin nautilus@sway"
 
 # The program that opens a folder's window for each case, and the title of that window as the
 # search sees it (Dolphin's "out — Dolphin" is "out" in the title it sees).
-program_of() { local program=${1%+portal}; echo "${program%@wayland}"; }
+program_of() { local program=${1%+portal}; echo "${program%@*}"; }
+desktop_of() { case $1 in *@*) echo "${1#*@}" ;; *) echo x11 ;; esac; }
+# The compositor each Wayland desktop needs.
+compositor_of() { case $1 in gnome) echo gnome-shell ;; kwin) echo kwin_wayland ;; sway) echo sway ;; esac; }
 window_title() {
   case $1 in
     thunar) echo "^$2 - Thunar\$" ;;
@@ -62,21 +80,32 @@ if [ "${2:-}" != --case ]; then
   for program in "$APP" "$EMULATOR"; do
     [ -x "$program" ] || { echo "e2e: $program is missing; build first (./run e2e does)" >&2; exit 1; }
   done
-  for tool in Xvfb xdotool import dbus-run-session gdbus dbus-monitor; do
+  for tool in Xvfb xdotool xwininfo import dbus-run-session gdbus dbus-monitor /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (./run e2e installs it)" >&2; exit 1; }
   done
   rm -rf "$WORK"
   mkdir -p "$WORK"
   results=$WORK/results.md
-  printf '| file manager | line | drag out | how the files arrived | staging folder | drop in |\n' > "$results"
-  printf '|---|---|---|---|---|---|\n' >> "$results"
+  {
+    printf '| desktop | file manager | line | drag out, let go at once | target folder: no empty or partial file |'
+    printf ' pointer free after the release | Stop After This File | drop in | how the files arrived | staging folder |\n'
+    printf '|---|---|---|---|---|---|---|---|---|---|\n'
+  } > "$results"
   status=0
+  started=$SECONDS
   for fm in ${AIRH_E2E_FILE_MANAGERS:-$ALL_CASES}; do
-    if ! command -v "$(program_of "$fm")" >/dev/null; then
-      printf '| %s | | not installed, not tried | | | |\n' "$fm" >> "$results"
+    desktop=$(desktop_of "$fm")
+    missing=""
+    command -v "$(program_of "$fm")" >/dev/null || missing=$(program_of "$fm")
+    [ "$desktop" = x11 ] || command -v "$(compositor_of "$desktop")" >/dev/null ||
+      missing=$(compositor_of "$desktop")
+    if [ -n "$missing" ]; then
+      printf '| %s | %s | | %s is not installed: not tried | | | | | | |\n' "$desktop" \
+        "$(program_of "$fm")" "$missing" >> "$results"
+      status=1
       continue
     fi
-    lines="normal slow"
+    lines=${AIRH_E2E_LINES:-normal slow}
     [ "$fm" = nautilus+portal ] && lines=normal
     for line in $lines; do
       case=$WORK/$fm-$line
@@ -84,19 +113,23 @@ if [ "${2:-}" != --case ]; then
       chmod 700 "$case/runtime"
       echo "e2e: --- $fm, $line line"
       script=$0
-      [ "$fm" = nautilus@wayland ] && script=$ROOT/tests/e2e/wayland.sh
+      [ "$desktop" = x11 ] || script=$ROOT/tests/e2e/wayland.sh
+      case_started=$SECONDS
       HOME=$case/home XDG_CONFIG_HOME=$case/config XDG_RUNTIME_DIR=$case/runtime \
         XDG_DATA_HOME=$case/home/.local/share XDG_CACHE_HOME=$case/home/.cache \
         dbus-run-session --config-file="$ROOT/tests/common/session-bus.conf" -- \
         "$script" "$BUILD" --case "$fm" "$line" "$case" || status=1
+      echo "e2e: --- $fm, $line line: $((SECONDS - case_started)) s"
       cat "$case/result.md" >> "$results" 2>/dev/null ||
-        printf '| %s | %s | did not finish | | | |\n' "$fm" "$line" >> "$results"
+        printf '| %s | %s | %s | did not finish | | | | | | |\n' "$desktop" "$(program_of "$fm")" \
+          "$line" >> "$results"
     done
   done
   echo
   cat "$results"
+  echo "e2e: $((SECONDS - started)) s in all"
   if [ "$status" -ne 0 ]; then
-    echo "e2e: some checks failed; logs and screenshots in $WORK" >&2
+    echo "e2e: some checks failed; logs, screenshots and the watchers' reports in $WORK" >&2
     exit 1
   fi
   echo "e2e: all drags passed; screenshots in $WORK"
@@ -104,8 +137,9 @@ if [ "${2:-}" != --case ]; then
 fi
 
 # ---------------------------------------------------------------------------------------------
-# One case: FM on the LINE, in the folder CASE.
+# One case on X11: FM on the LINE, in the folder CASE.
 fm=$3 line=$4 CASE=$5
+desktop=x11
 FM=$(program_of "$fm")
 LOG_PREFIX="e2e $fm $line"
 source "$ROOT/scripts/app-session.sh"
@@ -113,13 +147,11 @@ source "$ROOT/scripts/app-session.sh"
 SCREENSHOT="import -window root"
 source "$ROOT/tests/e2e/case-result.sh"
 
-mkdir -p "$CASE"/{handset,out,in,more/Pictures}
-printf 'alpha file\n' > "$CASE/handset/alpha.txt"
-head -c 200000 /dev/urandom > "$CASE/handset/big.bin"
-printf '日本語のメモ\n' > "$CASE/handset/日本語メモ.txt"
+make_handset_files "$CASE/handset"
+mkdir -p "$CASE"/{out,in,more/Pictures}
 printf 'gamma from the computer\n' > "$CASE/in/gamma.txt"
 printf 'a newer alpha\n' > "$CASE/more/alpha.txt"
-cp "$CASE/handset/big.bin" "$CASE/more/Pictures/kept.bin"
+cp "$CASE/handset/clip-1.bin" "$CASE/more/Pictures/kept.bin"
 
 pace=()
 [ "$line" = slow ] && pace=(--bytes-per-second "$SLOW")
@@ -206,7 +238,8 @@ placed() {  # placed WINDOW X Y: moves it there (640 x 480) unless it is there a
 open_folders out 740 0 in 740 500 || { fail "the file manager did not open its windows"; finish; }
 xdotool sleep 1  # lets both programs draw before the pointer moves
 
-# A drag with the left button, through a few points, as a hand would: drag X1 Y1 X2 Y2
+# A drag with the left button, through a few points, as a hand would, let go within a second of
+# reaching the target: drag X1 Y1 X2 Y2
 drag() {
   local x1=$1 y1=$2 x2=$3 y2=$4 i
   xdotool mousemove "$x1" "$y1" mousedown 1
@@ -217,6 +250,46 @@ drag() {
   xdotool sleep 0.3 mousemove $((x2 + 2)) $((y2 + 2)) sleep 0.3 mousemove "$x2" "$y2" sleep 0.3 mouseup 1
 }
 same_file() { cmp -s "$1" "$2"; }
+
+# Whether another program can have the pointer: xwininfo grabs it to let the user pick a window
+# and says "Can't grab the mouse" when another client holds it. The probe clicks an empty spot of
+# the screen until xwininfo has taken the click. Fails (with the reason in probe_said) unless that
+# happens before the deadline, in seconds from now.
+pointer_is_free() {
+  local deadline=$(($(date +%s%N) + ${1%.*} * 1000000000 + ${1#*.} * 100000000)) probe i
+  probe_said=""
+  while [ "$(date +%s%N)" -lt "$deadline" ]; do
+    xwininfo > "$CASE/pointer-probe.log" 2>&1 &
+    probe=$!
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+      kill -0 "$probe" 2>/dev/null || break
+      xdotool mousemove 350 900 click 1
+      xdotool sleep 0.1
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+    grep -q 'Window id' "$CASE/pointer-probe.log" && return 0
+    probe_said=$(grep -o "Can't grab the mouse" "$CASE/pointer-probe.log" || echo "no click was taken")
+    xdotool sleep 0.2
+  done
+  return 1
+}
+# After a release: free within a second and a half, and still free a few seconds later, while the
+# copy goes on (the progress sheet is up) on the slow line.
+check_pointer() {
+  if ! pointer_is_free 1.5; then
+    cell_pointer=$(cell_fail "grabbed after the release (xwininfo: $probe_said)")
+    fail "the pointer was not free within 1.5 s of the release: $probe_said"
+    return
+  fi
+  if [ "$line" = slow ] && has_progress_window && ! pointer_is_free 1.5; then
+    cell_pointer=$(cell_fail "grabbed again during the copy (xwininfo: $probe_said)")
+    fail "the pointer was grabbed again during the copy: $probe_said"
+    return
+  fi
+  cell_pointer=$(cell_pass)
+  pass "the pointer was free after the release"
+}
 
 # Every copy on the slow line shows its progress sheet, drawn, with nothing else of ours left on
 # screen (the window that started it, a question, has gone): expect_progress WHAT [STARTER_WINDOW]
@@ -249,7 +322,7 @@ expect_progress() {
   starter=""
 }
 
-# Rows of the list (sorted by name): alpha.txt, big.bin, 日本語メモ.txt.
+# Rows of the list (sorted by name): alpha.txt, big.bin, clip-1.bin, clip-2.bin, 日本語メモ.txt.
 row_y() { echo $((84 + 18 * ($1 - 1))); }
 select_rows() {  # select_rows ROW...: clicks the first, adds the others with Ctrl
   xdotool mousemove 50 "$(row_y "$1")" click 1
@@ -259,39 +332,101 @@ select_rows() {  # select_rows ROW...: clicks the first, adds the others with Ct
 }
 staging_root=$CASE/runtime/ah-k3001v-drag
 staged() { find "$staging_root" -type f 2>/dev/null || true; }
+# A FUSE folder of the application's under the runtime folder (the drag's files offered there).
+fuse_folder() { findmnt -rn -o TARGET,FSTYPE 2>/dev/null | awk -v root="$CASE/runtime" 'index($1, root) == 1 && $2 ~ /^fuse/ {print $1}'; }
+fuse_seen=""
+note_fuse() { [ -n "$fuse_seen" ] || fuse_seen=$(fuse_folder); }
 
-# 1. Drag out: big.bin and 日本語メモ.txt into the empty folder.
-select_rows 2 3
+# 1. Drag out: big.bin and 日本語メモ.txt into the empty folder, let go at once.
+watch_start "$CASE/out" drag
+select_rows 2 5
 drag 50 "$(row_y 2)" 1060 300
+note_fuse
+check_pointer
 expect_progress "the drag into $FM"
+note_fuse
 arrived() {
+  note_fuse
   same_file "$CASE/handset/big.bin" "$CASE/out/big.bin" &&
     same_file "$CASE/handset/日本語メモ.txt" "$CASE/out/日本語メモ.txt"
 }
-if wait_for 60 "the dragged files in the folder" arrived; then
+if wait_for "$(copy_deadline 2000000)" "the dragged files in the folder" arrived; then
   extra=$(ls "$CASE/out" | grep -vx -e big.bin -e '日本語メモ.txt' || true)
   if [ -n "$extra" ]; then
+    cell_out=$(cell_fail "more than the two files arrived: $extra")
     fail "the folder got more than the two files: $extra"
   else
-    outcome_out="✓"
+    cell_out=$(cell_pass)
     pass "two rows dragged into $FM arrived complete"
   fi
 else
+  cell_out=$(cell_fail "not there complete: $(ls -l "$CASE/out" | tail -n +2 | awk '{print $9 " " $5 " bytes"}' | paste -sd, | sed 's/^$/nothing arrived/')")
   fail "the dragged files did not arrive complete: $(ls -l "$CASE/out" | tail -n +2)"
 fi
+# The file manager may still be writing; the watcher's last look is once nothing has changed for
+# a moment.
+folder_state() { ls -l --time-style=+%s.%N "$CASE/out" 2>/dev/null | md5sum; }
+settled() { local now; now=$(folder_state); [ "$now" = "${last_state:-}" ] && return 0; last_state=$now; xdotool sleep 1; return 1; }
+last_state=""
+wait_for 60 "the folder to settle" settled || true
+folder_breaches=""
+watch_stop drag || folder_breaches=$(watch_breaches drag)
 
 # How they came: through the session bus, straight into the folder, or copied from the staging
 # folder by the file manager.
-xdotool sleep 1
 if grep -q extractSelectedFilesTo "$CASE/extract-calls.log"; then
   mechanism="KDE's extract-to-folder call"
+elif [ -n "$fuse_seen" ]; then
+  mechanism="copied by $FM from the application's FUSE folder"
 elif [ -n "$(staged)" ]; then
   mechanism="staged copy (file list)"
 else
   mechanism="straight into its folder (X direct save)"
 fi
 
-# 2. The staging folder: empty, or only this run's copies, which the next start removes.
+# 2. Stop after this file: the two photos, Esc on the progress sheet during the first.
+if [ "$line" = slow ]; then
+  watch_start "$CASE/out" stop
+  select_rows 3 4
+  drag 50 "$(row_y 3)" 1060 300
+  if wait_for 30 "the progress sheet of the copy to stop" has_progress_window; then
+    sheet=$(progress_window)
+    import -window root "$CASE/before-stop.png" || true
+    xdotool windowfocus --sync "$sheet" key Escape 2>/dev/null || xdotool key Escape
+    copy_over() { ! has_progress_window; }
+    wait_for "$(copy_deadline 400000)" "the stopped copy to end" copy_over || true
+    last_state=""
+    wait_for 60 "the folder to settle" settled || true
+    complete=0 absent=0
+    for clip in clip-1.bin clip-2.bin; do
+      same_file "$CASE/handset/$clip" "$CASE/out/$clip" && complete=$((complete + 1))
+      [ -e "$CASE/out/$clip" ] || absent=$((absent + 1))
+    done
+    if [ "$complete" -eq 1 ] && [ "$absent" -eq 1 ]; then
+      cell_stop=$(cell_pass)
+      pass "Stop After This File: the file under way arrived complete, the other not at all"
+    elif [ "$complete" -eq 2 ]; then
+      cell_stop=$(cell_fail "both files arrived: the Stop did nothing")
+      fail "the Stop did nothing: both files arrived"
+    else
+      cell_stop=$(cell_fail "$complete complete, $absent absent: $(ls -l "$CASE/out" | grep clip | awk '{print $NF " " $5 " bytes"}' | paste -sd, )")
+      fail "after the Stop $complete file(s) complete and $absent absent"
+    fi
+  else
+    cell_stop=$(cell_fail "no progress sheet to stop")
+    fail "no progress sheet came up for the copy to stop"
+  fi
+  watch_stop stop || folder_breaches="${folder_breaches:+$folder_breaches; }$(watch_breaches stop)"
+fi
+if [ -z "$folder_breaches" ]; then
+  cell_folder=$(cell_pass)
+  pass "no empty, partial or wrong file was ever seen in the target folder"
+else
+  cell_folder=$(cell_fail "$folder_breaches")
+  fail "the target folder: $folder_breaches"
+fi
+
+# 3. The staging folder: empty, or only this run's copies, which the next start removes.
 if [ -z "$(staged)" ]; then
   staging_state="empty"
   pass "nothing is left in the staging folder"
@@ -318,14 +453,15 @@ else
   xdotool sleep 0.5
 fi
 
-# 3. Drop in: gamma.txt, the one file of the lower window, onto the list.
+# 4. Drop in: gamma.txt, the one file of the lower window, onto the list.
 read -r icon_x icon_y <<< "$(first_icon "$FM")"
 drag "$icon_x" "$icon_y" 300 250
 expect_progress "the drop of gamma.txt"
 if wait_for 60 "gamma.txt in the handset" same_file "$CASE/in/gamma.txt" "$CASE/handset/gamma.txt"; then
-  outcome_in="✓"
+  cell_in=$(cell_pass)
   pass "a file dragged from $FM onto the list arrived in the handset"
 else
+  cell_in=$(cell_fail "gamma.txt did not arrive in the handset")
   fail "gamma.txt did not arrive in the handset"
 fi
 wait_for 30 "the list read again" only_main_window || true
@@ -334,7 +470,7 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
   # A third window over the lower one, on Pictures (a folder) and alpha.txt, in that order.
   open_folders more 740 500 || fail "Thunar did not open a third window"
   xdotool sleep 1
-  # 4. The replace question for alpha.txt, then Replace (its default button).
+  # 5. The replace question for alpha.txt, then Replace (its default button).
   drag $((icon_x + 88)) "$icon_y" 300 250
   if wait_for 15 "the replace question" has_sheet; then
     question=$(other_windows | head -1)
@@ -352,7 +488,7 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
   fi
   wait_for 30 "the list read again" only_main_window || true
 
-  # 5. A folder is refused with an alert naming it.
+  # 6. A folder is refused with an alert naming it.
   drag "$icon_x" "$icon_y" 300 250
   if wait_for 15 "the failure alert" has_sheet; then
     alert=$(other_windows | head -1)
@@ -368,7 +504,7 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
     fail "no alert for the dropped folder"
   fi
 
-  # 6. The extract call, with the drag held over the bare screen, where no window takes it.
+  # 7. The extract call, with the drag held over the bare screen, where no window takes it.
   bus_name_of() {  # the unique bus name of the process
     local name
     for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
@@ -386,7 +522,7 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
       grep -o 'node [0-9]*' | awk '{print $2}' | sort -n | tail -1
   }
   mkdir -p "$CASE/extracted"
-  select_rows 1 2
+  select_rows 1 3
   xdotool mousemove 50 "$(row_y 1)" mousedown 1
   for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove $((50 + 25 * i)) $(($(row_y 1) + 70 * i)) sleep 0.05; done
   service=$(bus_name_of "$app" || true)
@@ -401,7 +537,7 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
     expect_progress "the extract call's copy"
     if ! wait "$call"; then
       fail "the extract call was refused"
-    elif same_file "$CASE/handset/big.bin" "$CASE/extracted/big.bin" &&
+    elif same_file "$CASE/handset/clip-1.bin" "$CASE/extracted/clip-1.bin" &&
          same_file "$CASE/handset/alpha.txt" "$CASE/extracted/alpha.txt"; then
       pass "the extract-to-folder call was answered with the files complete in its folder"
     else

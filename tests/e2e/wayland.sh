@@ -1,37 +1,52 @@
 #!/usr/bin/env bash
 # One end-to-end case on Wayland, run by dnd.sh in a session bus of its own: the application on
-# Qt's Wayland plugin and GNOME Files (GTK 4, on Wayland too) side by side on a headless sway
-# (wlroots), whose pointer and keys come through wayvnc (rfb-input.py), screenshots from grim:
-#   1. a file dragged from GNOME Files onto the list arrives in the handset;
-#   2. two selected rows, a large file and one with a Japanese name, dragged into GNOME Files
-#      arrive byte for byte: the files are staged while the button is held (on the slow line the
-#      progress sheet is up meanwhile, a screenshot of it is left), then dropped;
-#   3. the staged copies belong to the running program, and its next start removes them.
-# Usage: wayland.sh BUILD_DIR --case nautilus@wayland LINE CASE_DIR
+# Qt's Wayland plugin and a file manager on Wayland too, side by side on a headless compositor:
+#   gnome: GNOME Shell (mutter) with GNOME Files; the shell runs with a system bus of its own and
+#     logind hidden (an empty folder over /run/systemd in a mount namespace of its own), input
+#     through mutter's RemoteDesktop and ScreenCast sessions (PipeWire), windows and screenshots
+#     through the shell's own calls (desktop.py, with the extension gnome-extension/);
+#   kwin: KWin with Dolphin; KWin runs from a copy of its binary without its file capability
+#     (which this sandbox refuses), input through its fake-input protocol, windows through a KWin
+#     script, screenshots through its ScreenShot2 call;
+#   sway: sway (wlroots) with GNOME Files, input through wayvnc, screenshots from grim.
+# The checks are dnd.sh's (see its head), as far as Wayland has them:
+#   1. a file dragged from the file manager onto the list arrives in the handset;
+#   2. two selected rows, the 2 MB file and the Japanese name, dragged into the file manager and
+#      let go within a second of reaching it, arrive byte for byte; on the slow line the progress
+#      sheet is up meanwhile (a screenshot of it is left); watch-folder.py watches the folder;
+#   3. on the slow line, the two 200 kB files dragged in the same way, and Esc on the progress
+#      sheet during the first: it arrives complete, the other not at all;
+#   4. what the staging folder keeps belongs to the running program, and its next start removes it.
+# Whether the pointer is free after the release is an X11 check ("–" here: the compositor itself
+# owns the pointer).
+# Usage: wayland.sh BUILD_DIR --case PROGRAM@DESKTOP LINE CASE_DIR
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "$1" && pwd)
-line=$4 CASE=$5
+fm=$3 line=$4 CASE=$5
+desktop=${fm#*@} FM=${fm%@*}
 APP=$BUILD/app/ah-k3001v
 EMULATOR=$BUILD/emulator/airh-emulator
 PASSWORD=1234
 SLOW=${AIRH_E2E_BYTES_PER_SECOND:-20000}
-fm=nautilus@wayland
+DESKTOP_TOOL=$ROOT/tests/e2e/desktop.py
 # The window titles below are the English ones.
 export LC_ALL=C.UTF-8
 LOG_PREFIX="e2e $fm $line"
 source "$ROOT/scripts/app-session.sh"
 
-SCREENSHOT="grim"
+screenshot() {
+  case $desktop in
+    sway) grim "$1" ;;
+    *) /usr/bin/python3 "$DESKTOP_TOOL" screenshot "$desktop" "$1" ;;
+  esac
+}
+SCREENSHOT=screenshot
 source "$ROOT/tests/e2e/case-result.sh"
-for tool in sway wayvnc grim python3 nautilus; do
-  command -v "$tool" >/dev/null || { fail "$tool is missing (./run e2e installs it)"; finish; }
-done
+cell_pointer="– (X11 only)"
 
-mkdir -p "$CASE"/{handset,out,sway-runtime}
-printf 'alpha file\n' > "$CASE/handset/alpha.txt"
-head -c 200000 /dev/urandom > "$CASE/handset/big.bin"
-printf '日本語のメモ\n' > "$CASE/handset/日本語メモ.txt"
+make_handset_files "$CASE/handset"
+mkdir -p "$CASE/out"
 printf 'gamma from the computer\n' > "$CASE/out/gamma.txt"
 
 pace=()
@@ -41,52 +56,142 @@ pace=()
 children+=($!)
 wait_for 10 "the emulated handset" test -e "$CASE/device" || finish
 
-# sway refuses to run as root: as nobody then, in a runtime folder of its own; the clients reach
-# it by the socket's full path and keep their own runtime folder.
-cat > "$CASE/sway.config" <<EOF
+on_bus() {  # on_bus NAME: whether NAME has an owner on the session bus
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
+has_socket() { [ -S "$XDG_RUNTIME_DIR/wayland-e2e" ]; }
+input_up() { [ -S "$CASE/input.sock" ]; }
+input() { /usr/bin/python3 "$DESKTOP_TOOL" input "$CASE/input.sock" "$@"; }
+start_input() {  # the input server of the desktop (its session lives as long as the server)
+  /usr/bin/python3 "$DESKTOP_TOOL" serve "$desktop" "$CASE/input.sock" "$@" > "$CASE/input.log" 2>&1 &
+  children+=($!)
+  wait_for 20 "the input server" input_up || { fail "no input: $(tail -1 "$CASE/input.log")"; finish; }
+}
+
+# Where things are: the screen's top edge below the desktop's own bar, and the height of the
+# title bar that the application's windows draw themselves (GNOME Shell asks clients for theirs;
+# KWin, without its decoration plugin, and sway, told so, draw none).
+top=0 title_bar=0
+case $desktop in
+  gnome)
+    for tool in gnome-shell pipewire wireplumber unshare; do
+      command -v "$tool" >/dev/null || { fail "$tool is missing (./run e2e installs it)"; finish; }
+    done
+    top=40 title_bar=30
+    # A system bus of its own: the shell looks for accounts, logind and the like there and goes on
+    # without them. logind itself it would find through /run/systemd even so: hidden below.
+    cat > "$CASE/system-bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$CASE/system-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*"/><allow own="*"/></policy>
+</busconfig>
+EOF
+    dbus-daemon --config-file="$CASE/system-bus.conf" --nofork > "$CASE/system-bus.log" 2>&1 &
+    children+=($!)
+    wait_for 10 "the system bus" test -S "$CASE/system-bus" || { fail "no system bus"; finish; }
+    # Settings through dconf, started here since this bus starts nothing on demand; the test
+    # extension on, animations off.
+    /usr/libexec/dconf-service > "$CASE/dconf.log" 2>&1 &
+    children+=($!)
+    wait_for 10 "dconf" on_bus ca.desrt.dconf || { fail "dconf did not start"; finish; }
+    mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions"
+    cp -r "$ROOT/tests/e2e/gnome-extension" "$XDG_DATA_HOME/gnome-shell/extensions/airh-e2e@tests"
+    gsettings set org.gnome.shell enabled-extensions "['airh-e2e@tests']"
+    gsettings set org.gnome.shell disable-user-extensions false
+    gsettings set org.gnome.desktop.interface enable-animations false
+    # The screen cast that the input goes through is a PipeWire stream.
+    pipewire > "$CASE/pipewire.log" 2>&1 &
+    children+=($!)
+    wait_for 10 "PipeWire" test -S "$XDG_RUNTIME_DIR/pipewire-0" || { fail "PipeWire did not start"; finish; }
+    wireplumber > "$CASE/wireplumber.log" 2>&1 &
+    children+=($!)
+    namespace=(unshare --mount --propagation private)
+    [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-current-user --mount --propagation private)
+    DBUS_SYSTEM_BUS_ADDRESS=unix:path=$CASE/system-bus "${namespace[@]}" sh -c \
+      'mount -t tmpfs tmpfs /run/systemd && exec gnome-shell --headless --virtual-monitor 1280x800 --no-x11 --wayland-display=wayland-e2e' \
+      > "$CASE/gnome-shell.log" 2>&1 &
+    children+=($!)
+    export WAYLAND_DISPLAY=wayland-e2e
+    shell_ready() {
+      [ "$(/usr/bin/python3 "$DESKTOP_TOOL" eval 'String(global.context.unsafe_mode && !Main.layoutManager._startingUp)' 2>/dev/null)" = true ]
+    }
+    wait_for 60 "GNOME Shell" shell_ready || { fail "GNOME Shell did not start: $(tail -1 "$CASE/gnome-shell.log")"; finish; }
+    # It starts in the overview, and as root with a banner at the top of the screen: neither here.
+    /usr/bin/python3 "$DESKTOP_TOOL" eval 'Main.overview.hide(); Main.messageTray.bannerBlocked = true; "ok"' > /dev/null
+    start_input
+    ;;
+  kwin)
+    command -v kwin_wayland >/dev/null || { fail "kwin_wayland is missing (./run e2e installs it)"; finish; }
+    # A copy of the binary carries no file capability (cap_sys_resource), which would stop it here.
+    cp "$(command -v kwin_wayland)" "$CASE/kwin_wayland"
+    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+      "$CASE/kwin_wayland" --virtual --width 1280 --height 800 --no-lockscreen \
+      --no-global-shortcuts --no-kactivities --socket wayland-e2e > "$CASE/kwin.log" 2>&1 &
+    children+=($!)
+    kwin_ready() { has_socket && on_bus org.kde.KWin; }
+    wait_for 60 "KWin" kwin_ready || { fail "KWin did not start: $(tail -1 "$CASE/kwin.log")"; finish; }
+    export WAYLAND_DISPLAY=wayland-e2e
+    start_input
+    ;;
+  sway)
+    for tool in sway wayvnc grim; do
+      command -v "$tool" >/dev/null || { fail "$tool is missing (./run e2e installs it)"; finish; }
+    done
+    mkdir -p "$CASE/sway-runtime"
+    # sway refuses to run as root: as nobody then, in a runtime folder of its own; the clients
+    # reach it by the socket's full path and keep their own runtime folder.
+    cat > "$CASE/sway.config" <<EOF
 output HEADLESS-1 resolution 1400x1000 position 0 0
 xwayland disable
 default_border none
 EOF
-as_compositor=()
-if [ "$(id -u)" -eq 0 ]; then
-  chown 65534:65534 "$CASE/sway-runtime"
-  as_compositor=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-chmod 700 "$CASE/sway-runtime"
-"${as_compositor[@]}" env XDG_RUNTIME_DIR="$CASE/sway-runtime" HOME="$CASE/sway-runtime" \
-  WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-  sway -c "$CASE/sway.config" > "$CASE/sway.log" 2>&1 &
-children+=($!)
-has_socket() {
-  compgen -G "$CASE/sway-runtime/wayland-*" > /dev/null && compgen -G "$CASE/sway-runtime/sway-ipc.*" > /dev/null
-}
-wait_for 20 "the compositor" has_socket || { fail "sway did not start"; finish; }
-export WAYLAND_DISPLAY=$(compgen -G "$CASE/sway-runtime/wayland-*" | grep -v lock | head -1)
-export SWAYSOCK=$(compgen -G "$CASE/sway-runtime/sway-ipc.*" | head -1)
+    as_compositor=()
+    if [ "$(id -u)" -eq 0 ]; then
+      chown 65534:65534 "$CASE/sway-runtime"
+      as_compositor=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    chmod 700 "$CASE/sway-runtime"
+    "${as_compositor[@]}" env XDG_RUNTIME_DIR="$CASE/sway-runtime" HOME="$CASE/sway-runtime" \
+      WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+      sway -c "$CASE/sway.config" > "$CASE/sway.log" 2>&1 &
+    children+=($!)
+    sway_up() {
+      compgen -G "$CASE/sway-runtime/wayland-*" > /dev/null && compgen -G "$CASE/sway-runtime/sway-ipc.*" > /dev/null
+    }
+    wait_for 20 "the compositor" sway_up || { fail "sway did not start"; finish; }
+    export WAYLAND_DISPLAY=$(compgen -G "$CASE/sway-runtime/wayland-*" | grep -v lock | head -1)
+    export SWAYSOCK=$(compgen -G "$CASE/sway-runtime/sway-ipc.*" | head -1)
+    port=$((20000 + RANDOM % 20000))
+    wayvnc 127.0.0.1 "$port" > "$CASE/wayvnc.log" 2>&1 &
+    children+=($!)
+    vnc_up() { /usr/bin/python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1).close()' "$port" 2>/dev/null; }
+    wait_for 20 "wayvnc" vnc_up || { fail "wayvnc did not start"; finish; }
+    start_input "$port"
+    ;;
+  *)
+    fail "no such desktop: $desktop"
+    finish
+    ;;
+esac
 unset DISPLAY
-port=$((20000 + RANDOM % 20000))
-wayvnc 127.0.0.1 "$port" > "$CASE/wayvnc.log" 2>&1 &
-children+=($!)
-input() { python3 "$ROOT/tests/e2e/rfb-input.py" "$port" "$@"; }
-vnc_up() { input sleep 0 2>/dev/null; }
-wait_for 20 "wayvnc" vnc_up || { fail "wayvnc did not start"; finish; }
 
-# The application's windows, by their titles in the compositor's tree: the main window and the
-# progress sheet are "AH-K3001V", the password sheet "Password" (in English, as here).
-windows_named() { swaymsg -t get_tree 2>/dev/null | grep -c "\"name\": \"$1\"" || true; }
-app_windows_are() { [ "$(windows_named AH-K3001V)" -eq "$1" ] && [ "$(windows_named Password)" -eq 0 ]; }
-app_windows_more_than() { [ "$(windows_named AH-K3001V)" -gt "$1" ]; }
-# Whether more than N windows of that title are shown (mapped, with a size), not just made.
-shown_more_than() {
-  swaymsg -t get_tree 2>/dev/null | python3 -c '
-import json, sys
-def shown(node):
-    here = node.get("name") == sys.argv[1] and node.get("visible") and node["rect"]["width"] > 0
-    return int(bool(here)) + sum(shown(child) for key in ("nodes", "floating_nodes") for child in node.get(key, []))
-sys.exit(0 if shown(json.load(sys.stdin)) > int(sys.argv[2]) else 1)' AH-K3001V "$1"
-}
-password_sheet_is_up() { [ "$(windows_named Password)" -eq 1 ]; }
+# The windows shown: "id pid x y width height title" a line (the frame's place and size).
+windows() { /usr/bin/python3 "$DESKTOP_TOOL" windows "$desktop" 2>/dev/null || true; }
+# The application's windows of a title (KWin adds " <2>" to the second window of the same title).
+app_windows_titled() { windows | awk -F'\t' -v pid="$app" -v title="$1" '$2 == pid && ($7 == title || index($7, title " <") == 1)'; }
+count_titled() { app_windows_titled "$1" | wc -l; }
+app_windows_are() { [ "$(count_titled AH-K3001V)" -eq "$1" ] && [ "$(count_titled Password)" -eq 0 ]; }
+app_windows_more_than() { [ "$(count_titled AH-K3001V)" -gt "$1" ]; }
+has_progress_window() { app_windows_more_than 1; }
+password_sheet_is_up() { [ "$(count_titled Password)" -eq 1 ]; }
+main_window_id=""
+# The progress sheet: the application's window of that title that is not the main window.
+progress_window() { app_windows_titled AH-K3001V | awk -F'\t' -v main="$main_window_id" '$1 != main {print; exit}'; }
 
 start_app() {
   QT_QPA_PLATFORM=wayland "$APP" --device "$CASE/device" \
@@ -94,65 +199,177 @@ start_app() {
   app=$!
   children+=("$app")
   wait_for 30 "the password sheet" password_sheet_is_up || return 1
+  local sheet
+  sheet=$(app_windows_titled Password | cut -f1)
+  [ "$desktop" = sway ] || /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$sheet"
   input type "$PASSWORD" key Return
-  wait_for 60 "the list of files" app_windows_are 1
+  wait_for 60 "the list of files" app_windows_are 1 || return 1
+  main_window_id=$(app_windows_titled AH-K3001V | cut -f1)
+  place_window "$main_window_id" 0 "$top"
 }
+# On GNOME Shell and KWin the windows are placed side by side, 640 x 500 each, until they stay
+# there; sway tiles them itself, the application on the left half.
+place_window() {  # place_window ID X Y
+  [ "$desktop" = sway ] && return 0
+  placed_at() {
+    windows | awk -F'\t' -v id="$1" -v x="$2" -v y="$3" '$1 == id && $3 == x && $4 == y && $5 == 640 && $6 == 500 {found = 1} END {exit !found}' && return 0
+    /usr/bin/python3 "$DESKTOP_TOOL" place "$desktop" "$1" "$2" "$3" 640 500
+    input sleep 0.3
+    return 1
+  }
+  wait_for 20 "the window at $2,$3" placed_at "$@"
+}
+geometry_of() { windows | awk -F'\t' -v id="$1" '$1 == id {print $3, $4, $5, $6}'; }
+
 start_app || { fail "the list was not read"; finish; }
-GDK_BACKEND=wayland nautilus --new-window "$CASE/out" > "$CASE/file-manager.log" 2>&1 &
+case $FM in
+  nautilus) GDK_BACKEND=wayland nautilus --new-window "$CASE/out" > "$CASE/file-manager.log" 2>&1 & ;;
+  dolphin) QT_QPA_PLATFORM=wayland dolphin --new-window "$CASE/out" > "$CASE/file-manager.log" 2>&1 & ;;
+esac
 children+=($!)
-has_fm_window() { [ "$(windows_named out)" -ge 1 ]; }
-wait_for 60 "GNOME Files' window" has_fm_window || { fail "GNOME Files did not open"; finish; }
-input sleep 2  # lets both draw; the application tiles on the left half, GNOME Files on the right
-grim "$CASE/windows.png" || true
+fm_window_id() { windows | awk -F'\t' '$7 == "out" || $7 == "out — Dolphin" {print $1; exit}'; }
+has_fm_window() { [ -n "$(fm_window_id)" ]; }
+wait_for 60 "the file manager's window" has_fm_window || { fail "$FM did not open"; finish; }
+fm_id=$(fm_window_id)
+place_window "$fm_id" 640 "$top" || { fail "the file manager's window was not placed"; finish; }
+input sleep 2  # lets both draw
+read -r app_x app_y _ _ <<< "$(geometry_of "$main_window_id")"
+read -r fm_x fm_y fm_w fm_h <<< "$(geometry_of "$fm_id")"
+screenshot "$CASE/windows.png" || true
 same_file() { cmp -s "$1" "$2"; }
 
-# 1. Drop in: gamma.txt, the one file in GNOME Files' folder, onto the list.
-input move 1062 125 down move 1050 130 sleep 0.1 move 900 200 sleep 0.1 move 600 250 sleep 0.1 \
-  move 300 300 sleep 0.4 move 302 302 sleep 0.4 up
+# Rows of the list (sorted by name) once gamma.txt is in: alpha.txt, big.bin, clip-1.bin,
+# clip-2.bin, gamma.txt, 日本語メモ.txt.
+row_y() { echo $((app_y + title_bar + 84 + 18 * ($1 - 1))); }
+row_x=$((app_x + 50))
+select_rows() {  # select_rows ROW ROW: clicks the first, adds the second with Ctrl
+  input move "$row_x" "$(row_y "$1")" down up sleep 0.2 keydown Control_L \
+    move "$row_x" "$(row_y "$2")" down up keyup Control_L sleep 0.3
+}
+# A drag from row ROW into the file manager's folder, through a few points as a hand would, let go
+# within a second of reaching it: drag_rows ROW
+target_x=$((fm_x + fm_w * 3 / 4)) target_y=$((fm_y + fm_h / 2))
+drag_rows() {
+  local y
+  y=$(row_y "$1")
+  input move "$row_x" "$y" down move $((row_x + 10)) $((y + 8)) move $((row_x + 30)) $((y + 28)) \
+    sleep 0.1 move $((target_x / 3)) $((target_y / 2)) sleep 0.1 move $((target_x * 2 / 3)) "$target_y" \
+    sleep 0.1 move "$target_x" "$target_y" sleep 0.4 move $((target_x + 2)) $((target_y + 2)) \
+    sleep 0.3 up
+}
+progress_shots=0
+expect_progress() {  # on the slow line: the progress sheet of WHAT is up
+  [ "$line" = slow ] || return 0
+  progress_shots=$((progress_shots + 1))
+  if wait_for 15 "the progress sheet of $1" has_progress_window; then
+    pass "the progress sheet of $1 was up during the copy"
+  else
+    fail "no progress sheet for $1"
+  fi
+  screenshot "$CASE/progress-$progress_shots.png" || true
+}
+folder_state() { ls -l --time-style=+%s.%N "$CASE/out" 2>/dev/null | md5sum; }
+settled() { local now; now=$(folder_state); [ "$now" = "${last_state:-}" ] && return 0; last_state=$now; input sleep 1; return 1; }
+
+# 1. Drop in: gamma.txt, the one file in the file manager's folder, onto the list.
+case $desktop@$FM in
+  sway@nautilus) icon_x=1062 icon_y=125 ;;
+  *@nautilus) icon_x=$((fm_x + 330)) icon_y=$((fm_y + 110)) ;;
+  *@dolphin)
+    # Dolphin run as root says that it is, in a banner above the files: closed first.
+    [ "$(id -u)" -ne 0 ] || input move $((fm_x + 617)) $((fm_y + 52)) down up sleep 0.5
+    icon_x=$((fm_x + 324)) icon_y=$((fm_y + 112)) ;;
+esac
+list_x=$((app_x + 300)) list_y=$((app_y + title_bar + 250))
+input move "$icon_x" "$icon_y" down move $((icon_x - 12)) $((icon_y + 5)) sleep 0.1 \
+  move $(((icon_x + list_x) / 2)) $(((icon_y + list_y) / 2)) sleep 0.1 move "$list_x" "$list_y" \
+  sleep 0.4 move $((list_x + 2)) $((list_y + 2)) sleep 0.4 up
 if wait_for 60 "gamma.txt in the handset" same_file "$CASE/out/gamma.txt" "$CASE/handset/gamma.txt"; then
-  outcome_in="✓"
-  pass "a file dragged from GNOME Files onto the list arrived in the handset"
+  cell_in=$(cell_pass)
+  pass "a file dragged from $FM onto the list arrived in the handset"
 else
+  cell_in=$(cell_fail "gamma.txt did not arrive in the handset")
   fail "gamma.txt did not arrive in the handset"
 fi
 wait_for 60 "the list read again" app_windows_are 1 || true
 
-# 2. Drag out: big.bin and 日本語メモ.txt (rows 2 and 4 of alpha.txt, big.bin, gamma.txt,
-#    日本語メモ.txt). The drag starts, the files are staged while the button is held, then the
-#    pointer goes over GNOME Files and lets go.
-input move 50 102 down up sleep 0.2 ctrl down move 50 138 down up ctrl up sleep 0.3
-# One connection for the whole drag, so that the button stays held while the files are staged.
-input move 50 102 down move 60 110 move 80 130 waitfor "$CASE/staged" 120 \
-  move 200 200 sleep 0.1 move 600 400 sleep 0.1 move 1000 550 sleep 0.2 \
-  move 1050 600 sleep 0.4 move 1052 602 sleep 0.3 up &
-dragging=$!
-if [ "$line" = slow ]; then
-  if wait_for 15 "the progress sheet of the staging copy" shown_more_than 1; then
-    pass "the progress sheet was up while the files were staged"
-  else
-    fail "no progress sheet while the files were staged"
-  fi
-  grim "$CASE/progress-1.png" || true
-else
-  wait_for 15 "the staging copy" app_windows_more_than 1 || true
-fi
-wait_for 60 "the staging copy to end" app_windows_are 1 || fail "the staging copy did not end"
-touch "$CASE/staged"
-wait "$dragging" || fail "the drag was not made"
+# 2. Drag out: big.bin and 日本語メモ.txt (rows 2 and 6), let go at once.
+watch_start "$CASE/out" drag
+select_rows 2 6
+drag_rows 2 || fail "the drag was not made"
+expect_progress "the drag into $FM"
 arrived() {
   same_file "$CASE/handset/big.bin" "$CASE/out/big.bin" &&
     same_file "$CASE/handset/日本語メモ.txt" "$CASE/out/日本語メモ.txt"
 }
-if wait_for 60 "the dragged files in the folder" arrived; then
-  outcome_out="✓"
-  mechanism="staged copy (file list), staged while the button was held"
-  pass "two rows dragged into GNOME Files arrived complete"
+if wait_for "$(copy_deadline 2000000)" "the dragged files in the folder" arrived; then
+  cell_out=$(cell_pass)
+  pass "two rows dragged into $FM arrived complete"
 else
+  there=$(ls -l "$CASE/out" | tail -n +2 | grep -v gamma.txt | awk '{print $NF " " $5 " bytes"}' | paste -sd, || true)
+  cell_out=$(cell_fail "not there complete: ${there:-nothing arrived}")
+  [ "$(count_titled AH-K3001V)" -le 1 ] || cell_out="$cell_out; a window of the application is still up"
   fail "the dragged files did not arrive complete: $(ls -l "$CASE/out" | tail -n +2)"
 fi
-
-# 3. What the staging folder keeps goes at the next start.
+last_state=""
+wait_for 60 "the folder to settle" settled || true
+folder_breaches=""
+watch_stop drag || folder_breaches=$(watch_breaches drag)
 staging_root=$XDG_RUNTIME_DIR/ah-k3001v-drag
+if [ -n "$(findmnt -rn -o TARGET,FSTYPE 2>/dev/null | awk -v root="$XDG_RUNTIME_DIR" 'index($1, root) == 1 && $2 ~ /^fuse/')" ]; then
+  mechanism="copied by $FM from the application's FUSE folder"
+elif [ -n "$(find "$staging_root" -type f 2>/dev/null)" ]; then
+  mechanism="staged copy (file list)"
+else
+  mechanism="none arrived"
+fi
+
+# 3. Stop after this file: the two photos (rows 3 and 4), Esc on the progress sheet during the
+#    first.
+if [ "$line" = slow ]; then
+  wait_for 60 "the copy to end" app_windows_are 1 || true
+  watch_start "$CASE/out" stop
+  select_rows 3 4
+  drag_rows 3 || fail "the drag was not made"
+  if wait_for 30 "the progress sheet of the copy to stop" has_progress_window; then
+    sheet=$(progress_window | cut -f1)
+    screenshot "$CASE/before-stop.png" || true
+    /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$sheet" || true
+    input key Escape
+    copy_over() { ! has_progress_window; }
+    wait_for "$(copy_deadline 400000)" "the stopped copy to end" copy_over || true
+    last_state=""
+    wait_for 60 "the folder to settle" settled || true
+    complete=0 absent=0
+    for clip in clip-1.bin clip-2.bin; do
+      same_file "$CASE/handset/$clip" "$CASE/out/$clip" && complete=$((complete + 1))
+      [ -e "$CASE/out/$clip" ] || absent=$((absent + 1))
+    done
+    if [ "$complete" -eq 1 ] && [ "$absent" -eq 1 ]; then
+      cell_stop=$(cell_pass)
+      pass "Stop After This File: the file under way arrived complete, the other not at all"
+    elif [ "$complete" -eq 2 ]; then
+      cell_stop=$(cell_fail "both files arrived: the Stop did nothing")
+      fail "the Stop did nothing: both files arrived"
+    else
+      cell_stop=$(cell_fail "$complete complete, $absent absent after the Stop")
+      fail "after the Stop $complete file(s) complete and $absent absent"
+    fi
+  else
+    cell_stop=$(cell_fail "no progress sheet to stop")
+    fail "no progress sheet came up for the copy to stop"
+  fi
+  watch_stop stop || folder_breaches="${folder_breaches:+$folder_breaches; }$(watch_breaches stop)"
+fi
+if [ -z "$folder_breaches" ]; then
+  cell_folder=$(cell_pass)
+  pass "no empty, partial or wrong file was ever seen in the target folder"
+else
+  cell_folder=$(cell_fail "$folder_breaches")
+  fail "the target folder: $folder_breaches"
+fi
+
+# 4. What the staging folder keeps goes at the next start.
 run_folders=$(ls "$staging_root" 2>/dev/null | grep '^run-' || true)
 kill "$app" 2>/dev/null || true
 has_ended() { ! kill -0 "$app" 2>/dev/null; }
