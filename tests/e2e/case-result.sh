@@ -50,6 +50,42 @@ watch_stop() {
 }
 watch_breaches() { sed -n 's/^BREACH: //p' "$CASE/$1.watch" 2>/dev/null | paste -sd ';' | sed 's/;/; /g'; }
 
+# Whether the copy of one of the files named has begun: some of it is in the target folder or in
+# a staged copy (a FUSE folder's files show their whole size unread: not counted):
+#   copy_under_way FOLDER NAME...
+copy_under_way() {
+  local folder=$1 name file; shift
+  for name in "$@"; do
+    [ -s "$folder/$name" ] && return 0
+    for file in $(find "$XDG_RUNTIME_DIR/ah-k3001v-drag" -name "$name" -size +0 2>/dev/null); do
+      case $(stat -f -c %T "$file" 2>/dev/null) in fuse*) ;; *) return 0 ;; esac
+    done
+  done
+  return 1
+}
+
+# Waits until CHECK holds, up to SECONDS, and gives up sooner once the copy has stalled: nothing
+# has changed in FOLDER for half a minute and no progress sheet of ours is up (each script has
+# its has_progress_window): wait_copy SECONDS FOLDER WHAT CHECK...
+wait_copy() {
+  local deadline=$((SECONDS + $1)) folder=$2 what=$3 quiet_since=$SECONDS state last=""
+  shift 3
+  until "$@"; do
+    state=$(ls -l --time-style=+%s.%N "$folder" 2>/dev/null | md5sum)
+    if has_progress_window; then state="$state sheet"; fi
+    if [ "$state" != "$last" ]; then last=$state quiet_since=$SECONDS; fi
+    if [ "${state% sheet}" = "$state" ] && [ $((SECONDS - quiet_since)) -ge 30 ]; then
+      echo "$LOG_PREFIX: gave up waiting for $what: nothing has moved for 30 s" >&2
+      return 1
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "$LOG_PREFIX: gave up waiting for $what after $((SECONDS - deadline + $1)) s" >&2
+      return 1
+    fi
+    sleep 0.2
+  done
+}
+
 # How long a copy of BYTES may take on this case's line, in seconds: the line's time and half of
 # it again, and a minute for the programs.
 copy_deadline() {

@@ -350,7 +350,7 @@ arrived() {
   same_file "$CASE/handset/big.bin" "$CASE/out/big.bin" &&
     same_file "$CASE/handset/日本語メモ.txt" "$CASE/out/日本語メモ.txt"
 }
-if wait_for "$(copy_deadline 2000000)" "the dragged files in the folder" arrived; then
+if wait_copy "$(copy_deadline 2000000)" "$CASE/out" "the dragged files in the folder" arrived; then
   extra=$(ls "$CASE/out" | grep -vx -e big.bin -e '日本語メモ.txt' || true)
   if [ -n "$extra" ]; then
     cell_out=$(cell_fail "more than the two files arrived: $extra")
@@ -390,11 +390,13 @@ if [ "$line" = slow ]; then
   select_rows 3 4
   drag 50 "$(row_y 3)" 1060 300
   if wait_for 30 "the progress sheet of the copy to stop" has_progress_window; then
+    # Stopped once the first file is under way, not while the sheet still logs in.
+    wait_for 30 "the copy to begin" copy_under_way "$CASE/out" clip-1.bin clip-2.bin || true
     sheet=$(progress_window)
     import -window root "$CASE/before-stop.png" || true
     xdotool windowfocus --sync "$sheet" key Escape 2>/dev/null || xdotool key Escape
     copy_over() { ! has_progress_window; }
-    wait_for "$(copy_deadline 400000)" "the stopped copy to end" copy_over || true
+    wait_copy "$(copy_deadline 400000)" "$CASE/out" "the stopped copy to end" copy_over || true
     last_state=""
     wait_for 60 "the folder to settle" settled || true
     complete=0 absent=0

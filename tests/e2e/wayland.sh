@@ -34,6 +34,18 @@ DESKTOP_TOOL=$ROOT/tests/e2e/desktop.py
 export LC_ALL=C.UTF-8
 LOG_PREFIX="e2e $fm $line"
 source "$ROOT/scripts/app-session.sh"
+# The compositor goes last, and by force when it does not end on being asked (GNOME Shell 43 may
+# spin instead): the other programs first, then it.
+compositor=""
+stop_compositor() {
+  local pid
+  for pid in "${children[@]}"; do [ "$pid" = "$compositor" ] || kill "$pid" 2>/dev/null || true; done
+  [ -n "$compositor" ] || return 0
+  kill "$compositor" 2>/dev/null || true
+  compositor_ended() { ! kill -0 "$compositor" 2>/dev/null; }
+  wait_for 10 "the compositor to end" compositor_ended || kill -KILL "$compositor" 2>/dev/null || true
+}
+trap 'stop_compositor; cleanup' EXIT
 
 screenshot() {
   case $desktop in
@@ -81,14 +93,20 @@ case $desktop in
     top=40 title_bar=30
     # A system bus of its own: the shell looks for accounts, logind and the like there and goes on
     # without them. logind itself it would find through /run/systemd even so: hidden below.
+    # (A D-Bus address escapes every byte but a few, the "@" of the case's folder among them.)
+    system_bus=unix:path=$(/usr/bin/python3 -c 'import string, sys; print("".join(chr(b) if chr(b) in string.ascii_letters + string.digits + "-_/.*" else "%%%02x" % b for b in sys.argv[1].encode()))' "$CASE/system-bus")
     cat > "$CASE/system-bus.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>system</type>
-  <listen>unix:path=$CASE/system-bus</listen>
+  <listen>$system_bus</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*"/><allow own="*"/></policy>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
 </busconfig>
 EOF
     dbus-daemon --config-file="$CASE/system-bus.conf" --nofork > "$CASE/system-bus.log" 2>&1 &
@@ -112,9 +130,10 @@ EOF
     children+=($!)
     namespace=(unshare --mount --propagation private)
     [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-current-user --mount --propagation private)
-    DBUS_SYSTEM_BUS_ADDRESS=unix:path=$CASE/system-bus "${namespace[@]}" sh -c \
+    DBUS_SYSTEM_BUS_ADDRESS=$system_bus "${namespace[@]}" sh -c \
       'mount -t tmpfs tmpfs /run/systemd && exec gnome-shell --headless --virtual-monitor 1280x800 --no-x11 --wayland-display=wayland-e2e' \
       > "$CASE/gnome-shell.log" 2>&1 &
+    compositor=$!
     children+=($!)
     export WAYLAND_DISPLAY=wayland-e2e
     shell_ready() {
@@ -132,6 +151,7 @@ EOF
     KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
       "$CASE/kwin_wayland" --virtual --width 1280 --height 800 --no-lockscreen \
       --no-global-shortcuts --no-kactivities --socket wayland-e2e > "$CASE/kwin.log" 2>&1 &
+    compositor=$!
     children+=($!)
     kwin_ready() { has_socket && on_bus org.kde.KWin; }
     wait_for 60 "KWin" kwin_ready || { fail "KWin did not start: $(tail -1 "$CASE/kwin.log")"; finish; }
@@ -159,6 +179,7 @@ EOF
     "${as_compositor[@]}" env XDG_RUNTIME_DIR="$CASE/sway-runtime" HOME="$CASE/sway-runtime" \
       WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
       sway -c "$CASE/sway.config" > "$CASE/sway.log" 2>&1 &
+    compositor=$!
     children+=($!)
     sway_up() {
       compgen -G "$CASE/sway-runtime/wayland-*" > /dev/null && compgen -G "$CASE/sway-runtime/sway-ipc.*" > /dev/null
@@ -302,7 +323,7 @@ arrived() {
   same_file "$CASE/handset/big.bin" "$CASE/out/big.bin" &&
     same_file "$CASE/handset/日本語メモ.txt" "$CASE/out/日本語メモ.txt"
 }
-if wait_for "$(copy_deadline 2000000)" "the dragged files in the folder" arrived; then
+if wait_copy "$(copy_deadline 2000000)" "$CASE/out" "the dragged files in the folder" arrived; then
   cell_out=$(cell_pass)
   pass "two rows dragged into $FM arrived complete"
 else
@@ -332,12 +353,14 @@ if [ "$line" = slow ]; then
   select_rows 3 4
   drag_rows 3 || fail "the drag was not made"
   if wait_for 30 "the progress sheet of the copy to stop" has_progress_window; then
+    # Stopped once the first file is under way, not while the sheet still logs in.
+    wait_for 30 "the copy to begin" copy_under_way "$CASE/out" clip-1.bin clip-2.bin || true
     sheet=$(progress_window | cut -f1)
     screenshot "$CASE/before-stop.png" || true
     /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$sheet" || true
     input key Escape
     copy_over() { ! has_progress_window; }
-    wait_for "$(copy_deadline 400000)" "the stopped copy to end" copy_over || true
+    wait_copy "$(copy_deadline 400000)" "$CASE/out" "the stopped copy to end" copy_over || true
     last_state=""
     wait_for 60 "the folder to settle" settled || true
     complete=0 absent=0
