@@ -2,7 +2,7 @@
 # One end-to-end case on Wayland, run by dnd.sh in a session bus of its own: the application on
 # Qt's Wayland plugin and a file manager on Wayland too, side by side on a headless compositor:
 #   gnome: GNOME Shell (mutter) with GNOME Files; the shell runs with a system bus of its own and
-#     logind hidden (an empty folder over /run/systemd in a mount namespace of its own), input
+#     logind hidden (without-logind.py: an empty /run/systemd in a mount namespace), input
 #     through mutter's RemoteDesktop and ScreenCast sessions (PipeWire), windows and screenshots
 #     through the shell's own calls (desktop.py, with the extension gnome-extension/);
 #   kwin: KWin with Dolphin; KWin runs from a copy of its binary without its file capability
@@ -87,7 +87,7 @@ start_input() {  # the input server of the desktop (its session lives as long as
 top=0 title_bar=0
 case $desktop in
   gnome)
-    for tool in gnome-shell pipewire wireplumber unshare; do
+    for tool in gnome-shell pipewire wireplumber; do
       command -v "$tool" >/dev/null || { fail "$tool is missing (./run e2e installs it)"; finish; }
     done
     top=40 title_bar=30
@@ -128,10 +128,8 @@ EOF
     wait_for 10 "PipeWire" test -S "$XDG_RUNTIME_DIR/pipewire-0" || { fail "PipeWire did not start"; finish; }
     wireplumber > "$CASE/wireplumber.log" 2>&1 &
     children+=($!)
-    namespace=(unshare --mount --propagation private)
-    [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-current-user --mount --propagation private)
-    DBUS_SYSTEM_BUS_ADDRESS=$system_bus "${namespace[@]}" sh -c \
-      'mount -t tmpfs tmpfs /run/systemd && exec gnome-shell --headless --virtual-monitor 1280x800 --no-x11 --wayland-display=wayland-e2e' \
+    DBUS_SYSTEM_BUS_ADDRESS=$system_bus /usr/bin/python3 "$ROOT/tests/e2e/without-logind.py" \
+      gnome-shell --headless --virtual-monitor 1280x800 --no-x11 --wayland-display=wayland-e2e \
       > "$CASE/gnome-shell.log" 2>&1 &
     compositor=$!
     children+=($!)
