@@ -335,12 +335,15 @@ wait_for 60 "the folder to settle" settled || true
 folder_breaches=""
 watch_stop drag || folder_breaches=$(watch_breaches drag)
 staging_root=$XDG_RUNTIME_DIR/ah-k3001v-drag
-if [ -n "$(findmnt -rn -o TARGET,FSTYPE 2>/dev/null | awk -v root="$XDG_RUNTIME_DIR" 'index($1, root) == 1 && $2 ~ /^fuse/')" ]; then
+if [ -z "$(ls "$CASE/out" | grep -vx gamma.txt)" ]; then
+  mechanism="none arrived"
+  [ -z "$(find "$staging_root" -type f 2>/dev/null)" ] || mechanism="none arrived (the rows were staged)"
+elif [ -n "$(findmnt -rn -o TARGET,FSTYPE 2>/dev/null | awk -v root="$XDG_RUNTIME_DIR" 'index($1, root) == 1 && $2 ~ /^fuse/')" ]; then
   mechanism="copied by $FM from the application's FUSE folder"
 elif [ -n "$(find "$staging_root" -type f 2>/dev/null)" ]; then
   mechanism="staged copy (file list)"
 else
-  mechanism="none arrived"
+  mechanism="straight into its folder"
 fi
 
 # 3. Stop after this file: the two photos (rows 3 and 4), Esc on the progress sheet during the
