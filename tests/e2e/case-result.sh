@@ -50,6 +50,13 @@ watch_stop() {
 }
 watch_breaches() { sed -n 's/^BREACH: //p' "$CASE/$1.watch" 2>/dev/null | paste -sd ';' | sed 's/;/; /g'; }
 
+# The FUSE folders under the runtime folder that offer a drag's files: every one there but the
+# desktop portal's own (doc/, the file transfer of GNOME Files with the portals).
+fuse_folders() {
+  findmnt -rn -o TARGET,FSTYPE 2>/dev/null | awk -v root="$XDG_RUNTIME_DIR/" -v portal="$XDG_RUNTIME_DIR/doc" \
+    'index($1, root) == 1 && $1 != portal && $2 ~ /^fuse/ {print $1}'
+}
+
 # Whether the copy of one of the files named has begun: some of it is in the target folder or in
 # a staged copy (a FUSE folder's files show their whole size unread: not counted):
 #   copy_under_way FOLDER NAME...

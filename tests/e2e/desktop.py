@@ -491,7 +491,7 @@ def input_client(path, steps):
 
 def main():
     if len(sys.argv) < 3:
-        sys.exit(__doc__ or "usage: see the head of desktop.py")
+        sys.exit("usage: see the head of desktop.py")
     command, args = sys.argv[1], sys.argv[2:]
     if command == "serve":
         serve(args[0], args[1], int(args[2]) if len(args) > 2 else 0)
@@ -507,7 +507,7 @@ def main():
         desktop, window = args[0], args[1]
         values = tuple(int(value) for value in args[2:6])
         if desktop == "gnome":
-            gnome_window(window, "imports.gi.Meta; w.unmaximize(imports.gi.Meta.MaximizeFlags.BOTH); "
+            gnome_window(window, "w.unmaximize(imports.gi.Meta.MaximizeFlags.BOTH); "
                          "w.move_resize_frame(true, %d, %d, %d, %d)" % values)
         else:
             kwin_window(window, "w.frameGeometry = {x: %d, y: %d, width: %d, height: %d}" % values)

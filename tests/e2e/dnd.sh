@@ -332,10 +332,9 @@ select_rows() {  # select_rows ROW...: clicks the first, adds the others with Ct
 }
 staging_root=$CASE/runtime/ah-k3001v-drag
 staged() { find "$staging_root" -type f 2>/dev/null || true; }
-# A FUSE folder of the application's under the runtime folder (the drag's files offered there).
-fuse_folder() { findmnt -rn -o TARGET,FSTYPE 2>/dev/null | awk -v root="$CASE/runtime" 'index($1, root) == 1 && $2 ~ /^fuse/ {print $1}'; }
+# Whether the drag's files were offered in a FUSE folder, looked for while the drag goes on.
 fuse_seen=""
-note_fuse() { [ -n "$fuse_seen" ] || fuse_seen=$(fuse_folder); }
+note_fuse() { [ -n "$fuse_seen" ] || fuse_seen=$(fuse_folders); }
 
 # 1. Drag out: big.bin and 日本語メモ.txt into the empty folder, let go at once.
 watch_start "$CASE/out" drag
@@ -410,6 +409,9 @@ if [ "$line" = slow ]; then
     elif [ "$complete" -eq 2 ]; then
       cell_stop=$(cell_fail "both files arrived: the Stop did nothing")
       fail "the Stop did nothing: both files arrived"
+    elif [ "$complete" -eq 0 ] && [ "$absent" -eq 2 ]; then
+      cell_stop=$(cell_fail "neither file arrived")
+      fail "after the Stop neither file arrived"
     else
       cell_stop=$(cell_fail "$complete complete, $absent absent: $(ls -l "$CASE/out" | grep clip | awk '{print $NF " " $5 " bytes"}' | paste -sd, )")
       fail "after the Stop $complete file(s) complete and $absent absent"

@@ -316,8 +316,11 @@ wait_for 60 "the list read again" app_windows_are 1 || true
 watch_start "$CASE/out" drag
 select_rows 2 6
 drag_rows 2 || fail "the drag was not made"
+# Whether the drag's files were offered in a FUSE folder, looked for while the drag goes on.
+fuse_seen=$(fuse_folders)
 expect_progress "the drag into $FM"
 arrived() {
+  [ -n "$fuse_seen" ] || fuse_seen=$(fuse_folders)
   same_file "$CASE/handset/big.bin" "$CASE/out/big.bin" &&
     same_file "$CASE/handset/日本語メモ.txt" "$CASE/out/日本語メモ.txt"
 }
@@ -338,7 +341,7 @@ staging_root=$XDG_RUNTIME_DIR/ah-k3001v-drag
 if [ -z "$(ls "$CASE/out" | grep -vx gamma.txt)" ]; then
   mechanism="none arrived"
   [ -z "$(find "$staging_root" -type f 2>/dev/null)" ] || mechanism="none arrived (the rows were staged)"
-elif [ -n "$(findmnt -rn -o TARGET,FSTYPE 2>/dev/null | awk -v root="$XDG_RUNTIME_DIR" 'index($1, root) == 1 && $2 ~ /^fuse/')" ]; then
+elif [ -n "$fuse_seen" ]; then
   mechanism="copied by $FM from the application's FUSE folder"
 elif [ -n "$(find "$staging_root" -type f 2>/dev/null)" ]; then
   mechanism="staged copy (file list)"
@@ -375,6 +378,9 @@ if [ "$line" = slow ]; then
     elif [ "$complete" -eq 2 ]; then
       cell_stop=$(cell_fail "both files arrived: the Stop did nothing")
       fail "the Stop did nothing: both files arrived"
+    elif [ "$complete" -eq 0 ] && [ "$absent" -eq 2 ]; then
+      cell_stop=$(cell_fail "neither file arrived")
+      fail "after the Stop neither file arrived"
     else
       cell_stop=$(cell_fail "$complete complete, $absent absent after the Stop")
       fail "after the Stop $complete file(s) complete and $absent absent"
