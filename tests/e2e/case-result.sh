@@ -93,6 +93,72 @@ wait_copy() {
   done
 }
 
+# Whether FOLDER has stopped changing: true once it looks as at the last call, a second ago (a
+# file manager may still be writing when the copy seems done): wait_for 60 ... settled FOLDER
+settled() {
+  local now
+  now=$(ls -l --time-style=+%s.%N "$1" 2>/dev/null | md5sum)
+  [ "$now" = "${last_state:-}" ] && return 0
+  last_state=$now
+  sleep 1
+  return 1
+}
+
+# Stop After This File on the slow line: the two photos dragged into FOLDER (the script's
+# drag_photos), Esc on the progress sheet once the first is under way (its press_stop); then the
+# Stop's and the target folder's cells. folder_breaches holds what the drag's watcher saw.
+#   check_stop FOLDER
+check_stop() {
+  if [ "$line" = slow ]; then
+    watch_start "$1" stop
+    drag_photos
+    if wait_for 30 "the progress sheet of the copy to stop" has_progress_window; then
+      # Stopped once the first file is under way, not while the sheet still logs in.
+      wait_for 30 "the copy to begin" copy_under_way "$1" clip-1.bin clip-2.bin || true
+      press_stop
+      copy_over() { ! has_progress_window; }
+      wait_copy "$(copy_deadline 400000)" "$1" "the stopped copy to end" copy_over || true
+      last_state=""
+      wait_for 60 "the folder to settle" settled "$1" || true
+      judge_stop "$1"
+    else
+      cell_stop=$(cell_fail "no progress sheet to stop")
+      fail "no progress sheet came up for the copy to stop"
+    fi
+    watch_stop stop || folder_breaches="${folder_breaches:+$folder_breaches; }$(watch_breaches stop)"
+  fi
+  if [ -z "$folder_breaches" ]; then
+    cell_folder=$(cell_pass)
+    pass "no empty, partial or wrong file was ever seen in the target folder"
+  else
+    cell_folder=$(cell_fail "$folder_breaches")
+    fail "the target folder: $folder_breaches"
+  fi
+}
+
+# The outcome of a Stop during the copy of the two photos into FOLDER: the one under way complete,
+# the other not there at all. Fills the Stop's cell: judge_stop FOLDER
+judge_stop() {
+  local complete=0 absent=0 clip
+  for clip in clip-1.bin clip-2.bin; do
+    cmp -s "$CASE/handset/$clip" "$1/$clip" && complete=$((complete + 1))
+    [ -e "$1/$clip" ] || absent=$((absent + 1))
+  done
+  if [ "$complete" -eq 1 ] && [ "$absent" -eq 1 ]; then
+    cell_stop=$(cell_pass)
+    pass "Stop After This File: the file under way arrived complete, the other not at all"
+  elif [ "$complete" -eq 2 ]; then
+    cell_stop=$(cell_fail "both files arrived: the Stop did nothing")
+    fail "the Stop did nothing: both files arrived"
+  elif [ "$absent" -eq 2 ]; then
+    cell_stop=$(cell_fail "neither file arrived")
+    fail "after the Stop neither file arrived"
+  else
+    cell_stop=$(cell_fail "$complete complete, $absent absent: $(ls -l "$1" | grep clip | awk '{print $NF " " $5 " bytes"}' | paste -sd, )")
+    fail "after the Stop $complete file(s) complete and $absent absent"
+  fi
+}
+
 # How long a copy of BYTES may take on this case's line, in seconds: the line's time and half of
 # it again, and a minute for the programs.
 copy_deadline() {

@@ -364,10 +364,8 @@ else
 fi
 # The file manager may still be writing; the watcher's last look is once nothing has changed for
 # a moment.
-folder_state() { ls -l --time-style=+%s.%N "$CASE/out" 2>/dev/null | md5sum; }
-settled() { local now; now=$(folder_state); [ "$now" = "${last_state:-}" ] && return 0; last_state=$now; xdotool sleep 1; return 1; }
 last_state=""
-wait_for 60 "the folder to settle" settled || true
+wait_for 60 "the folder to settle" settled "$CASE/out" || true
 folder_breaches=""
 watch_stop drag || folder_breaches=$(watch_breaches drag)
 
@@ -384,51 +382,12 @@ else
 fi
 
 # 2. Stop after this file: the two photos, Esc on the progress sheet during the first.
-if [ "$line" = slow ]; then
-  watch_start "$CASE/out" stop
-  select_rows 3 4
-  drag 50 "$(row_y 3)" 1060 300
-  if wait_for 30 "the progress sheet of the copy to stop" has_progress_window; then
-    # Stopped once the first file is under way, not while the sheet still logs in.
-    wait_for 30 "the copy to begin" copy_under_way "$CASE/out" clip-1.bin clip-2.bin || true
-    sheet=$(progress_window)
-    import -window root "$CASE/before-stop.png" || true
-    xdotool windowfocus --sync "$sheet" key Escape 2>/dev/null || xdotool key Escape
-    copy_over() { ! has_progress_window; }
-    wait_copy "$(copy_deadline 400000)" "$CASE/out" "the stopped copy to end" copy_over || true
-    last_state=""
-    wait_for 60 "the folder to settle" settled || true
-    complete=0 absent=0
-    for clip in clip-1.bin clip-2.bin; do
-      same_file "$CASE/handset/$clip" "$CASE/out/$clip" && complete=$((complete + 1))
-      [ -e "$CASE/out/$clip" ] || absent=$((absent + 1))
-    done
-    if [ "$complete" -eq 1 ] && [ "$absent" -eq 1 ]; then
-      cell_stop=$(cell_pass)
-      pass "Stop After This File: the file under way arrived complete, the other not at all"
-    elif [ "$complete" -eq 2 ]; then
-      cell_stop=$(cell_fail "both files arrived: the Stop did nothing")
-      fail "the Stop did nothing: both files arrived"
-    elif [ "$complete" -eq 0 ] && [ "$absent" -eq 2 ]; then
-      cell_stop=$(cell_fail "neither file arrived")
-      fail "after the Stop neither file arrived"
-    else
-      cell_stop=$(cell_fail "$complete complete, $absent absent: $(ls -l "$CASE/out" | grep clip | awk '{print $NF " " $5 " bytes"}' | paste -sd, )")
-      fail "after the Stop $complete file(s) complete and $absent absent"
-    fi
-  else
-    cell_stop=$(cell_fail "no progress sheet to stop")
-    fail "no progress sheet came up for the copy to stop"
-  fi
-  watch_stop stop || folder_breaches="${folder_breaches:+$folder_breaches; }$(watch_breaches stop)"
-fi
-if [ -z "$folder_breaches" ]; then
-  cell_folder=$(cell_pass)
-  pass "no empty, partial or wrong file was ever seen in the target folder"
-else
-  cell_folder=$(cell_fail "$folder_breaches")
-  fail "the target folder: $folder_breaches"
-fi
+drag_photos() { select_rows 3 4; drag 50 "$(row_y 3)" 1060 300; }
+press_stop() {
+  import -window root "$CASE/before-stop.png" || true
+  xdotool windowfocus --sync "$(progress_window)" key Escape 2>/dev/null || xdotool key Escape
+}
+check_stop "$CASE/out"
 
 # 3. The staging folder: empty, or only this run's copies, which the next start removes.
 if [ -z "$(staged)" ]; then

@@ -287,8 +287,6 @@ expect_progress() {  # on the slow line: the progress sheet of WHAT is up
   fi
   screenshot "$CASE/progress-$progress_shots.png" || true
 }
-folder_state() { ls -l --time-style=+%s.%N "$CASE/out" 2>/dev/null | md5sum; }
-settled() { local now; now=$(folder_state); [ "$now" = "${last_state:-}" ] && return 0; last_state=$now; input sleep 1; return 1; }
 
 # 1. Drop in: gamma.txt, the one file in the file manager's folder, onto the list.
 case $desktop@$FM in
@@ -334,7 +332,7 @@ else
   fail "the dragged files did not arrive complete: $(ls -l "$CASE/out" | tail -n +2)"
 fi
 last_state=""
-wait_for 60 "the folder to settle" settled || true
+wait_for 60 "the folder to settle" settled "$CASE/out" || true
 folder_breaches=""
 watch_stop drag || folder_breaches=$(watch_breaches drag)
 staging_root=$XDG_RUNTIME_DIR/ah-k3001v-drag
@@ -351,53 +349,14 @@ fi
 
 # 3. Stop after this file: the two photos (rows 3 and 4), Esc on the progress sheet during the
 #    first.
-if [ "$line" = slow ]; then
-  wait_for 60 "the copy to end" app_windows_are 1 || true
-  watch_start "$CASE/out" stop
-  select_rows 3 4
-  drag_rows 3 || fail "the drag was not made"
-  if wait_for 30 "the progress sheet of the copy to stop" has_progress_window; then
-    # Stopped once the first file is under way, not while the sheet still logs in.
-    wait_for 30 "the copy to begin" copy_under_way "$CASE/out" clip-1.bin clip-2.bin || true
-    sheet=$(progress_window | cut -f1)
-    screenshot "$CASE/before-stop.png" || true
-    /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$sheet" || true
-    input key Escape
-    copy_over() { ! has_progress_window; }
-    wait_copy "$(copy_deadline 400000)" "$CASE/out" "the stopped copy to end" copy_over || true
-    last_state=""
-    wait_for 60 "the folder to settle" settled || true
-    complete=0 absent=0
-    for clip in clip-1.bin clip-2.bin; do
-      same_file "$CASE/handset/$clip" "$CASE/out/$clip" && complete=$((complete + 1))
-      [ -e "$CASE/out/$clip" ] || absent=$((absent + 1))
-    done
-    if [ "$complete" -eq 1 ] && [ "$absent" -eq 1 ]; then
-      cell_stop=$(cell_pass)
-      pass "Stop After This File: the file under way arrived complete, the other not at all"
-    elif [ "$complete" -eq 2 ]; then
-      cell_stop=$(cell_fail "both files arrived: the Stop did nothing")
-      fail "the Stop did nothing: both files arrived"
-    elif [ "$complete" -eq 0 ] && [ "$absent" -eq 2 ]; then
-      cell_stop=$(cell_fail "neither file arrived")
-      fail "after the Stop neither file arrived"
-    else
-      cell_stop=$(cell_fail "$complete complete, $absent absent after the Stop")
-      fail "after the Stop $complete file(s) complete and $absent absent"
-    fi
-  else
-    cell_stop=$(cell_fail "no progress sheet to stop")
-    fail "no progress sheet came up for the copy to stop"
-  fi
-  watch_stop stop || folder_breaches="${folder_breaches:+$folder_breaches; }$(watch_breaches stop)"
-fi
-if [ -z "$folder_breaches" ]; then
-  cell_folder=$(cell_pass)
-  pass "no empty, partial or wrong file was ever seen in the target folder"
-else
-  cell_folder=$(cell_fail "$folder_breaches")
-  fail "the target folder: $folder_breaches"
-fi
+drag_photos() { select_rows 3 4; drag_rows 3 || fail "the drag was not made"; }
+press_stop() {
+  screenshot "$CASE/before-stop.png" || true
+  /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$(progress_window | cut -f1)" || true
+  input key Escape
+}
+[ "$line" = slow ] && wait_for 60 "the copy to end" app_windows_are 1 || true
+check_stop "$CASE/out"
 
 # 4. What the staging folder keeps goes at the next start.
 run_folders=$(ls "$staging_root" 2>/dev/null | grep '^run-' || true)
