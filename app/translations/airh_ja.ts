@@ -107,6 +107,14 @@
         <source>A bookmark folder must be between 0 and 19.</source>
         <translation>ブックマークのフォルダは0から19までです。</translation>
     </message>
+    <message>
+        <source>The AIR-EDGE PHONE opens web pages only: the URL must begin with http:// or https://.</source>
+        <translation>AIR-EDGE PHONEが開けるのはWebページだけです。URLはhttp://かhttps://で始まらなければなりません。</translation>
+    </message>
+    <message>
+        <source>Another bookmark in the same folder has this number.</source>
+        <translation>同じフォルダの別のブックマークがこの番号を使っています。</translation>
+    </message>
 </context>
 <context>
     <name>Alerts</name>
