@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>An URL cannot have more than 256 characters.</source>
-        <translation>URLは256文字を超えることはできません。</translation>
+        <translation>URLは256バイトを超えることはできません。</translation>
     </message>
     <message>
         <source>Updating the file list...</source>

@@ -680,7 +680,8 @@ TEST_F(JapaneseBookmarksWindowTest, TheWindowItsDialogsAndQtsOwnChoosersSpeakJap
     dialog->locationField()->setText(QString("a").repeated(256));
     QTest::keyClick(dialog->locationField(), Qt::Key_End);
     QTest::keyClicks(dialog->locationField(), "b");
-    EXPECT_EQ(dialog->locationRefusal()->text(), "URLは256文字を超えることはできません。");
+    // The limit is of bytes, and the message says so.
+    EXPECT_EQ(dialog->locationRefusal()->text(), "URLは256バイトを超えることはできません。");
     dialog->reject();
 
     // Qt's file choosers: the import's, and the main window's Copy to Folder.
