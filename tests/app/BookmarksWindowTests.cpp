@@ -7,13 +7,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolTip>
 #include <QTreeView>
 #include <QUndoStack>
+#include <algorithm>
 #include <fstream>
 
 #include "AppTestSupport.h"
@@ -694,6 +697,17 @@ TEST_F(JapaneseBookmarksWindowTest, TheWindowItsDialogsAndQtsOwnChoosersSpeakJap
         return false;
     };
     EXPECT_TRUE(cancelled(chooser));
+    // The Type column names a folder in Japanese too (Qt's own catalogue lacks that text).
+    const fs::path folder = scratch.path() / "フォト";
+    fs::create_directories(folder);
+    chooser->setDirectory(QString::fromStdString(scratch.path().string()));
+    auto* files = chooser->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    const auto typeShown = [&] {
+        return files->index(QString::fromStdString(folder.string())).siblingAtColumn(2).data().toString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !typeShown().isEmpty(); }, kGuiDeadlineMs));
+    EXPECT_EQ(typeShown(), "フォルダ");
     chooser->reject();
     directory().updateDirectory();
     window->tableView()->selectRow(0);
