@@ -142,4 +142,10 @@ void BookmarkDialog::update() {
     buttons_->button(QDialogButtonBox::Ok)
         ->setEnabled(nameCheck_->isAcceptable() && locationCheck_->isAcceptable() && !holder &&
                      !tooLong);
+    // Taller when a reason under a field takes more lines, so that none of it is cut off.
+    if (QLayout* rows = layout()) {
+        rows->activate();  // the rows' heights as the reasons now stand
+        if (const int needed = rows->totalHeightForWidth(width()); needed > height())
+            resize(width(), needed);
+    }
 }

@@ -524,7 +524,7 @@
     </message>
     <message>
         <source>After Folder 19: %1 bookmarks outside the handset&apos;s folders. Move them to keep them.</source>
-        <translation>フォルダ19の後: AIR-EDGE PHONEのフォルダの外にあるブックマーク %1件。残すには移動してください。</translation>
+        <translation>フォルダ19の後: フォルダの外にあるブックマーク %1件。残すには移動してください。</translation>
     </message>
     <message>
         <source>The edit was not kept: %1</source>

@@ -344,9 +344,12 @@ TEST_F(BookmarksWindowTest, TheDialogTakesAnyTextMarksWhatTheHandsetCannotTakeAn
         SCOPED_TRACE(c.what);
         c.field->setText(c.text);
         EXPECT_EQ(marked(c.field), !c.refusal.isEmpty());
-        EXPECT_EQ((c.field == url ? dialog->locationRefusal() : dialog->nameRefusal())->text(),
-                  c.refusal);
+        QLabel* reason = c.field == url ? dialog->locationRefusal() : dialog->nameRefusal();
+        EXPECT_EQ(reason->text(), c.refusal);
         EXPECT_EQ(ok->isEnabled(), c.acceptable);
+        // The dialog grows with a reason of two lines: none of it is cut off.
+        deliverQueued();
+        EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
     }
     ok->click();
     EXPECT_EQ(*model().bookmark(idOf("News")), bookmark("News", url256, 1, 4));
