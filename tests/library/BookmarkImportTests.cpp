@@ -244,9 +244,12 @@ TEST(BookmarkFaults, BookmarksOfAFolderThatShareANumberAreAllNamed) {
                   {6, BookmarkFault::FolderOutOfRange},
                   {7, BookmarkFault::FolderOutOfRange},
               }));
-    // Every bookmark on its own is fine but E.
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (i != 4 && i < 6) EXPECT_EQ(bookmarkFault(list[i]), std::nullopt) << i;
+    // On its own each bookmark in the handset's folders but E is fine: the clashes are the list's.
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (i != 4) {
+            EXPECT_EQ(bookmarkFault(list[i]), std::nullopt) << i;
+        }
+    }
 }
 
 TEST(BookmarkFaults, MoreThanAHundredIsTooMany) {
