@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>An URL cannot have more than 256 characters.</source>
-        <translation>URLは256文字を超えることはできません。</translation>
+        <translation>URLは256バイトを超えることはできません。</translation>
     </message>
     <message>
         <source>Updating the file list...</source>
@@ -106,6 +106,14 @@
     <message>
         <source>A bookmark folder must be between 0 and 19.</source>
         <translation>ブックマークのフォルダは0から19までです。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE opens web pages only: the URL must begin with http:// or https://.</source>
+        <translation>AIR-EDGE PHONEが開けるのはWebページだけです。URLはhttp://かhttps://で始まらなければなりません。</translation>
+    </message>
+    <message>
+        <source>Another bookmark in the same folder has this number.</source>
+        <translation>同じフォルダの別のブックマークがこの番号を使っています。</translation>
     </message>
 </context>
 <context>
@@ -214,6 +222,18 @@
         <source>If you stop now, “%1” is left incomplete in the AIR-EDGE PHONE: the rest of it is sent as zero bytes, so that the handset is ready for use again. The files not begun yet are not copied.</source>
         <translation>今中止すると、AIR-EDGE PHONEの「%1」は不完全なまま残ります（残りの部分はゼロのバイトとして送られ、AIR-EDGE PHONEはまた使える状態になります）。まだ始まっていないファイルはコピーされません。</translation>
     </message>
+    <message>
+        <source>Replace this list, with its changes, by the bookmarks of “%1”?</source>
+        <translation>変更を含むこの一覧を「%1」のブックマークで置き換えますか？</translation>
+    </message>
+    <message>
+        <source>The changes haven&apos;t been written to the AIR-EDGE PHONE. The import takes their place; Undo brings them back.</source>
+        <translation>変更はまだAIR-EDGE PHONEに書き込まれていません。インポートで置き換わりますが、取り消すと元に戻ります。</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>インポート</translation>
+    </message>
 </context>
 <context>
     <name>AppOptions</name>
@@ -255,6 +275,10 @@
     <message>
         <source>Number:</source>
         <translation>番号:</translation>
+    </message>
+    <message>
+        <source>“%1” in this folder has this number.</source>
+        <translation>このフォルダの「%1」がこの番号を使っています。</translation>
     </message>
 </context>
 <context>
@@ -500,7 +524,19 @@
     </message>
     <message>
         <source>After Folder 19: %1 bookmarks outside the handset&apos;s folders. Move them to keep them.</source>
-        <translation>フォルダ19の後: AIR-EDGE PHONEのフォルダの外にあるブックマーク %1件。残すには移動してください。</translation>
+        <translation>フォルダ19の後: フォルダの外にあるブックマーク %1件。残すには移動してください。</translation>
+    </message>
+    <message>
+        <source>The edit was not kept: %1</source>
+        <translation>変更は反映されませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Reading from the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEから読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>Not read from the AIR-EDGE PHONE</source>
+        <translation>AIR-EDGE PHONEからまだ読み込んでいません</translation>
     </message>
 </context>
 <context>
@@ -928,6 +964,31 @@
     <message>
         <source>Stopping...</source>
         <translation>中止しています...</translation>
+    </message>
+</context>
+<context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Folder</source>
+        <comment>All other platforms</comment>
+        <translation>フォルダ</translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <comment>All other platforms</comment>
+        <translation>ショートカット</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>ドライブ</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>不明</translation>
     </message>
 </context>
 <context>
