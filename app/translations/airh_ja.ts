@@ -1408,5 +1408,17 @@ arrived whole (--no-confirm: not read)</source>
         <source>The file holds %1; over the limit:</source>
         <translation>このファイルには%1件あります。上限を超えたもの:</translation>
     </message>
+    <message>
+        <source>%1 s left</source>
+        <translation>残り%1秒</translation>
+    </message>
+    <message>
+        <source>%1 min left</source>
+        <translation>残り%1分</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min left</source>
+        <translation>残り%1時間%2分</translation>
+    </message>
 </context>
 </TS>
