@@ -28,6 +28,7 @@
 #include "BookmarkImport.h"
 #include "BookmarkItemDelegate.h"
 #include "LibraryText.h"
+#include "ProgressController.h"
 #include "TransactionRunner.h"
 
 namespace {
@@ -348,6 +349,7 @@ void BookmarksWindow::readFromHandset() {
                 if (done) showHandsetList(*bookmarks);
             },
         .repeat = [this] { readFromHandset(); },
+        .progressDescription = ProgressController::describeBookmarkReading(),
     });
 }
 
@@ -437,6 +439,7 @@ void BookmarksWindow::writeToHandset(const std::vector<AirHBookmark>& written) {
             return phone.writeBookmarks(*bookmarks, password, progress);
         },
         .repeat = [this, written] { writeToHandset(written); },  // no second question
+        .progressDescription = ProgressController::describeBookmarkWriting(),
     };
     // The alert says what the handset holds now, and offers to read it.
     transaction.showFailure = [this](const std::exception_ptr& failure, const QString& details) {
