@@ -41,7 +41,8 @@ std::int64_t TransferMeter::bytesAt(double value) const {
 void TransferMeter::record(Clock::time_point now, double value) {
     const Sample sample{now, bytesAt(value)};
     latest_ = sample;
-    if (samples_.empty() || now - samples_.back().time >= kSampleSpacing) samples_.push_back(sample);
+    if (samples_.empty() || now - samples_.back().time >= kSampleSpacing)
+        samples_.push_back(sample);
     // Keep the newest sample that is at least a window old as the window's start.
     while (samples_.size() >= 2 && now - samples_[1].time >= kRateWindow) samples_.pop_front();
 }

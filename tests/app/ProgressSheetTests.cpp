@@ -57,7 +57,8 @@ protected:
     void copyIn(const std::vector<fs::path>& paths, std::size_t listedAfter) {
         QMimeData data;
         QList<QUrl> urls;
-        for (const fs::path& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        for (const fs::path& path : paths)
+            urls << QUrl::fromLocalFile(QString::fromStdString(path));
         data.setUrls(urls);
         shown.clear();
         ASSERT_TRUE(directory().validateDrop(&data, nullptr));
@@ -94,7 +95,8 @@ TEST_F(ProgressSheetTest, RealCopiesTellTheirFilesAndBytesToTheEnd) {
     handset.putFile("memo.txt", std::string(50000, 'm'));
     copyOutEverything(scratch.path());
     // The last file the copy began, as the list arranges them.
-    const QString last = QString::fromStdString(directory().selectedObjects().back().fileName().value());
+    const QString last =
+        QString::fromStdString(directory().selectedObjects().back().fileName().value());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].message, "Copying from the AIR-EDGE PHONE...");
     EXPECT_EQ(shown[0].lines, last + " | 2 of 2 | 195.3 KiB of 195.3 KiB");

@@ -17,7 +17,8 @@ TEST(ProgressBar, ShowsMessageBarAndCountsAndFitsTheWidth) {
 
     // The rate and the time left only once measured.
     ProgressState starting{"Communicating...", 0.25, 2.0, {2048, 2048}, {}, {}};
-    EXPECT_EQ(progressLine(starting, 80), "Communicating... [##..................] 0/2 files  512 B");
+    EXPECT_EQ(progressLine(starting, 80),
+              "Communicating... [##..................] 0/2 files  512 B");
     ProgressState transfer{"Communicating...", 1.5, 2.0, {2048, 2048}, 1536.0,
                            std::chrono::seconds(5)};
     EXPECT_EQ(progressLine(transfer, 80),
