@@ -5,7 +5,7 @@
 
 #include "AirHPhone.h"
 #include "BookmarkCommands.h"
-#include "CliText.h"
+#include "UserText.h"
 #include "Invocation.h"
 #include "DetectCommand.h"
 #include "FileCommands.h"
