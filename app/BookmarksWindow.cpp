@@ -32,6 +32,7 @@
 #include "BookmarkImport.h"
 #include "BookmarkItemDelegate.h"
 #include "LibraryText.h"
+#include "ProgressController.h"
 #include "TransactionRunner.h"
 
 namespace {
@@ -457,6 +458,7 @@ void BookmarksWindow::readFromHandset() {
                 waitsForPassword = !done;
             },
         .repeat = [this] { readFromHandset(); },
+        .progressDescription = ProgressController::describeBookmarkReading(),
         .abandoned = [this] { setReading(false); },
     });
     if (!waitsForPassword) setReading(false);
@@ -546,6 +548,7 @@ void BookmarksWindow::writeToHandset(const std::vector<AirHBookmark>& written) {
             return phone.writeBookmarks(*bookmarks, password, progress);
         },
         .repeat = [this, written] { writeToHandset(written); },  // no second question
+        .progressDescription = ProgressController::describeBookmarkWriting(),
     };
     // The alert says what the handset holds now, and offers to read it.
     transaction.showFailure = [this](const std::exception_ptr& failure, const QString& details) {

@@ -322,6 +322,7 @@ bool DirectoryController::copyOut(std::function<void()> repeat) {
         .cleanUpOnFailure = [this] { keepCompletedCopies(); },
         .repeat = std::move(repeat),
         .stoppableBetweenFiles = true,
+        .progressDescription = ProgressController::describeCopyOut(sourceFiles_),
         // The password sheet was cancelled: nothing will fill the placeholders.
         .abandoned = [this, destinations = destinationFiles_] {
             removeCreatedPaths(destinations);
@@ -510,6 +511,7 @@ void DirectoryController::writeFiles() {
         },
         .repeat = [this] { writeFiles(); },  // no second question
         .stoppableBetweenFiles = true,
+        .progressDescription = ProgressController::describeCopyIn(sourcePaths_),
     };
     transaction.showFailure = [this, incomplete](const std::exception_ptr& failure,
                                                  const QString& details) {

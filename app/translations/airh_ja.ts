@@ -965,6 +965,38 @@
         <source>Stopping...</source>
         <translation>中止しています...</translation>
     </message>
+    <message>
+        <source>Copying from the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEからコピーしています...</translation>
+    </message>
+    <message>
+        <source>Copying into the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEへコピーしています...</translation>
+    </message>
+    <message>
+        <source>Reading the bookmarks from the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEからブックマークを読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>Writing the bookmarks into the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEにブックマークを書き込んでいます...</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>about %1 s left</source>
+        <translation>残り約%1秒</translation>
+    </message>
+    <message>
+        <source>about %1 min left</source>
+        <translation>残り約%1分</translation>
+    </message>
+    <message>
+        <source>about %1 h %2 min left</source>
+        <translation>残り約%1時間%2分</translation>
+    </message>
 </context>
 <context>
     <name>QAbstractFileIconProvider</name>
@@ -1468,6 +1500,18 @@ arrived whole (--no-confirm: not read)</source>
     <message>
         <source>The file holds %1; over the limit:</source>
         <translation>このファイルには%1件あります。上限を超えたもの:</translation>
+    </message>
+    <message>
+        <source>%1 s left</source>
+        <translation>残り%1秒</translation>
+    </message>
+    <message>
+        <source>%1 min left</source>
+        <translation>残り%1分</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min left</source>
+        <translation>残り%1時間%2分</translation>
     </message>
 </context>
 </TS>

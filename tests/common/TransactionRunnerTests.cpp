@@ -1,5 +1,6 @@
 // The frame of an exchange: how a failure ends it (the clean-up, then one alert, whatever the
 // clean-up does), and that exchanges never run inside one another, whichever window starts them.
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -205,6 +206,41 @@ TEST_F(TransactionRunnerTest, OnlyACopyOfFilesOffersTheStopEvenAfterOneThatFaile
     failureAlert()->close();
     airh::test::deliverQueued();
     EXPECT_FALSE(stopShown(false));
+}
+
+TEST_F(TransactionRunnerTest, ACopysDescriptionReachesOnlyItsOwnSheet) {
+    // What the sheet of an operation that opens it says, as the library's open it.
+    auto sheetSays = [&](ProgressDescription description) {
+        QString said;
+        runner.run({
+            .failureMessage = "Couldn't do it.",
+            .operation = [&](AirHPhone&, const std::string&, ProgressProtocol& sheet) {
+                sheet.openProgressForWindow(airhWindowFor(&window), 1, std::nullopt);
+                said = progress.progressMessage()->text();
+                if (progress.fileLabel()->isVisible()) said += " " + progress.fileLabel()->text();
+                sheet.closeProgress();
+                return true;
+            },
+            .progressDescription = std::move(description),
+        });
+        return said;
+    };
+    const ProgressDescription copy{.message = "Copying", .files = {{"photo.jpg", 1000}}};
+    EXPECT_EQ(sheetSays(copy), "Copying photo.jpg");
+
+    // A copy whose password is asked for first never opens its sheet; what opens one next
+    // is told nothing of that copy.
+    store.items.clear();
+    EXPECT_FALSE(runner.run({
+        .failureMessage = "Couldn't do it.",
+        .operation = done,
+        .progressDescription = copy,
+    }));
+    ASSERT_TRUE(passwords.passwordSheet() && passwords.passwordSheet()->isVisible());
+    passwords.passwordSheet()->reject();
+    airh::test::deliverQueued();
+    store.items[{PasswordController::kServiceName, PasswordController::kAccountName}] = "1234";
+    EXPECT_EQ(sheetSays({}), "Communicating...");
 }
 
 }  // namespace
