@@ -2,7 +2,8 @@
 #include "DesktopNotification.h"
 
 #include <csignal>
-#include <sys/signalfd.h>
+#include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 #include <QDBusConnection>
@@ -52,26 +53,43 @@ public slots:
     }
 };
 
-// SIGINT, SIGTERM and SIGHUP as events while a notice is waited on; the earlier mask comes back
-// when this ends.
+// SIGINT, SIGTERM and SIGHUP as events while a notice is waited on, whichever thread of the
+// process the kernel gives them to (Qt's D-Bus thread among them): a handler writes a byte into a
+// pipe. The earlier handlers come back when this ends.
+int interruptPipe = -1;
+
+void noteInterrupt(int) {
+    char byte = 0;
+    if (::write(interruptPipe, &byte, 1) < 0) {
+        // The pipe is full: an interrupt is noted already.
+    }
+}
+
 class InterruptEvents {
 public:
     InterruptEvents() {
-        sigset_t interrupts;
-        sigemptyset(&interrupts);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
-        ::sigprocmask(SIG_BLOCK, &interrupts, &before_);
-        fd_ = ::signalfd(-1, &interrupts, SFD_CLOEXEC | SFD_NONBLOCK);
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        readEnd_ = ends[0];
+        interruptPipe = ends[1];
+        struct sigaction noted {};
+        noted.sa_handler = noteInterrupt;
+        sigemptyset(&noted.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &noted, &before_[i]);
     }
     ~InterruptEvents() {
-        if (fd_ >= 0) ::close(fd_);
-        ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+        if (readEnd_ < 0) return;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &before_[i], nullptr);
+        ::close(interruptPipe);
+        interruptPipe = -1;
+        ::close(readEnd_);
     }
-    int fd() const { return fd_; }
+    int fd() const { return readEnd_; }
 
 private:
-    sigset_t before_{};
-    int fd_ = -1;
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction before_[std::size(kSignals)] {};
+    int readEnd_ = -1;
 };
 
 }  // namespace
@@ -106,6 +124,10 @@ NoticeOutcome showDesktopNotice(const DesktopNotice& notice, std::chrono::millis
     // Resident where the server keeps such notices: the action stays until the user takes it.
     if (!notice.actions.empty()) hints.insert(QStringLiteral("resident"), true);
 
+    // Taken as events from before the notice shows, so that one coming as it shows is not lost.
+    std::optional<InterruptEvents> interrupts;
+    if (!notice.actions.empty()) interrupts.emplace();
+
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                        QStringLiteral("Notify"));
     call << kApplicationName << quint32(0) << kDesktopEntry
@@ -127,10 +149,9 @@ NoticeOutcome showDesktopNotice(const DesktopNotice& notice, std::chrono::millis
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(static_cast<int>(wait.count()));
-    InterruptEvents interrupts;
     std::optional<QSocketNotifier> interrupted;
-    if (interrupts.fd() >= 0) {
-        interrupted.emplace(interrupts.fd(), QSocketNotifier::Read);
+    if (interrupts->fd() >= 0) {
+        interrupted.emplace(interrupts->fd(), QSocketNotifier::Read);
         QObject::connect(&*interrupted, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
     }
     loop.exec();
