@@ -1,0 +1,28 @@
+#pragma once
+// The window's preferences: whether the handset is mounted on the desktop when it is plugged in
+// (the same setting as `airh automount on|off`).
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+
+class PreferencesDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PreferencesDialog(QWidget* parent = nullptr);
+
+    QCheckBox* automountBox() const { return automountBox_; }
+    // Why the last change could not be made; empty when it was.
+    QLabel* failureLabel() const { return failure_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The box as the setting now stands, which another program may have changed meanwhile.
+    void readSetting();
+    void turnAutomount(bool on);
+
+    QCheckBox* automountBox_;
+    QLabel* failure_;
+};
