@@ -4,11 +4,14 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "AutomountSetting.h"
+#include "DesktopMount.h"
 #include "FolderFailure.h"
 
 using airh::folder::AutomountSetting;
@@ -19,12 +22,13 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent) {
     automountBox_ = new QCheckBox(tr("&Mount the AIR-EDGE PHONE on the desktop when it is plugged in"), this);
     automountBox_->setObjectName(QStringLiteral("automountBox"));
 
-    QString folder;
     try {
-        folder = QDir::toNativeSeparators(QString::fromStdString(airh::folder::desktopMountPoint().string()));
+        mountPoint_ = QString::fromStdString(airh::folder::desktopMountPoint().string());
     } catch (const FolderFailure&) {
-        folder = QStringLiteral("~/AH-K3001V");
+        // No home folder: nothing is mounted there either.
     }
+    const QString folder = mountPoint_.isEmpty() ? QStringLiteral("~/AH-K3001V")
+                                                 : QDir::toNativeSeparators(mountPoint_);
     auto* explanation = new QLabel(
         tr("From the next time the handset is plugged in, its files appear as the folder %1, "
            "shown in the file manager's sidebar with an eject button, with the password saved "
@@ -38,12 +42,23 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent) {
     failure_->setWordWrap(true);
     failure_->hide();
 
+    mounted_ = new QLabel(tr("The AIR-EDGE PHONE is mounted on %1 now.").arg(folder), this);
+    mounted_->setWordWrap(true);
+    ejectButton_ = new QPushButton(tr("&Eject"), this);
+    ejectButton_->setObjectName(QStringLiteral("ejectButton"));
+    ejectButton_->setIcon(QIcon::fromTheme(QStringLiteral("media-eject")));
+    connect(ejectButton_, &QPushButton::clicked, this, &PreferencesDialog::eject);
+    auto* mountRow = new QHBoxLayout;
+    mountRow->addWidget(mounted_, 1);
+    mountRow->addWidget(ejectButton_);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(automountBox_);
     layout->addWidget(explanation);
+    layout->addLayout(mountRow);
     layout->addWidget(failure_);
     layout->addStretch();
     layout->addWidget(buttons);
@@ -51,10 +66,12 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent) {
 
     connect(automountBox_, &QCheckBox::toggled, this, &PreferencesDialog::turnAutomount);
     readSetting();
+    readMount();
 }
 
 void PreferencesDialog::showEvent(QShowEvent* event) {
     readSetting();
+    readMount();
     QDialog::showEvent(event);
 }
 
@@ -82,4 +99,23 @@ void PreferencesDialog::turnAutomount(bool on) {
         const QSignalBlocker quiet(automountBox_);
         automountBox_->setChecked(!on);
     }
+}
+
+void PreferencesDialog::readMount() {
+    const bool mounted = !mountPoint_.isEmpty() &&
+                         airh::folder::handsetMountedOn(mountPoint_.toStdString());
+    mounted_->setVisible(mounted);
+    ejectButton_->setVisible(mounted);
+}
+
+void PreferencesDialog::eject() {
+    const std::string failure = airh::folder::unmountHandset(mountPoint_.toStdString());
+    if (failure.empty()) {
+        failure_->clear();
+        failure_->hide();
+    } else {
+        failure_->setText(tr("Couldn't eject the AIR-EDGE PHONE: %1").arg(QString::fromStdString(failure)));
+        failure_->show();
+    }
+    readMount();
 }

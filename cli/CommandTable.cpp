@@ -74,6 +74,7 @@ void setOutput(Invocation& invocation, Given given, Value value) {
 void setProbe(Invocation& invocation, Given, Value) { invocation.probe = true; }
 void setReadOnly(Invocation& invocation, Given, Value) { invocation.readOnly = true; }
 void setDesktop(Invocation& invocation, Given, Value) { invocation.desktop = true; }
+void setStop(Invocation& invocation, Given, Value) { invocation.stop = true; }
 
 }  // namespace
 
@@ -109,6 +110,7 @@ const CommandTable& commandTable() {
     static const CommandOption probe{"--probe", "", "", "", false, &setProbe};
     static const CommandOption readOnly{"--read-only", "", "", "", false, &setReadOnly};
     static const CommandOption desktop{"--desktop", "", "", "", false, &setDesktop};
+    static const CommandOption stop{"--stop", "", "", "", false, &setStop};
 
     static const CommandTable table{
         {&device, &passwordStdin, &silenceLimit, &help, &version},
@@ -148,7 +150,7 @@ const CommandTable& commandTable() {
              "handset was found (with --probe: answered)"),
              &detectHandset},
             {"mount", "[MOUNTPOINT]", translate("airh", "one folder to mount on"),
-             {&readOnly, &noConfirm, &desktop},
+             {&readOnly, &noConfirm, &desktop, &stop},
              translate("airh",
              "show the handset's files as the folder MOUNTPOINT until\n"
              "it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted:\n"
@@ -159,7 +161,8 @@ const CommandTable& commandTable() {
              "~/AH-K3001V instead, which file managers show with an\n"
              "eject button, with the keyring's password only, until\n"
              "ejected or unplugged; failures are also shown as desktop\n"
-             "notifications"),
+             "notifications. --stop: unmount the handset from MOUNTPOINT\n"
+             "(default ~/AH-K3001V), as the file manager's eject does"),
              &mountHandset},
             {"automount on", "", "", {},
              translate("airh",

@@ -34,6 +34,7 @@ struct Invocation {
     bool probe = false;                            // detect --probe
     bool readOnly = false;                         // mount --read-only
     bool desktop = false;                          // mount --desktop
+    bool stop = false;                             // mount --stop
 };
 
 // A command line that does not make sense; what() is a one-line description.

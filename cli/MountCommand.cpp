@@ -16,6 +16,7 @@
 #include "AutomountSetting.h"
 #include "CliFailure.h"
 #include "DesktopNotification.h"
+#include "DesktopMount.h"
 #include "DeviceWatch.h"
 #include "AirHPhoneException.h"
 #include "FolderFailure.h"
@@ -217,10 +218,33 @@ void mountOnDesktop(CommandContext& context) {
     if (made) ::rmdir(mountPoint.c_str());
 }
 
+// mount --stop: the eject of the file manager's sidebar, from a terminal.
+void stopMount(CommandContext& context) {
+    const Invocation& invocation = context.invocation();
+    if (invocation.desktop || invocation.readOnly || invocation.noConfirm)
+        throw UsageError(translate("airh", "mount --stop takes no other option of mount"));
+    fs::path mountPoint;
+    try {
+        mountPoint = invocation.operands.empty() ? desktopMountPoint()
+                                                 : fs::absolute(invocation.operands.front()).lexically_normal();
+    } catch (const FolderFailure& failure) {
+        throw CliFailure(kExitFailure, failure.what());
+    }
+    std::string path = mountPoint.string();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    std::string failure = unmountHandset(path);
+    if (!failure.empty()) throw CliFailure(kExitFailure, printableText(failure));
+    context.print(translate("airh", "The AIR-EDGE PHONE is unmounted from %1.").arg(printableText(path)) + "\n");
+}
+
 }  // namespace
 
 void mountHandset(CommandContext& context) {
     const Invocation& invocation = context.invocation();
+    if (invocation.stop) {
+        stopMount(context);
+        return;
+    }
     if (invocation.desktop) {
         mountOnDesktop(context);
         return;

@@ -929,6 +929,18 @@
         <source>Couldn&apos;t change the setting: %1</source>
         <translation>設定を変更できませんでした: %1</translation>
     </message>
+    <message>
+        <source>The AIR-EDGE PHONE is mounted on %1 now.</source>
+        <translation>AIR-EDGE PHONEは今 %1 にマウントされています。</translation>
+    </message>
+    <message>
+        <source>&amp;Eject</source>
+        <translation>取り出す(&amp;E)</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t eject the AIR-EDGE PHONE: %1</source>
+        <translation>AIR-EDGE PHONEを取り出せませんでした: %1</translation>
+    </message>
 </context>
 <context>
     <name>ProgressController</name>
@@ -1450,28 +1462,6 @@ ModemManager。--probe を付けると各 tty に端末の
         <translation>AH-K3001Vを開く</translation>
     </message>
     <message>
-        <source>show the handset&apos;s files as the folder MOUNTPOINT until
-it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted:
-any program reads and writes files there, but the handset
-cannot delete or rename them (--read-only: no writing).
-The list is read after each file sent to confirm it
-arrived whole (--no-confirm: not read). --desktop: on
-~/AH-K3001V instead, which file managers show with an
-eject button, with the keyring&apos;s password only, until
-ejected or unplugged; failures are also shown as desktop
-notifications</source>
-        <translation>MOUNTPOINT フォルダとして端末のファイルを見せます。アンマウント
-(fusermount3 -u MOUNTPOINT) か中断まで続きます。どのプログラムも
-そこでファイルを読み書きできますが、端末はファイルの削除や名前の
-変更ができません (--read-only: 書き込みなし)。
-ファイルを送るたびに一覧を読み、完全に届いたことを
-確かめます (--no-confirm: 読まない)。--desktop: 代わりに
-~/AH-K3001V にマウントします。ファイルマネージャが取り出し
-ボタン付きで表示します。パスワードはキーリングのものだけを使い、
-取り出すか抜くまで続きます。失敗はデスクトップの通知でも
-知らせます</translation>
-    </message>
-    <message>
         <source>mount the handset with mount --desktop whenever it is
 plugged in (the package&apos;s user service does it)</source>
         <translation>端末を接続するたびに mount --desktop でマウントします
@@ -1546,6 +1536,50 @@ automount is off</source>
     <message>
         <source>HOME is not set.</source>
         <translation>HOME が設定されていません。</translation>
+    </message>
+    <message>
+        <source>show the handset&apos;s files as the folder MOUNTPOINT until
+it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted:
+any program reads and writes files there, but the handset
+cannot delete or rename them (--read-only: no writing).
+The list is read after each file sent to confirm it
+arrived whole (--no-confirm: not read). --desktop: on
+~/AH-K3001V instead, which file managers show with an
+eject button, with the keyring&apos;s password only, until
+ejected or unplugged; failures are also shown as desktop
+notifications. --stop: unmount the handset from MOUNTPOINT
+(default ~/AH-K3001V), as the file manager&apos;s eject does</source>
+        <translation>MOUNTPOINT フォルダとして端末のファイルを見せます。アンマウント
+(fusermount3 -u MOUNTPOINT) か中断まで続きます。どのプログラムも
+そこでファイルを読み書きできますが、端末はファイルの削除や名前の
+変更ができません (--read-only: 書き込みなし)。
+ファイルを送るたびに一覧を読み、完全に届いたことを
+確かめます (--no-confirm: 読まない)。--desktop: 代わりに
+~/AH-K3001V にマウントします。ファイルマネージャが取り出し
+ボタン付きで表示します。パスワードはキーリングのものだけを使い、
+取り出すか抜くまで続きます。失敗はデスクトップの通知でも
+知らせます。--stop: ファイルマネージャの取り出しと同じように、
+MOUNTPOINT (既定 ~/AH-K3001V) から端末をアンマウントします</translation>
+    </message>
+    <message>
+        <source>mount --stop takes no other option of mount</source>
+        <translation>mount --stop には mount のほかのオプションを指定できません</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is unmounted from %1.</source>
+        <translation>AIR-EDGE PHONEを %1 からアンマウントしました。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is not mounted on %1.</source>
+        <translation>AIR-EDGE PHONEは %1 にマウントされていません。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t run %1: %2</source>
+        <translation>%1 を実行できませんでした: %2</translation>
+    </message>
+    <message>
+        <source>%1 failed.</source>
+        <translation>%1 が失敗しました。</translation>
     </message>
 </context>
 </TS>

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <QPushButton>
+
 #include "AppTestSupport.h"
+#include "DesktopMount.h"
+#include "FuseMount.h"
 #include "PreferencesDialog.h"
 
 namespace {
@@ -87,6 +91,48 @@ TEST_F(PreferencesTest, ASettingThatCannotBeWrittenSaysWhyAndTheBoxStaysOff) {
     EXPECT_FALSE(dialog->failureLabel()->isHidden());
     EXPECT_TRUE(dialog->failureLabel()->text().contains("airh")) << dialog->failureLabel()->text().toStdString();
     EXPECT_NE(airhStatus().find("Automount is off."), std::string::npos);
+}
+
+// The handset mounted on the desktop: the dialog offers its eject, which ends the mount.
+TEST_F(PreferencesTest, TheDialogEjectsTheDesktopsMount) {
+    if (auto missing = airh::folder::fuseUnavailableReason(airh::folder::FuseEnvironment::system()))
+        GTEST_SKIP() << "no FUSE mount can be made here: " << *missing;
+    TempDir home;
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    const std::filesystem::path point = home.path() / "AH-K3001V";
+    std::filesystem::create_directory(point);
+    EmulatorFixture handset;
+
+    PreferencesDialog* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->ejectButton()->isHidden()) << "nothing mounted yet";
+    dialog->close();
+
+    QProcess airh;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    environment.insert("XDG_CACHE_HOME", QString::fromStdString((home.path() / "cache").string()));
+    airh.setProcessEnvironment(environment);
+    airh.start(QString::fromLatin1(AIRH_CLI_PATH),
+               {"--device", QString::fromStdString(handset.devicePath()), "--password-stdin", "mount",
+                QString::fromStdString(point.string())});
+    airh.write("1234\n");
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        said += airh.readAllStandardOutput();
+        return said.contains("is mounted on");
+    }, kGuiDeadlineMs)) << airh.readAllStandardError().toStdString();
+
+    dialog = open();
+    ASSERT_FALSE(dialog->ejectButton()->isHidden());
+    dialog->ejectButton()->click();
+    EXPECT_TRUE(airh.waitForFinished(kGuiDeadlineMs));
+    EXPECT_EQ(airh.exitCode(), 0) << airh.readAllStandardError().toStdString();
+    EXPECT_FALSE(airh::folder::handsetMountedOn(point));
+    EXPECT_TRUE(dialog->ejectButton()->isHidden());
+    EXPECT_TRUE(dialog->failureLabel()->isHidden()) << dialog->failureLabel()->text().toStdString();
+    qputenv("HOME", previousHome);
 }
 
 }  // namespace

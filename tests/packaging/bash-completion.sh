@@ -53,7 +53,7 @@ cases=(
     "get|x|--to|=|Ph|Phone"
     "put|p|photo.jpg"
     "mount||Phone Pictures"
-    "mount|-|--desktop --device --help --no-confirm --password-stdin --read-only --silence-limit --version"
+    "mount|-|--desktop --device --help --no-confirm --password-stdin --read-only --silence-limit --stop --version"
     "mount|--de|--desktop --device"
     "automount||off on status"
     "automount|on||"

@@ -258,6 +258,34 @@ TEST_F(DesktopHandset, TheUnitsMountIsListedByGioCopiedFromAndEjected) {
     EXPECT_TRUE(notifications.shown.empty());
 }
 
+// The sidebar's eject (GIO's unmount), airh's own and FUSE's all end the mount the same way.
+TEST_F(DesktopHandset, EveryEjectEndsTheMountAndTakesTheFolderAway) {
+    if (auto missing = airh::folder::fuseUnavailableReason(airh::folder::FuseEnvironment::system()))
+        GTEST_SKIP() << "no FUSE mount can be made here: " << *missing;
+    savePassword(kPassword);
+    const QString point = QString::fromStdString(mountPoint);
+    const std::vector<std::pair<QString, QStringList>> ejects = {
+        {"gio", {"mount", "-u", point}},
+        {QString::fromLatin1(AIRH_CLI_PATH), {"mount", "--stop"}},
+        {"fusermount3", {"-u", point}},
+    };
+    for (const auto& [program, arguments] : ejects) {
+        SCOPED_TRACE(program.toStdString() + " " + arguments.join(' ').toStdString());
+        stdoutText.clear();
+        mountAsTheUnitDoes();
+        std::string said = output(program, arguments);
+        EXPECT_EQ(finished(), 0) << said << errors();
+        EXPECT_FALSE(mountedAt(mountPoint));
+        EXPECT_FALSE(fs::exists(mountPoint));
+    }
+    // Nothing left to eject: said so, and a failure.
+    QProcess again;
+    again.start(QString::fromLatin1(AIRH_CLI_PATH), {"mount", "--stop"});
+    ASSERT_TRUE(again.waitForFinished(30000));
+    EXPECT_EQ(again.exitCode(), 1);
+    EXPECT_TRUE(again.readAllStandardError().contains("is not mounted on"));
+}
+
 TEST_F(DesktopHandset, UnpluggedUnderACopyTheCopyFailsAndTheMountEnds) {
     if (auto missing = airh::folder::fuseUnavailableReason(airh::folder::FuseEnvironment::system()))
         GTEST_SKIP() << "no FUSE mount can be made here: " << *missing;
