@@ -5,11 +5,12 @@
 // against the unit files this project installs.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,18 +50,46 @@ bool matches(const std::string& pattern, const std::string& value) {
     return false;
 }
 
+// One line's terms: KEY or KEY{attribute}, an operator, a quoted value, separated by commas.
+std::vector<Term> termsOf(const std::string& line) {
+    std::vector<Term> terms;
+    std::size_t at = 0;
+    auto skip = [&](const char* characters) {
+        while (at < line.size() && std::strchr(characters, line[at])) ++at;
+    };
+    while (true) {
+        skip(" \t,");
+        if (at >= line.size()) return terms;
+        Term term;
+        while (at < line.size() && (std::isupper(static_cast<unsigned char>(line[at])) || line[at] == '_'))
+            term.key += line[at++];
+        if (at < line.size() && line[at] == '{') {
+            std::size_t end = line.find('}', at);
+            if (end == std::string::npos) return {};
+            term.attribute = line.substr(at + 1, end - at - 1);
+            at = end + 1;
+        }
+        skip(" \t");
+        while (at < line.size() && std::strchr("=!+-:", line[at])) term.op += line[at++];
+        skip(" \t");
+        if (term.key.empty() || term.op.empty() || at >= line.size() || line[at] != '"') return {};
+        std::size_t end = line.find('"', at + 1);
+        if (end == std::string::npos) return {};
+        term.value = line.substr(at + 1, end - at - 1);
+        at = end + 1;
+        terms.push_back(term);
+    }
+}
+
 std::vector<std::vector<Term>> readRules(const fs::path& path) {
     std::ifstream file(path);
     std::vector<std::vector<Term>> rules;
-    const std::regex term(R"re(\s*([A-Z_]+)(?:\{([^}]*)\})?\s*(==|!=|\+=|-=|:=|=)\s*"([^"]*)"\s*(,|$))re");
     std::string line;
     while (std::getline(file, line)) {
         if (line.empty() || line[0] == '#') continue;
-        std::vector<Term> rule;
-        for (std::sregex_iterator it(line.begin(), line.end(), term), end; it != end; ++it)
-            rule.push_back({(*it)[1], (*it)[2], (*it)[3], (*it)[4]});
+        std::vector<Term> rule = termsOf(line);
         EXPECT_FALSE(rule.empty()) << "a line the evaluator cannot read: " << line;
-        rules.push_back(rule);
+        if (!rule.empty()) rules.push_back(rule);
     }
     return rules;
 }
