@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -284,6 +286,23 @@ TEST_F(DesktopHandset, EveryEjectEndsTheMountAndTakesTheFolderAway) {
     ASSERT_TRUE(again.waitForFinished(30000));
     EXPECT_EQ(again.exitCode(), 1);
     EXPECT_TRUE(again.readAllStandardError().contains("is not mounted on"));
+}
+
+// systemd stops the unit (the handset's device went, or the user stopped it) with SIGTERM; the
+// keyring's threads are there by then, and the mount must end all the same.
+TEST_F(DesktopHandset, StoppedByItsUnitTheIdleMountEnds) {
+    if (auto missing = airh::folder::fuseUnavailableReason(airh::folder::FuseEnvironment::system()))
+        GTEST_SKIP() << "no FUSE mount can be made here: " << *missing;
+    savePassword(kPassword);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        stdoutText.clear();
+        mountAsTheUnitDoes();
+        ::kill(static_cast<pid_t>(airh.processId()), signal);
+        EXPECT_EQ(finished(20000), 0) << errors();
+        EXPECT_FALSE(mountedAt(mountPoint));
+        EXPECT_FALSE(fs::exists(mountPoint));
+    }
 }
 
 TEST_F(DesktopHandset, UnpluggedUnderACopyTheCopyFailsAndTheMountEnds) {
