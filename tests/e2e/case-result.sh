@@ -51,11 +51,11 @@ watch_stop() {
 watch_breaches() { sed -n 's/^BREACH: //p' "$CASE/$1.watch" 2>/dev/null | paste -sd ';' | sed 's/;/; /g'; }
 
 # The FUSE folders that may offer a drag's files: those under the case's own folders (the
-# runtime folder's among them) but the desktop portal's (doc/, the file transfer of GNOME Files
-# with the portals), and any that names the application or its tool as its type or source.
+# runtime folder's among them; the machine's other FUSE folders are other programs'), but the
+# desktop portal's (doc/, the file transfer of GNOME Files with the portals).
 fuse_folders() {
-  findmnt -rn -o TARGET,FSTYPE,SOURCE 2>/dev/null | awk -v root="$CASE/" -v portal="$XDG_RUNTIME_DIR/doc" \
-    '$2 ~ /^fuse/ && ((index($1, root) == 1 && $1 != portal) || $2 $3 ~ /ah-k3001v|airh/) {print $1}'
+  findmnt -rn -o TARGET,FSTYPE 2>/dev/null | awk -v root="$CASE/" -v portal="$XDG_RUNTIME_DIR/doc" \
+    'index($1, root) == 1 && $1 != portal && $2 ~ /^fuse/ {print $1}'
 }
 
 # Whether the copy of one of the files named has begun: some of it is in the target folder or in

@@ -298,9 +298,11 @@ case $desktop@$FM in
     icon_x=$((fm_x + 324)) icon_y=$((fm_y + 112)) ;;
 esac
 list_x=$((app_x + 300)) list_y=$((app_y + title_bar + 250))
-input move "$icon_x" "$icon_y" down move $((icon_x - 12)) $((icon_y + 5)) sleep 0.1 \
+# GTK 4 takes a drag from a press it has seen alone, then small moves.
+input move "$icon_x" "$icon_y" sleep 0.2 down sleep 0.2 move $((icon_x - 4)) $((icon_y + 2)) sleep 0.1 \
+  move $((icon_x - 12)) $((icon_y + 5)) sleep 0.1 move $((icon_x - 40)) $((icon_y + 20)) sleep 0.1 \
   move $(((icon_x + list_x) / 2)) $(((icon_y + list_y) / 2)) sleep 0.1 move "$list_x" "$list_y" \
-  sleep 0.4 move $((list_x + 2)) $((list_y + 2)) sleep 0.4 up
+  sleep 0.5 move $((list_x + 2)) $((list_y + 2)) sleep 0.5 up
 if wait_for 60 "gamma.txt in the handset" same_file "$CASE/out/gamma.txt" "$CASE/handset/gamma.txt"; then
   cell_in=$(cell_pass)
   pass "a file dragged from $FM onto the list arrived in the handset"
