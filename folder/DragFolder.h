@@ -1,0 +1,171 @@
+#pragma once
+// The handset's files that a drag offers, as a read-only folder whose reads wait for the handset.
+//
+// A drag out of the desktop utility hands its target paths in this folder (served through FUSE by
+// DragFolderMount), one sub-folder per drag: "1/photo.jpg", "1/memo.txt", "2/...". The drop is
+// answered at once, with nothing copied yet. Only when a program opens one of the files is the
+// front end asked to copy the offer's files out of the handset (wanted); it copies them into
+// local files that this folder makes (beginCopy) and tells how far it is (dataArrived,
+// fileCompleted, copyEnded). A read waits until the handset has sent the part it asks for, so the
+// program's own copy runs at the line's pace and shows its own progress. A read never sees the end
+// of a file before the file is complete, and a file that could not be copied fails its reads
+// (EIO, or ECANCELED when the user stopped the copy), so a program never takes a part of a file
+// for the whole of it.
+//
+// A program that gives its copy up closes the file before it is complete. When it closes the last
+// descriptor of a file that is not complete and opens none of the offer's files afterwards, the
+// front end is told at the next file (wantsFile) to stop there. (A program that merely looks at
+// the start of a file, to guess its type, opens it again for the copy, which keeps the copy going.)
+//
+// Safe from any thread. The names are the handset's names as `airh get` saves them.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <vector>
+
+#include "AirHFile.h"
+
+namespace airh::folder {
+
+class MountCache;
+
+class DragFolder {
+public:
+    using Handle = std::uint64_t;
+    using OfferId = std::uint64_t;
+    using Clock = std::chrono::steady_clock;
+
+    struct Settings {
+        uid_t owner = 0;  // of the folder and every file
+        gid_t group = 0;
+        // Called, without the folder's lock, when a program opens a file of an offer that nobody
+        // is copying and that is not complete: the front end should copy the offer's files now.
+        // From whichever thread the open came.
+        std::function<void(OfferId offer)> wanted = nullptr;
+        // Whether a waiting read's program gave the read up (a signal interrupted it).
+        std::function<bool()> readInterrupted = nullptr;
+    };
+
+    // What a drag offers: its sub-folder and, in the order of the records, the names there.
+    struct Offer {
+        OfferId id = 0;
+        std::string folder;
+        std::vector<std::string> names;
+    };
+    // A file of an offer to copy now, and the local file its data goes into.
+    struct Copy {
+        std::size_t number;  // in the offer
+        AirHFile record;
+        std::string localPath;
+    };
+
+    // cache makes the local files, which go with it.
+    DragFolder(MountCache& cache, Settings settings);
+    ~DragFolder();
+    DragFolder(const DragFolder&) = delete;
+    DragFolder& operator=(const DragFolder&) = delete;
+
+    // ---- The front end's side
+
+    // Offers the records as a sub-folder of their own. Offers that nobody reads any more (every
+    // file either complete or never opened, none open and none being copied) are withdrawn, with
+    // their local copies.
+    Offer offer(std::vector<AirHFile> records);
+    // The copy of the offer begins: the files it should copy (those neither complete nor stopped
+    // by the user), each with a new empty local file to write. Empty when there is nothing to copy.
+    // Raises std::system_error when a local file cannot be made.
+    std::vector<Copy> beginCopy(OfferId offer);
+    // Data has reached the local file of the file under way: reads waiting for it look again.
+    void dataArrived();
+    // The file is complete in its local file: its reads go to its end.
+    void fileCompleted(OfferId offer, std::size_t number);
+    // The copy has ended; the files it began and did not complete, and those it did not reach,
+    // fail their reads with error (a negative errno: -EIO for a failure, -EACCES for a password
+    // the user did not give, -ECANCELED when the user stopped the copy). Unless stopped is true,
+    // a later open tries those files again (a program's "Retry").
+    void copyEnded(OfferId offer, int error, bool stopped);
+    // Asked before the copy begins each file: false when the program that was reading the offer
+    // has given it up (see above), and the copy should stop there.
+    bool wantsFile(OfferId offer, std::size_t number) const;
+    // Whether any program has a file of the folder open now.
+    bool inUse() const;
+    // Waits, at most until deadline, until no program has a file open; true when none has.
+    bool waitUntilUnused(Clock::time_point deadline) const;
+    // From now on waiting reads fail (EIO) instead of waiting: the folder is going away.
+    void end();
+
+    // ---- The file system's side (as FUSE calls them)
+    // Each returns 0 (read: the count of bytes) or a negated errno. Paths are relative to the
+    // folder: "" is the folder itself, "N" an offer's sub-folder, "N/name" a file.
+
+    int getattr(const std::string& path, struct stat& attributes) const;
+    int readdir(const std::string& path, std::vector<std::string>& names) const;
+    int open(const std::string& path, int flags, Handle& handle);
+    // Returns as soon as some of the bytes asked for are there (a short read), or at the end of
+    // a complete file (0).
+    long read(Handle handle, char* buffer, std::size_t size, off_t offset);
+    int release(Handle handle);
+    int statfs(struct statvfs& status) const;
+
+private:
+    enum class State {
+        Offered,    // not copied; nobody asked for it, or its copy failed and may be tried again
+        Wanted,     // opened, waiting for its copy to begin
+        Copying,    // its local file fills
+        Complete,   // its local file holds it whole
+        Failed,     // its last copy did not complete it; a new open tries again
+        Stopped,    // the user stopped the copy before it: never copied in this offer
+    };
+    struct File {
+        AirHFile record;
+        std::string name;
+        State state = State::Offered;
+        int error = 0;  // of Failed and Stopped
+        std::filesystem::path local;
+        int fd = -1;  // the local file, for reading
+        int handles = 0;
+    };
+    struct OfferedFiles {
+        std::string folder;
+        std::vector<File> files;
+        bool copyAsked = false;  // wanted was called, and the copy has not begun
+        bool copying = false;
+        std::uint64_t opens = 0;
+        // The count of opens when a program closed a file that was not complete, leaving none
+        // open: the offer is given up unless an open came since.
+        std::optional<std::uint64_t> givenUpAt;
+    };
+    struct OpenFile {
+        OfferId offer;
+        std::size_t number;
+    };
+
+    // Under mutex_.
+    File* find(const std::string& path, OfferId* offer = nullptr, std::size_t* number = nullptr);
+    const File* find(const std::string& path) const;
+    bool isUnread(const OfferedFiles& offer) const;
+    void discard(File& file);
+    static int handlesOf(const OfferedFiles& offer);
+
+    MountCache& cache_;
+    const Settings settings_;
+    const std::chrono::system_clock::time_point madeAt_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;  // data arrived, a file's state or a handle changed
+    std::map<OfferId, OfferedFiles> offers_;
+    OfferId nextOffer_ = 1;
+    std::map<Handle, OpenFile> handles_;
+    Handle nextHandle_ = 1;
+    bool ending_ = false;
+};
+
+}  // namespace airh::folder
