@@ -156,7 +156,7 @@ void DragFolder::fileCompleted(OfferId id, std::size_t number) {
     changed_.notify_all();
 }
 
-void DragFolder::copyEnded(OfferId id, int error, bool stopped) {
+void DragFolder::copyEnded(OfferId id, int error, bool final) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = offers_.find(id);
     if (found == offers_.end()) return;
@@ -165,7 +165,7 @@ void DragFolder::copyEnded(OfferId id, int error, bool stopped) {
     for (File& file : offer.files) {
         if (file.state != State::Copying && file.state != State::Wanted) continue;
         discard(file);
-        file.state = stopped ? State::Stopped : State::Failed;
+        file.state = final ? State::Stopped : State::Failed;
         file.error = error;
     }
     changed_.notify_all();
@@ -269,13 +269,13 @@ int DragFolder::readdir(const std::string& path, std::vector<std::string>& names
 int DragFolder::open(const std::string& path, int flags, Handle& handle) {
     if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC)) return -EROFS;
     OfferId id = 0;
+    std::size_t number = 0;
     bool ask = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::size_t number = 0;
         File* file = find(path, &id, &number);
         if (!file) return -ENOENT;
-        // Stopped by the user: the program hears so at once, before it makes a file of its own.
+        // Ended for good: the program hears so at once, before it makes a file of its own.
         if (file->state == State::Stopped) return file->error;
         OfferedFiles& offer = offers_.at(id);
         if (file->state == State::Offered || file->state == State::Failed) {
@@ -293,7 +293,35 @@ int DragFolder::open(const std::string& path, int flags, Handle& handle) {
         changed_.notify_all();
     }
     if (ask && settings_.wanted) settings_.wanted(id);
-    return 0;
+    // The open returns once the file has begun to come: a copy that fails before (the handset
+    // not there, the password not given) fails the open, and the program makes no file of its own.
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int result = waitForData(lock, {id, number}, 0);
+    if (result < 0) {
+        lock.unlock();
+        release(handle);
+    }
+    return result < 0 ? result : 0;
+}
+
+int DragFolder::waitForData(std::unique_lock<std::mutex>& lock, const OpenFile& where,
+                            off_t offset) {
+    while (true) {
+        auto offer = offers_.find(where.offer);
+        if (offer == offers_.end()) return -EIO;
+        File& file = offer->second.files[where.number];
+        if (file.state == State::Failed || file.state == State::Stopped) return file.error;
+        if (file.state == State::Complete) return 0;
+        if (file.state == State::Copying) {
+            struct stat local {};
+            if (::fstat(file.fd, &local) != 0) return -errno;
+            // The end of the file is told only once the file is complete.
+            if (offset < local.st_size) return 0;
+        }
+        if (ending_) return -EIO;
+        if (settings_.readInterrupted && settings_.readInterrupted()) return -EINTR;
+        changed_.wait_for(lock, kInterruptCheck);
+    }
 }
 
 long DragFolder::read(Handle handle, char* buffer, std::size_t size, off_t offset) {
@@ -301,27 +329,13 @@ long DragFolder::read(Handle handle, char* buffer, std::size_t size, off_t offse
     auto open = handles_.find(handle);
     if (open == handles_.end()) return -EBADF;
     const OpenFile where = open->second;
-    while (true) {
-        auto offer = offers_.find(where.offer);
-        if (offer == offers_.end()) return -EIO;
-        File& file = offer->second.files[where.number];
-        if (file.state == State::Failed || file.state == State::Stopped) return file.error;
-        if (file.state == State::Complete || file.state == State::Copying) {
-            struct stat local {};
-            if (::fstat(file.fd, &local) != 0) return -errno;
-            // The end of the file is told only once the file is complete.
-            if (offset < local.st_size || file.state == State::Complete) {
-                ssize_t count;
-                do {
-                    count = ::pread(file.fd, buffer, size, offset);
-                } while (count < 0 && errno == EINTR);
-                return count < 0 ? -errno : count;
-            }
-        }
-        if (ending_) return -EIO;
-        if (settings_.readInterrupted && settings_.readInterrupted()) return -EINTR;
-        changed_.wait_for(lock, kInterruptCheck);
-    }
+    if (int result = waitForData(lock, where, offset); result < 0) return result;
+    const File& file = offers_.at(where.offer).files[where.number];
+    ssize_t count;
+    do {
+        count = ::pread(file.fd, buffer, size, offset);
+    } while (count < 0 && errno == EINTR);
+    return count < 0 ? -errno : count;
 }
 
 int DragFolder::release(Handle handle) {

@@ -90,9 +90,10 @@ public:
     void fileCompleted(OfferId offer, std::size_t number);
     // The copy has ended; the files it began and did not complete, and those it did not reach,
     // fail their reads with error (a negative errno: -EIO for a failure, -EACCES for a password
-    // the user did not give, -ECANCELED when the user stopped the copy). Unless stopped is true,
-    // a later open tries those files again (a program's "Retry").
-    void copyEnded(OfferId offer, int error, bool stopped);
+    // the user did not give, -ECANCELED for a copy stopped). When final is false (the program
+    // reading the drag gave it up) a later open tries those files again; when it is true they
+    // fail their opens from now on.
+    void copyEnded(OfferId offer, int error, bool final);
     // Asked before the copy begins each file: false when the program that was reading the offer
     // has given it up (see above), and the copy should stop there.
     bool wantsFile(OfferId offer, std::size_t number) const;
@@ -109,6 +110,7 @@ public:
 
     int getattr(const std::string& path, struct stat& attributes) const;
     int readdir(const std::string& path, std::vector<std::string>& names) const;
+    // Returns once the file's first bytes have come (or it is complete), or the copy failed.
     int open(const std::string& path, int flags, Handle& handle);
     // Returns as soon as some of the bytes asked for are there (a short read), or at the end of
     // a complete file (0).
@@ -123,7 +125,7 @@ private:
         Copying,    // its local file fills
         Complete,   // its local file holds it whole
         Failed,     // its last copy did not complete it; a new open tries again
-        Stopped,    // the user stopped the copy before it: never copied in this offer
+        Stopped,    // its copy ended for good: never copied in this offer
     };
     struct File {
         AirHFile record;
@@ -153,6 +155,9 @@ private:
     File* find(const std::string& path, OfferId* offer = nullptr, std::size_t* number = nullptr);
     const File* find(const std::string& path) const;
     bool isUnread(const OfferedFiles& offer) const;
+    // Waits until the file holds bytes beyond offset, is complete, or has failed: 0, or the
+    // negated errno its reads fail with.
+    int waitForData(std::unique_lock<std::mutex>& lock, const OpenFile& where, off_t offset);
     void discard(File& file);
     static int handlesOf(const OfferedFiles& offer);
 

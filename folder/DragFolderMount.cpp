@@ -117,6 +117,11 @@ DragFolderMount::DragFolderMount(DragFolder& dragFolder, const std::string& moun
     });
 }
 
+bool DragFolderMount::requestInterrupted() {
+    const fuse_context* context = fuse_get_context();
+    return context && context->fuse && fuse_interrupted();
+}
+
 DragFolderMount::~DragFolderMount() {
     // Reads waiting for the handset fail now, so that the workers are free to end.
     folder_.end();

@@ -28,6 +28,10 @@ public:
 
     const std::string& mountPoint() const { return mountPoint_; }
 
+    // Whether the program behind the request this thread serves has given the request up (a
+    // signal interrupted it); false on any other thread.
+    static bool requestInterrupted();
+
 private:
     DragFolder& folder_;
     std::string mountPoint_;

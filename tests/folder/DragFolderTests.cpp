@@ -68,10 +68,19 @@ protected:
                              fileRecord("メモ.txt", "TEXT", 5, kDate)});
     }
 
+    // An open of a file whose first bytes are there already.
     Handle opened(const std::string& path) {
         Handle handle = 0;
         EXPECT_EQ(folder.open(path, O_RDONLY, handle), 0) << path;
         return handle;
+    }
+    // An open on a thread of its own: it waits until the file begins to come.
+    std::future<std::pair<int, Handle>> openLater(const std::string& path) {
+        return std::async(std::launch::async, [this, path] {
+            Handle handle = 0;
+            int result = folder.open(path, O_RDONLY, handle);
+            return std::make_pair(result, handle);
+        });
     }
 
     // A read on a thread of its own, as a program's read waits in FUSE's.
@@ -158,14 +167,15 @@ TEST_F(DragFolderTest, ShowsEachDragsFilesInAFolderOfItsOwnAsTheHandsetListsThem
 
 TEST_F(DragFolderTest, AReadWaitsForTheHandsetAndSeesTheEndOnlyOnceTheFileIsComplete) {
     DragFolder::Offer offer = offerTwo();
-    Handle photo = opened(offer.folder + "/photo.jpg");
-    Handle note = opened(offer.folder + "/メモ.txt");
-    // Asked once for the whole drag, however many of its files are opened.
-    EXPECT_EQ(wanted, std::vector<DragFolder::OfferId>{offer.id});
-
+    // Opening asks for the copy, once for the whole drag however many of its files are opened,
+    // and waits until the file begins to come.
     int before = waitCount();
-    auto first = readLater(photo, 4096, 0);
-    awaitWaitingRead(before);  // nothing of it has come yet
+    auto photoOpen = openLater(offer.folder + "/photo.jpg");
+    awaitWaitingRead(before);
+    before = waitCount();
+    auto noteOpen = openLater(offer.folder + "/メモ.txt");
+    awaitWaitingRead(before);
+    EXPECT_EQ(wanted, std::vector<DragFolder::OfferId>{offer.id});
 
     std::vector<DragFolder::Copy> copies = folder.beginCopy(offer.id);
     ASSERT_EQ(copies.size(), 2u);
@@ -174,12 +184,17 @@ TEST_F(DragFolderTest, AReadWaitsForTheHandsetAndSeesTheEndOnlyOnceTheFileIsComp
     const std::string data(9000, 'p');
     append(copies[0].localPath, data.substr(0, 1000));
     folder.dataArrived();
+    const auto [photoOpened, photo] = result(photoOpen);
+    ASSERT_EQ(photoOpened, 0);
     // Part of what was asked for, as soon as it is there.
+    auto first = readLater(photo, 4096, 0);
     EXPECT_EQ(result(first), std::make_pair(1000L, data.substr(0, 1000)));
 
+    before = waitCount();
+    auto rest = readLater(photo, 16384, 1000);
+    awaitWaitingRead(before);
     append(copies[0].localPath, data.substr(1000));
     folder.dataArrived();
-    auto rest = readLater(photo, 16384, 1000);
     EXPECT_EQ(result(rest).second, data.substr(1000));
 
     // Every byte the listing announced is there, but the end comes only with the file complete.
@@ -189,12 +204,13 @@ TEST_F(DragFolderTest, AReadWaitsForTheHandsetAndSeesTheEndOnlyOnceTheFileIsComp
     folder.fileCompleted(offer.id, 0);
     EXPECT_EQ(result(end).first, 0);
 
-    // A file with nothing in it ends too, once complete.
-    auto emptyEnd = readLater(note, 10, 0);
     append(copies[1].localPath, "hello");
     folder.fileCompleted(offer.id, 1);
     folder.copyEnded(offer.id, 0, false);
-    EXPECT_EQ(result(emptyEnd), std::make_pair(5L, std::string("hello")));
+    const auto [noteOpened, note] = result(noteOpen);
+    ASSERT_EQ(noteOpened, 0);
+    char buffer[10];
+    EXPECT_EQ(folder.read(note, buffer, sizeof buffer, 0), 5);
     EXPECT_EQ(folder.release(photo), 0);
     EXPECT_EQ(folder.release(note), 0);
 
@@ -208,9 +224,9 @@ TEST_F(DragFolderTest, AReadWaitsForTheHandsetAndSeesTheEndOnlyOnceTheFileIsComp
 
 TEST_F(DragFolderTest, AFailedCopyFailsItsReadsAndAnotherOpenTriesAgainButAStopIsFinal) {
     DragFolder::Offer offer = offerTwo();
-    Handle photo = opened(offer.folder + "/photo.jpg");
     std::vector<DragFolder::Copy> copies = folder.beginCopy(offer.id);
     append(copies[0].localPath, std::string(100, 'x'));
+    Handle photo = opened(offer.folder + "/photo.jpg");
     int before = waitCount();
     auto waiting = readLater(photo, 4096, 100);
     awaitWaitingRead(before);
@@ -222,8 +238,19 @@ TEST_F(DragFolderTest, AFailedCopyFailsItsReadsAndAnotherOpenTriesAgainButAStopI
     EXPECT_FALSE(fs::exists(copies[0].localPath)) << "the part copied stays nowhere";
     folder.release(photo);
 
-    // A program's retry asks for the copy again, of both files.
-    Handle retry = opened(offer.folder + "/photo.jpg");
+    // A program's retry asks for the copy again, of both files; an open of a copy that fails
+    // before the file begins to come fails, so that the program makes no file of its own.
+    before = waitCount();
+    auto failing = openLater(offer.folder + "/photo.jpg");
+    awaitWaitingRead(before);
+    EXPECT_EQ(wanted.size(), 1u);
+    folder.beginCopy(offer.id);
+    folder.copyEnded(offer.id, -EACCES, false);
+    EXPECT_EQ(result(failing).first, -EACCES);
+
+    before = waitCount();
+    auto retry = openLater(offer.folder + "/photo.jpg");
+    awaitWaitingRead(before);
     EXPECT_EQ(wanted.size(), 2u);
     copies = folder.beginCopy(offer.id);
     ASSERT_EQ(copies.size(), 2u);
@@ -235,8 +262,10 @@ TEST_F(DragFolderTest, AFailedCopyFailsItsReadsAndAnotherOpenTriesAgainButAStopI
     EXPECT_EQ(folder.open(offer.folder + "/メモ.txt", O_RDONLY, note), -ECANCELED);
     EXPECT_EQ(wanted.size(), 2u);
     EXPECT_TRUE(folder.beginCopy(offer.id).empty());
+    const auto [retried, handle] = result(retry);
+    ASSERT_EQ(retried, 0);
     std::string buffer(9000, '\0');
-    EXPECT_EQ(folder.read(retry, buffer.data(), buffer.size(), 0), 9000);
+    EXPECT_EQ(folder.read(handle, buffer.data(), buffer.size(), 0), 9000);
 }
 
 TEST_F(DragFolderTest, AProgramThatClosesAFileBeforeItIsCompleteAndOpensNoneSinceHasGivenUp) {
@@ -258,15 +287,14 @@ TEST_F(DragFolderTest, AProgramThatClosesAFileBeforeItIsCompleteAndOpensNoneSinc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DragFolder::Offer offer = offerTwo();
+        // Both files under way, so that every open returns at once.
+        for (const DragFolder::Copy& copy : folder.beginCopy(offer.id)) append(copy.localPath, "x");
         std::vector<Handle> handles[2];
-        bool begun = false;
         for (const char* step = c.steps; *step; step += 2) {
             const std::size_t number = std::size_t(step[1] - '0');
             const std::string path = offer.folder + "/" + offer.names[number];
             if (step[0] == 'o') {
                 handles[number].push_back(opened(path));
-                if (!begun) folder.beginCopy(offer.id);
-                begun = true;
             } else if (step[0] == 'c') {
                 folder.release(handles[number].back());
                 handles[number].pop_back();
@@ -283,15 +311,19 @@ TEST_F(DragFolderTest, AProgramThatClosesAFileBeforeItIsCompleteAndOpensNoneSinc
 
 TEST_F(DragFolderTest, AWaitingReadEndsWhenItsProgramGivesUpAndWhenTheFolderGoes) {
     DragFolder::Offer offer = offerTwo();
-    Handle photo = opened(offer.folder + "/photo.jpg");
+    Handle ignored = 0;
     interrupt = true;
+    EXPECT_EQ(folder.open(offer.folder + "/photo.jpg", O_RDONLY, ignored), -EINTR);
+    EXPECT_FALSE(folder.inUse());
+    append(folder.beginCopy(offer.id)[0].localPath, "x");
+    Handle photo = opened(offer.folder + "/photo.jpg");
     char byte;
-    EXPECT_EQ(folder.read(photo, &byte, 1, 0), -EINTR);
+    EXPECT_EQ(folder.read(photo, &byte, 1, 1), -EINTR);
     interrupt = false;
     EXPECT_TRUE(folder.inUse());
 
     int before = waitCount();
-    auto waiting = readLater(photo, 1, 0);
+    auto waiting = readLater(photo, 1, 1);
     awaitWaitingRead(before);
     folder.end();
     EXPECT_EQ(result(waiting).first, -EIO);
