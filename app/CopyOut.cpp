@@ -164,6 +164,7 @@ bool CopyOut::copyOut(std::function<void()> repeat) {
         .cleanUpOnFailure = [this] { keepCompletedCopies(); },
         .repeat = std::move(repeat),
         .stoppableBetweenFiles = true,
+        .progressDescription = ProgressController::describeCopyOut(sourceFiles_),
         // The password sheet was cancelled: nothing will fill the placeholders.
         .abandoned = [this, destinations = destinationFiles_] {
             removeCreatedPaths(destinations);
@@ -365,17 +366,15 @@ void CopyOut::copyOffer(DragFolder::OfferId offer) {
         folder.copyEnded(offer, 0, false);
         return;
     }
+    std::vector<AirHFile> records;
+    for (const DragFolder::Copy& copy : *copies) records.push_back(copy.record);
     emit notice(QString());
     transactionRunner_.run({
         .failureMessage = readFilesFailure(),
-        .operation = [this, &folder, offer, copies](AirHPhone& phone, const std::string& password,
-                                                    ProgressProtocol& sheet) {
-            std::vector<AirHFile> records;
+        .operation = [this, &folder, offer, copies, records](
+                         AirHPhone& phone, const std::string& password, ProgressProtocol& sheet) {
             std::vector<std::string> destinations;
-            for (const DragFolder::Copy& copy : *copies) {
-                records.push_back(copy.record);
-                destinations.push_back(copy.localPath);
-            }
+            for (const DragFolder::Copy& copy : *copies) destinations.push_back(copy.localPath);
             OfferProgress progress(sheet, folder, offer, *copies, destinations);
             bool done = false;
             try {
@@ -400,6 +399,7 @@ void CopyOut::copyOffer(DragFolder::OfferId offer) {
         },
         .repeat = [this, offer] { copyOffer(offer); },
         .stoppableBetweenFiles = true,
+        .progressDescription = ProgressController::describeCopyOut(records),
         // The files cannot be copied without the password, and the file manager, moving on to
         // the next one, is not to bring the sheet back for each.
         .abandoned = [this, offer] {

@@ -88,7 +88,9 @@ DirectoryController::DirectoryController(QWidget* window, FileListView* fileList
 DirectoryController::~DirectoryController() = default;
 
 bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::WindowUnblocked) checkArrivalSoon();
+    if (watched == window_ && (event->type() == QEvent::WindowUnblocked ||
+                               event->type() == QEvent::WindowActivate))
+        checkArrivalSoon();
     if (!fileList_ || watched != fileList_->viewport()) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
@@ -336,6 +338,7 @@ void DirectoryController::writeFiles() {
         },
         .repeat = [this] { writeFiles(); },  // no second question
         .stoppableBetweenFiles = true,
+        .progressDescription = ProgressController::describeCopyIn(sourcePaths_),
     };
     transaction.showFailure = [this, incomplete](const std::exception_ptr& failure,
                                                  const QString& details) {
@@ -453,7 +456,19 @@ void DirectoryController::handsetDeparted() {
 }
 
 bool DirectoryController::isIdle() const {
-    return !TransactionRunner::lineBusy() && !windowIsBlocked() && !copyOut_->dragUnderWay();
+    return !TransactionRunner::lineBusy() && !windowIsBlocked() && !copyOut_->dragUnderWay() &&
+           !anotherWindowInUse();
+}
+
+bool DirectoryController::anotherWindowInUse() const {
+    // The window in use is the active one, or the one its sheet or alert stands on. The reading's
+    // sheet would take the keyboard from any other window of the program (the bookmarks window,
+    // or a sheet on it): it waits until this window is active again.
+    const QWidget* active = QApplication::activeWindow();
+    while (active && (active->windowType() == Qt::Dialog || active->windowType() == Qt::Sheet) &&
+           active->parentWidget())
+        active = active->parentWidget()->window();
+    return active && active != window_ && active->isVisible();
 }
 
 bool DirectoryController::windowIsBlocked() const {
