@@ -249,6 +249,8 @@ void DragOut::startDrag() {
         auto* data = new QMimeData;
         data->setUrls(offered);
         data->setData(QString::fromLatin1(DirectoryController::kOwnDragFormat), QByteArray("1"));
+        // GTK 4 asks for the list in ways Qt refuses (see XdndSource).
+        if (xdndSource_) xdndSource_->serve(data);
         drag->setMimeData(data);
         drag->exec(Qt::CopyAction, Qt::CopyAction);
         QTimer::singleShot(0, &copyOut_, &CopyOut::draggedImageEnded);

@@ -296,7 +296,7 @@ int DragFolder::open(const std::string& path, int flags, Handle& handle) {
     // The open returns once the file has begun to come: a copy that fails before (the handset
     // not there, the password not given) fails the open, and the program makes no file of its own.
     std::unique_lock<std::mutex> lock(mutex_);
-    const int result = waitForData(lock, {id, number}, 0);
+    const int result = waitForData(lock, {id, number}, 1);
     if (result < 0) {
         lock.unlock();
         release(handle);
@@ -305,7 +305,7 @@ int DragFolder::open(const std::string& path, int flags, Handle& handle) {
 }
 
 int DragFolder::waitForData(std::unique_lock<std::mutex>& lock, const OpenFile& where,
-                            off_t offset) {
+                            off_t end) {
     while (true) {
         auto offer = offers_.find(where.offer);
         if (offer == offers_.end()) return -EIO;
@@ -315,8 +315,7 @@ int DragFolder::waitForData(std::unique_lock<std::mutex>& lock, const OpenFile& 
         if (file.state == State::Copying) {
             struct stat local {};
             if (::fstat(file.fd, &local) != 0) return -errno;
-            // The end of the file is told only once the file is complete.
-            if (offset < local.st_size) return 0;
+            if (local.st_size >= end) return 0;
         }
         if (ending_) return -EIO;
         if (settings_.readInterrupted && settings_.readInterrupted()) return -EINTR;
@@ -329,7 +328,10 @@ long DragFolder::read(Handle handle, char* buffer, std::size_t size, off_t offse
     auto open = handles_.find(handle);
     if (open == handles_.end()) return -EBADF;
     const OpenFile where = open->second;
-    if (int result = waitForData(lock, where, offset); result < 0) return result;
+    // Every byte asked for, or the rest of a complete file: a short read would be taken for the
+    // end of the file (the kernel then counts the file as that long).
+    if (int result = waitForData(lock, where, offset + static_cast<off_t>(size)); result < 0)
+        return result;
     const File& file = offers_.at(where.offer).files[where.number];
     ssize_t count;
     do {

@@ -112,8 +112,8 @@ public:
     int readdir(const std::string& path, std::vector<std::string>& names) const;
     // Returns once the file's first bytes have come (or it is complete), or the copy failed.
     int open(const std::string& path, int flags, Handle& handle);
-    // Returns as soon as some of the bytes asked for are there (a short read), or at the end of
-    // a complete file (0).
+    // Returns once every byte asked for is there, or what is left of a complete file (0 at its
+    // end): never fewer bytes before the end, which a program and the kernel take for the end.
     long read(Handle handle, char* buffer, std::size_t size, off_t offset);
     int release(Handle handle);
     int statfs(struct statvfs& status) const;
@@ -155,9 +155,9 @@ private:
     File* find(const std::string& path, OfferId* offer = nullptr, std::size_t* number = nullptr);
     const File* find(const std::string& path) const;
     bool isUnread(const OfferedFiles& offer) const;
-    // Waits until the file holds bytes beyond offset, is complete, or has failed: 0, or the
+    // Waits until the file holds its bytes up to end, is complete, or has failed: 0, or the
     // negated errno its reads fail with.
-    int waitForData(std::unique_lock<std::mutex>& lock, const OpenFile& where, off_t offset);
+    int waitForData(std::unique_lock<std::mutex>& lock, const OpenFile& where, off_t end);
     void discard(File& file);
     static int handlesOf(const OfferedFiles& offer);
 

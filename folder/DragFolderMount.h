@@ -3,8 +3,8 @@
 //
 // Unlike airh mount, this runs inside a program that goes on doing other work: the requests are
 // served by a thread of its own (and libfuse's workers), signals stay the program's, and the
-// mount is read-only. Files are served with direct I/O, so that a read that returns part of what
-// it asked for is passed on as it is and never taken by the kernel for the end of the file.
+// mount is read-only. Files are served with direct I/O: the kernel keeps none of their pages, and
+// each read waits for the handset.
 #include <memory>
 #include <string>
 #include <thread>

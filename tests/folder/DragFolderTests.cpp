@@ -186,23 +186,22 @@ TEST_F(DragFolderTest, AReadWaitsForTheHandsetAndSeesTheEndOnlyOnceTheFileIsComp
     folder.dataArrived();
     const auto [photoOpened, photo] = result(photoOpen);
     ASSERT_EQ(photoOpened, 0);
-    // Part of what was asked for, as soon as it is there.
-    auto first = readLater(photo, 4096, 0);
+    auto first = readLater(photo, 1000, 0);
     EXPECT_EQ(result(first), std::make_pair(1000L, data.substr(0, 1000)));
 
+    // A read waits for every byte it asks for: fewer would be taken for the end of the file.
     before = waitCount();
     auto rest = readLater(photo, 16384, 1000);
     awaitWaitingRead(before);
     append(copies[0].localPath, data.substr(1000));
     folder.dataArrived();
-    EXPECT_EQ(result(rest).second, data.substr(1000));
-
     // Every byte the listing announced is there, but the end comes only with the file complete.
     before = waitCount();
-    auto end = readLater(photo, 4096, 9000);
     awaitWaitingRead(before);
     folder.fileCompleted(offer.id, 0);
-    EXPECT_EQ(result(end).first, 0);
+    EXPECT_EQ(result(rest).second, data.substr(1000));
+    char none;
+    EXPECT_EQ(folder.read(photo, &none, 1, 9000), 0);
 
     append(copies[1].localPath, "hello");
     folder.fileCompleted(offer.id, 1);
