@@ -208,6 +208,7 @@ QStringList CopyOut::claimNamesInFolder(const QString& folder) {
 
 void CopyOut::draggedImageEnded() {
     dragUnderWay_ = false;
+    if (dragFolder_ && dragFolder_->isMounted()) dragFolder_->folder().setDragUnderWay(false);
     // A target looked at the tentative names but took the files some other way, or not at all.
     withdrawTentativeNames();
     if (!sourceFiles_.empty() && !destinationFiles_.empty()) readFiles();
@@ -318,7 +319,11 @@ void CopyOut::setDragFolder(DragFolderService* dragFolder) {
 QList<QUrl> CopyOut::offerSelectionToDrag() {
     if (!dragFolder_) return {};
     DragFolder::OfferId offer = 0;
-    return dragFolder_->offer(selection_(), offer);
+    const QList<QUrl> urls = dragFolder_->offer(selection_(), offer);
+    // Until the drag's end no copy can begin: a program that looks into the files meanwhile is
+    // not held waiting for one.
+    if (!urls.isEmpty()) dragFolder_->folder().setDragUnderWay(true);
+    return urls;
 }
 
 QString CopyOut::dragFolderUnavailable() const {

@@ -268,35 +268,24 @@ int DragFolder::readdir(const std::string& path, std::vector<std::string>& names
 
 int DragFolder::open(const std::string& path, int flags, Handle& handle) {
     if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC)) return -EROFS;
+    std::unique_lock<std::mutex> lock(mutex_);
     OfferId id = 0;
     std::size_t number = 0;
-    bool ask = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        File* file = find(path, &id, &number);
-        if (!file) return -ENOENT;
-        // Ended for good: the program hears so at once, before it makes a file of its own.
-        if (file->state == State::Stopped) return file->error;
-        OfferedFiles& offer = offers_.at(id);
-        if (file->state == State::Offered || file->state == State::Failed) {
-            file->state = State::Wanted;
-            file->error = 0;
-            if (!offer.copying && !offer.copyAsked) {
-                offer.copyAsked = true;
-                ask = true;
-            }
-        }
-        ++file->handles;
-        ++offer.opens;
-        handle = nextHandle_++;
-        handles_[handle] = {id, number};
-        changed_.notify_all();
-    }
-    if (ask && settings_.wanted) settings_.wanted(id);
+    File* file = find(path, &id, &number);
+    if (!file) return -ENOENT;
+    // Ended for good: the program hears so at once, before it makes a file of its own.
+    if (file->state == State::Stopped) return file->error;
+    ++file->handles;
+    ++offers_.at(id).opens;
+    handle = nextHandle_++;
+    handles_[handle] = {id, number};
+    changed_.notify_all();
+    // A program that looks into the files while the drag still runs (to guess their kind, say)
+    // gets no copy: none can begin before the drag has ended.
+    if (!awaitDragEnd(lock)) return 0;
     // The open returns once the file has begun to come: a copy that fails before (the handset
     // not there, the password not given) fails the open, and the program makes no file of its own.
-    std::unique_lock<std::mutex> lock(mutex_);
-    const int result = waitForData(lock, {id, number}, 1);
+    const int result = requestData(lock, {id, number}, 1, true);
     if (result < 0) {
         lock.unlock();
         release(handle);
@@ -304,19 +293,51 @@ int DragFolder::open(const std::string& path, int flags, Handle& handle) {
     return result < 0 ? result : 0;
 }
 
-int DragFolder::waitForData(std::unique_lock<std::mutex>& lock, const OpenFile& where,
-                            off_t end) {
-    while (true) {
-        auto offer = offers_.find(where.offer);
-        if (offer == offers_.end()) return -EIO;
-        File& file = offer->second.files[where.number];
-        if (file.state == State::Failed || file.state == State::Stopped) return file.error;
-        if (file.state == State::Complete) return 0;
-        if (file.state == State::Copying) {
-            struct stat local {};
-            if (::fstat(file.fd, &local) != 0) return -errno;
-            if (local.st_size >= end) return 0;
+int DragFolder::availability(const OpenFile& where, off_t end) const {
+    auto offer = offers_.find(where.offer);
+    if (offer == offers_.end()) return -EIO;
+    const File& file = offer->second.files[where.number];
+    if (file.state == State::Failed || file.state == State::Stopped) return file.error;
+    if (file.state == State::Complete) return 1;
+    if (file.state == State::Copying) {
+        struct stat local {};
+        if (::fstat(file.fd, &local) != 0) return -errno;
+        if (local.st_size >= end) return 1;
+    }
+    return 0;
+}
+
+bool DragFolder::awaitDragEnd(std::unique_lock<std::mutex>& lock) {
+    const Clock::time_point deadline = Clock::now() + settings_.dragEndWait;
+    while (dragUnderWay_) {
+        if (ending_ || (settings_.readInterrupted && settings_.readInterrupted())) return false;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return false;
+        changed_.wait_until(lock, std::min(deadline, now + kInterruptCheck));
+    }
+    return true;
+}
+
+int DragFolder::requestData(std::unique_lock<std::mutex>& lock, const OpenFile& where,
+                            off_t end, bool retryFailed) {
+    if (auto found = offers_.find(where.offer); found != offers_.end()) {
+        OfferedFiles& offer = found->second;
+        File& file = offer.files[where.number];
+        if (file.state == State::Offered || (retryFailed && file.state == State::Failed)) {
+            file.state = State::Wanted;
+            file.error = 0;
+            if (!offer.copying && !offer.copyAsked) {
+                offer.copyAsked = true;
+                if (settings_.wanted) {
+                    lock.unlock();
+                    settings_.wanted(where.offer);
+                    lock.lock();
+                }
+            }
         }
+    }
+    while (true) {
+        if (int ready = availability(where, end); ready != 0) return ready < 0 ? ready : 0;
         if (ending_) return -EIO;
         if (settings_.readInterrupted && settings_.readInterrupted()) return -EINTR;
         changed_.wait_for(lock, kInterruptCheck);
@@ -330,14 +351,23 @@ long DragFolder::read(Handle handle, char* buffer, std::size_t size, off_t offse
     const OpenFile where = open->second;
     // Every byte asked for, or the rest of a complete file: a short read would be taken for the
     // end of the file (the kernel then counts the file as that long).
-    if (int result = waitForData(lock, where, offset + static_cast<off_t>(size)); result < 0)
-        return result;
+    const off_t end = offset + static_cast<off_t>(size);
+    if (availability(where, end) == 0 && !awaitDragEnd(lock)) return -EIO;
+    // A file opened while the drag ran is asked for now; one whose copy failed since it was
+    // opened fails the read (a new open tries again).
+    if (int result = requestData(lock, where, end, false); result < 0) return result;
     const File& file = offers_.at(where.offer).files[where.number];
     ssize_t count;
     do {
         count = ::pread(file.fd, buffer, size, offset);
     } while (count < 0 && errno == EINTR);
     return count < 0 ? -errno : count;
+}
+
+void DragFolder::setDragUnderWay(bool underWay) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dragUnderWay_ = underWay;
+    changed_.notify_all();
 }
 
 int DragFolder::release(Handle handle) {

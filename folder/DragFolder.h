@@ -53,6 +53,11 @@ public:
         std::function<void(OfferId offer)> wanted = nullptr;
         // Whether a waiting read's program gave the read up (a signal interrupted it).
         std::function<bool()> readInterrupted = nullptr;
+        // How long an open or a read that needs the handset waits for the drag under way to
+        // end (a drop ends it at once); then the open goes on without asking for the copy and
+        // the read fails (EIO). A program that looks into the files while the pointer merely
+        // passes over it is so never held waiting for a copy that the drag holds back.
+        std::chrono::milliseconds dragEndWait{1000};
     };
 
     // What a drag offers: its sub-folder and, in the order of the records, the names there.
@@ -97,6 +102,9 @@ public:
     // Asked before the copy begins each file: false when the program that was reading the offer
     // has given it up (see above), and the copy should stop there.
     bool wantsFile(OfferId offer, std::size_t number) const;
+    // From a drag's start to its end no copy can begin: opens and reads that need one wait for
+    // the end (see Settings::dragEndWait).
+    void setDragUnderWay(bool underWay);
     // Whether any program has a file of the folder open now.
     bool inUse() const;
     // Waits, at most until deadline, until no program has a file open; true when none has.
@@ -155,9 +163,16 @@ private:
     File* find(const std::string& path, OfferId* offer = nullptr, std::size_t* number = nullptr);
     const File* find(const std::string& path) const;
     bool isUnread(const OfferedFiles& offer) const;
-    // Waits until the file holds its bytes up to end, is complete, or has failed: 0, or the
-    // negated errno its reads fail with.
-    int waitForData(std::unique_lock<std::mutex>& lock, const OpenFile& where, off_t end);
+    // Whether the file holds its bytes up to end: 1 when it does (or is complete), 0 not yet,
+    // else the negated errno its reads fail with.
+    int availability(const OpenFile& where, off_t end) const;
+    // Waits, at most Settings::dragEndWait, until no drag is under way; false when one still is.
+    bool awaitDragEnd(std::unique_lock<std::mutex>& lock);
+    // Asks for the copy of the file's offer unless it is complete or under way (or failed, when
+    // retryFailed is false), and waits until the file holds its bytes up to end (0), or its copy
+    // failed (the negated errno).
+    int requestData(std::unique_lock<std::mutex>& lock, const OpenFile& where, off_t end,
+                    bool retryFailed);
     void discard(File& file);
     static int handlesOf(const OfferedFiles& offer);
 
@@ -171,6 +186,7 @@ private:
     std::map<Handle, OpenFile> handles_;
     Handle nextHandle_ = 1;
     bool ending_ = false;
+    bool dragUnderWay_ = false;
 };
 
 }  // namespace airh::folder

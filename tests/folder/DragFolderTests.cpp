@@ -308,6 +308,43 @@ TEST_F(DragFolderTest, AProgramThatClosesAFileBeforeItIsCompleteAndOpensNoneSinc
     }
 }
 
+TEST_F(DragFolderTest, WhileTheDragRunsNoCopyIsAskedForAndAReaderIsNotHeldForOne) {
+    // A program that looks into a file while the pointer passes over it: the drag runs on, and
+    // the program gets an error instead of waiting for a copy that cannot begin.
+    TempDir parent;
+    MountCache quickCache(parent.path());
+    std::vector<DragFolder::OfferId> asked;
+    DragFolder quick(quickCache, DragFolder::Settings{
+                                     .wanted = [&](DragFolder::OfferId id) { asked.push_back(id); },
+                                     .dragEndWait = std::chrono::milliseconds(0),
+                                 });
+    DragFolder::Offer looked = quick.offer({fileRecord("photo.jpg", "JPEG", 9000, kDate)});
+    quick.setDragUnderWay(true);
+    Handle handle = 0;
+    ASSERT_EQ(quick.open(looked.folder + "/photo.jpg", O_RDONLY, handle), 0);
+    char buffer[4096];
+    EXPECT_EQ(quick.read(handle, buffer, sizeof buffer, 0), -EIO);
+    EXPECT_TRUE(asked.empty());
+    quick.release(handle);
+
+    // The drop ends the drag at once: an open made just before it goes on when it has ended.
+    DragFolder::Offer offer = offerTwo();
+    folder.setDragUnderWay(true);
+    int before = waitCount();
+    auto photoOpen = openLater(offer.folder + "/photo.jpg");
+    awaitWaitingRead(before);
+    EXPECT_TRUE(wanted.empty());
+    folder.setDragUnderWay(false);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, kDeadline, [&] { return !wanted.empty(); }));
+    }
+    std::vector<DragFolder::Copy> copies = folder.beginCopy(offer.id);
+    append(copies[0].localPath, "x");
+    folder.dataArrived();
+    EXPECT_EQ(result(photoOpen).first, 0);
+}
+
 TEST_F(DragFolderTest, AWaitingReadEndsWhenItsProgramGivesUpAndWhenTheFolderGoes) {
     DragFolder::Offer offer = offerTwo();
     Handle ignored = 0;
