@@ -6,6 +6,7 @@
 
 #include "EmulatorFixture.h"
 #include "EmulatorTestSupport.h"
+#include "PhoneLink.h"
 #include "WireFormat.h"
 
 using namespace airh;
@@ -19,6 +20,7 @@ protected:
     NoSleep noSleep;
     EmulatorFixture handset;
     AirHPhone phone;
+    PhoneLink& link = linkOf(phone);
     RecordingProgress progress;
     void SetUp() override { handset.configure(phone); }
 
@@ -31,25 +33,25 @@ protected:
 
 TEST_F(EmulatorFaults, NoiseComesBeforeEveryReplyAndTheLibraryPassesOverIt) {
     setFaults([](emu::Faults& f) { f.noiseBeforeReplies = true; });
-    phone.open();
-    phone.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+    link.open();
+    link.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
     const std::string reply = frameText(kCommandTopScreen, kSubTopScreen, "OK");
-    std::string raw = readRaw(phone, 6 + reply.size());
+    std::string raw = readRaw(link, 6 + reply.size());
     EXPECT_EQ(raw.substr(6), reply);
     EXPECT_EQ(raw.substr(0, 6), text(hex("00 55 E1 01 7F E1")));
 
-    ASSERT_TRUE(phone.loginWithPassword("1234"));
-    phone.close();
+    ASSERT_TRUE(link.loginWithPassword("1234"));
+    link.close();
 }
 
 TEST_F(EmulatorFaults, SplitRepliesEndTheFirstReadRightAfterTheMagicByte) {
     setFaults([](emu::Faults& f) { f.splitReplies = true; });
-    phone.open();
-    phone.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+    link.open();
+    link.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
     std::array<std::uint8_t, kHeaderSize> first{};
-    ASSERT_EQ(phone.receiveRawData(first.data(), kHeaderSize), 1);
+    ASSERT_EQ(link.receiveRawData(first.data(), kHeaderSize), 1);
     EXPECT_EQ(first[0], kMagic);
-    EXPECT_EQ(std::string(1, char(kMagic)) + readRaw(phone, 13),
+    EXPECT_EQ(std::string(1, char(kMagic)) + readRaw(link, 13),
               frameText(kCommandTopScreen, kSubTopScreen, "OK"));
 }
 
@@ -76,13 +78,13 @@ TEST_F(EmulatorFaults, TopScreenRefusalsCountFromTheMomentTheFaultsAreSet) {
         SCOPED_TRACE(c.failures);
         setFaults([&](emu::Faults& f) { f.topScreenFailures = c.failures; });
         handset.emulator().clearReceivedFrames();
-        phone.open();
+        link.open();
         if (c.loggedIn) {
-            EXPECT_TRUE(phone.loginWithPassword("1234"));
+            EXPECT_TRUE(link.loginWithPassword("1234"));
         } else {
-            EXPECT_EQ(failureOf([&] { phone.loginWithPassword("1234"); }), msg::kNotTopScreen);
+            EXPECT_EQ(failureOf([&] { link.loginWithPassword("1234"); }), msg::kNotTopScreen);
         }
-        phone.close();
+        link.close();
         auto frames = handset.emulator().receivedFrames();
         auto checks = std::count_if(frames.begin(), frames.end(), [](const emu::Frame& f) {
             return f.command() == kCommandTopScreen;
@@ -102,16 +104,16 @@ TEST_F(EmulatorFaults, StallLeavesTheRequestAndEverythingAfterItUnansweredUntilT
         f.stallAfterRequest = std::make_pair(kCommandCount, kSubDirectoryCount);
     });
     phone.setSilenceLimit(kSilenceLimit);
-    openAndLogIn(phone);
-    phone.sendCommand(kCommandCount, kSubDirectoryCount, "");
-    EXPECT_EQ(failureOf([&] { receive(phone); }), msg::kCannotReadPort);
-    phone.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
-    EXPECT_EQ(failureOf([&] { receive(phone); }), msg::kCannotReadPort);
+    openAndLogIn(link);
+    link.sendCommand(kCommandCount, kSubDirectoryCount, "");
+    EXPECT_EQ(failureOf([&] { receive(link); }), msg::kCannotReadPort);
+    link.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+    EXPECT_EQ(failureOf([&] { receive(link); }), msg::kCannotReadPort);
     // The stalled handset still took both requests.
     ASSERT_TRUE(handset.emulator().waitForFrames(4, kEventDeadline));
 
     handset.emulator().setFaults({});
-    EXPECT_EQ(exchange(phone, kCommandTopScreen, kSubTopScreen, kTopScreenParameter).payload(),
+    EXPECT_EQ(exchange(link, kCommandTopScreen, kSubTopScreen, kTopScreenParameter).payload(),
               "OK");
 }
 
@@ -144,28 +146,28 @@ TEST_F(EmulatorFaults, HeldFileRequestsGoOnOneAGoAheadOrAllWhenTheFaultIsOff) {
 
 TEST_F(EmulatorFaults, AHandsetThatStopsReadingTakesExactlyItsBytesAndComesBackReset) {
     phone.setSilenceLimit(kSilenceLimit);
-    openAndLogIn(phone);
+    openAndLogIn(link);
     const auto received = handset.emulator().bytesReceived();
     setFaults([&](emu::Faults& f) { f.stopReadingAfterBytesReceived = received + 100; });
     // An upload announcing 1 MiB, of which the handset takes the first 100 bytes.
     const std::string fields = "broken.bin\tother\t";
     const std::vector<std::uint8_t> data(1024 * 1024, 0x42);
-    phone.sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
-                      static_cast<std::int32_t>(fields.size() + data.size()));
-    phone.sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
+    link.sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
+                     static_cast<std::int32_t>(fields.size() + data.size()));
+    link.sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
     EXPECT_EQ(failureOf([&] {
-                  phone.sendRawData(data.data(), static_cast<std::int32_t>(data.size()));
+                  link.sendRawData(data.data(), static_cast<std::int32_t>(data.size()));
               }),
               msg::kCannotWritePort);
     EXPECT_EQ(handset.emulator().bytesReceived(), received + 100);
-    phone.close();
+    link.close();
 
     // Set free, the handset forgets the upload it was in, and takes the next session's bytes as
     // requests rather than as that upload's data.
     handset.emulator().setFaults({});
     ASSERT_TRUE(handset.emulator().waitForProblems(1, kEventDeadline));
     EXPECT_NE(handset.emulator().problems()[0].find("dropped"), std::string::npos);
-    AirHPhone next;
+    PhoneLink next;
     handset.configure(next, kSilenceLimit);
     openAndLogIn(next);
     EXPECT_EQ(exchange(next, kCommandCount, kSubDirectoryCount).payload(), "0");
@@ -229,16 +231,16 @@ TEST_F(EmulatorFaults, OversizedFirstEntryStillParsesAndTheNextEntryFollowsItsFi
     handset.putFile("a.txt", "abc", localTime(2006, 1, 31, 18, 45));
     handset.putFile("b.txt", "");
     setFaults([](emu::Faults& f) { f.oversizedEntryLength = 5000; });
-    openAndLogIn(phone);
-    exchange(phone, kCommandCount, kSubDirectoryCount);
-    phone.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
-    Reply first = receive(phone, kEntryMaxLength);
+    openAndLogIn(link);
+    exchange(link, kCommandCount, kSubDirectoryCount);
+    link.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
+    Reply first = receive(link, kEntryMaxLength);
     EXPECT_EQ(first.length, 5000);
     EXPECT_EQ(first.payload().substr(0, 32), "a.txt\ttext\t3\t2006/01/31/18/45\txx");
-    acknowledge(phone);
-    EXPECT_EQ(receive(phone, kEntryMaxLength).payload().substr(0, 8), "b.txt\tte");
-    acknowledge(phone);
-    phone.close();
+    acknowledge(link);
+    EXPECT_EQ(receive(link, kEntryMaxLength).payload().substr(0, 8), "b.txt\tte");
+    acknowledge(link);
+    link.close();
 
     std::vector<AirHFile> files;
     ASSERT_TRUE(phone.readDirectory(files, "1234", progress));
@@ -278,30 +280,30 @@ TEST_F(EmulatorFaults, MalformedBookmarkEntries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setFaults(c.set);
-        openAndLogIn(phone);
-        EXPECT_EQ(exchange(phone, kCommandCount, kSubBookmarkCount).payload(), "1");
-        phone.sendCommand(kCommandTransfer, kSubBookmarkEntries, "");
-        std::string payload = receive(phone).payload();
+        openAndLogIn(link);
+        EXPECT_EQ(exchange(link, kCommandCount, kSubBookmarkCount).payload(), "1");
+        link.sendCommand(kCommandTransfer, kSubBookmarkEntries, "");
+        std::string payload = receive(link).payload();
         EXPECT_EQ(payload.substr(0, c.payloadStart.size()), c.payloadStart);
-        acknowledge(phone);
-        phone.close();
+        acknowledge(link);
+        link.close();
     }
 }
 
 TEST_F(EmulatorFaults, AReaderThatGoesAwayMidReplyDoesNotBlockTheNextSession) {
     handset.putFile("huge.bin", std::string(2 * 1024 * 1024, 'h'));
-    openAndLogIn(phone);
+    openAndLogIn(link);
     std::string request = std::string("huge.bin\tother\t") + '\0';
-    phone.sendCommand(kCommandTransfer, kSubFileRead, request.data(),
-                      static_cast<std::int32_t>(request.size()));
+    link.sendCommand(kCommandTransfer, kSubFileRead, request.data(),
+                     static_cast<std::int32_t>(request.size()));
     std::array<std::uint8_t, kBufferSize> header{};
-    phone.receiveData(header.data(), kEntryMaxLength, false);
-    phone.close();  // without reading the rest
+    link.receiveData(header.data(), kEntryMaxLength, false);
+    link.close();  // without reading the rest
 
     // The handset gives the reply up, and drops what is still queued for the slave.
     ASSERT_TRUE(handset.emulator().waitForProblems(1, kEventDeadline));
     EXPECT_NE(handset.emulator().problems()[0].find("abandoned"), std::string::npos);
-    AirHPhone next;
+    PhoneLink next;
     handset.configure(next);
     openAndLogIn(next);
     // The first bytes of the new session are its own reply, not the old file's data.
