@@ -80,9 +80,16 @@ struct HandsetEmulator::State {
     // When each direction of a paced line is free again (Faults::bytesPerSecond).
     std::chrono::steady_clock::time_point sendingUntil;
     std::chrono::steady_clock::time_point receivingUntil;
+    // When the last byte of the request being answered arrived (Faults::replyLatency).
+    std::chrono::steady_clock::time_point requestEnded;
     // Where the current reply stands in its pieces (Faults::splitReplies).
     std::size_t splitPiece = 0;
     std::size_t splitPieceLeft = 0;
+
+    // Time: Options::clock, or the steady clock.
+    std::chrono::steady_clock::time_point now() const;
+    // Waits until the clock reaches `until`; throws StopRequested.
+    void waitUntil(std::chrono::steady_clock::time_point until);
 
     // Line input.
     void fillInput();  // waits for at least one byte; throws StopRequested or LinkReset
@@ -97,7 +104,8 @@ struct HandsetEmulator::State {
     std::size_t readSome(std::uint8_t* buffer, std::size_t maxLength);
     void readExact(std::uint8_t* buffer, std::size_t length);
 
-    // Line output. beginReply() writes the noise of the fault set and arms the split.
+    // Line output. beginReply() waits out the reply latency, writes the noise of the fault set
+    // and arms the split.
     void beginReply(const Faults& faults);
     void send(const void* data, std::size_t length);
     void send(std::string_view text) { send(text.data(), text.size()); }

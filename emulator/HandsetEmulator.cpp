@@ -137,22 +137,36 @@ HandsetEmulator::State::~State() {
 // ---------------------------------------------------------------------------------------------
 // Line input
 
-void HandsetEmulator::State::pace(std::chrono::steady_clock::time_point& until,
-                                  std::size_t length, std::uint64_t perSecond) {
-    if (perSecond == 0 || length == 0) return;
-    // An idle line saves up no time: the pace counts from whichever is later.
-    until = std::max(until, std::chrono::steady_clock::now()) +
-            std::chrono::nanoseconds(std::uint64_t(length) * 1000000000 / perSecond);
+std::chrono::steady_clock::time_point HandsetEmulator::State::now() const {
+    return options.clock ? options.clock->now() : std::chrono::steady_clock::now();
+}
+
+void HandsetEmulator::State::waitUntil(std::chrono::steady_clock::time_point until) {
     while (true) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            until - std::chrono::steady_clock::now());
+        const auto left = until - now();
         if (left.count() <= 0) return;
+        // A clock of the caller's lets the time pass its own way, and a stop is seen after it;
+        // the steady clock's wait is the wait for a stop.
+        int timeout = 0;
+        if (options.clock)
+            options.clock->sleepFor(left);
+        else
+            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
         pollfd stop{stopPipe[0], POLLIN, 0};
-        const int ready = ::poll(&stop, 1, static_cast<int>(left.count()));
+        const int ready = ::poll(&stop, 1, timeout);
         if (ready < 0 && errno != EINTR)
             throw LineFailure{std::string("poll: ") + std::strerror(errno)};
         if (ready > 0) throw StopRequested{};
     }
+}
+
+void HandsetEmulator::State::pace(std::chrono::steady_clock::time_point& until,
+                                  std::size_t length, std::uint64_t perSecond) {
+    if (perSecond == 0 || length == 0) return;
+    // An idle line saves up no time: the pace counts from whichever is later.
+    until = std::max(until, now()) +
+            std::chrono::nanoseconds(std::uint64_t(length) * 1000000000 / perSecond);
+    waitUntil(until);
 }
 
 std::size_t HandsetEmulator::State::readAllowance(const Faults& faults) {
@@ -298,6 +312,9 @@ void HandsetEmulator::State::waitUntilConsumed() {
 }
 
 void HandsetEmulator::State::beginReply(const Faults& faults) {
+    // The handset turns round before its first byte, noise included; the pace of the reply's
+    // bytes counts from there.
+    if (faults.replyLatency) waitUntil(requestEnded + *faults.replyLatency);
     if (faults.noiseBeforeReplies) writeRaw(kNoise, sizeof kNoise);
     splitPiece = faults.splitReplies ? 0 : std::size(kSplitPieces);
     splitPieceLeft = faults.splitReplies ? kSplitPieces[0] : 0;
@@ -403,6 +420,7 @@ void HandsetEmulator::State::serveOneRequest() {
     else
         payload = readRequestPayload(frame);
 
+    requestEnded = now();
     Faults faults;
     bool answer;
     {

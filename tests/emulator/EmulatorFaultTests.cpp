@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "EmulatorFixture.h"
@@ -213,6 +216,99 @@ TEST_F(EmulatorFaults, APacedLineHandsADownloadOverInManySmallPieces) {
     EXPECT_GE(paced.updates.size(), 10u);
     EXPECT_LT(unpaced.updates.size(), paced.updates.size());
     EXPECT_EQ(paced.updates.back(), 1.0);
+}
+
+// Virtual time for the emulator: each of its waits passes at once and is added up, so a test sees
+// how long the emulated line took without waiting for it.
+class VirtualClock : public emu::EmulatorClock {
+public:
+    std::chrono::steady_clock::time_point now() override {
+        std::lock_guard lock(mutex_);
+        return std::chrono::steady_clock::time_point() + elapsed_;
+    }
+    void sleepFor(std::chrono::steady_clock::duration duration) override {
+        std::lock_guard lock(mutex_);
+        elapsed_ += duration;
+    }
+    std::chrono::nanoseconds elapsed() const {
+        std::lock_guard lock(mutex_);
+        return elapsed_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::chrono::nanoseconds elapsed_{};
+};
+
+TEST(EmulatorLatency, AReplyIsDelayedOnceAfterItsRequestAndThePaceOfItsBytesFollows) {
+    using std::chrono::milliseconds;
+    using std::chrono::nanoseconds;
+    // 20000 bytes a second: 50 microseconds a byte, whole nanoseconds for every piece.
+    constexpr std::uint64_t kRate = 20000;
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> bytesPerSecond;
+        std::optional<milliseconds> latency;
+    } cases[] = {
+        {"neither", std::nullopt, std::nullopt},
+        {"latency alone", std::nullopt, milliseconds(30)},
+        {"pace alone", kRate, std::nullopt},
+        {"latency and pace", kRate, milliseconds(30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_shared<VirtualClock>();
+        emu::Options options;
+        options.clock = clock;
+        options.faults.bytesPerSecond = c.bytesPerSecond;
+        options.faults.replyLatency = c.latency;
+        EmulatorFixture handset(options);
+        // Several pieces of the paced line: a delay per piece would show.
+        handset.putFile("photo.jpg", std::string(2000, 'p'));
+        PhoneLink link;
+        handset.configure(link);
+        link.open();
+        exchange(link, kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+
+        const nanoseconds before = clock->elapsed();
+        const std::uint64_t sentBefore = handset.emulator().bytesSent();
+        const std::uint64_t receivedBefore = handset.emulator().bytesReceived();
+        const std::string request = std::string("photo.jpg\tother\t") + '\0';
+        link.sendCommand(kCommandTransfer, kSubFileRead, request.data(),
+                         static_cast<std::int32_t>(request.size()));
+        std::array<std::uint8_t, kBufferSize> header{};
+        const std::int32_t total = link.receiveData(header.data(), kEntryMaxLength, false);
+        readRaw(link, static_cast<std::size_t>(total) - kHeaderSize);
+        const nanoseconds took = clock->elapsed() - before;
+
+        const std::uint64_t lineBytes = handset.emulator().bytesSent() - sentBefore +
+                                        handset.emulator().bytesReceived() - receivedBefore;
+        EXPECT_EQ(lineBytes, kHeaderSize + request.size() + static_cast<std::size_t>(total));
+        const nanoseconds carrying(c.bytesPerSecond ? lineBytes * 1000000000 / *c.bytesPerSecond
+                                                    : 0);
+        EXPECT_EQ(took, c.latency.value_or(milliseconds(0)) + carrying);
+        link.close();
+    }
+}
+
+TEST(EmulatorLatency, EveryReplyOfATransactionIsDelayedAndNothingElse) {
+    auto clock = std::make_shared<VirtualClock>();
+    emu::Options options;
+    options.clock = clock;
+    options.faults.replyLatency = std::chrono::milliseconds(20);
+    EmulatorFixture handset(options);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) handset.putFile(name, "x");
+    AirHPhone phone;
+    handset.configure(phone);
+    RecordingProgress progress;
+    std::vector<AirHFile> files;
+    ASSERT_TRUE(phone.readDirectory(files, "1234", progress));
+    ASSERT_EQ(files.size(), 3u);
+    // Eight requests: the top-screen check, the password, the count, the entry request, three
+    // acknowledgements and the logout. Six replies: the first four requests' and two entries after
+    // acknowledgements; the last acknowledgement and the logout get none, and wait for nothing.
+    ASSERT_TRUE(handset.emulator().waitForFrames(8, kEventDeadline));
+    EXPECT_EQ(clock->elapsed(), 6 * std::chrono::milliseconds(20));
 }
 
 TEST_F(EmulatorFaults, DownloadReplyWithAnotherNameIsAMissingFile) {
