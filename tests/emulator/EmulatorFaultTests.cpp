@@ -219,16 +219,18 @@ TEST_F(EmulatorFaults, APacedLineHandsADownloadOverInManySmallPieces) {
 }
 
 // Virtual time for the emulator: each of its waits passes at once and is added up, so a test sees
-// how long the emulated line took without waiting for it.
+// how long the emulated line took without waiting for it. A late clock's waits all end `lateness`
+// after their time, as a busy machine's do.
 class VirtualClock : public emu::EmulatorClock {
 public:
+    explicit VirtualClock(std::chrono::nanoseconds lateness = {}) : lateness_(lateness) {}
     std::chrono::steady_clock::time_point now() override {
         std::lock_guard lock(mutex_);
         return std::chrono::steady_clock::time_point() + elapsed_;
     }
     void sleepFor(std::chrono::steady_clock::duration duration) override {
         std::lock_guard lock(mutex_);
-        elapsed_ += duration;
+        elapsed_ += duration + lateness_;
     }
     std::chrono::nanoseconds elapsed() const {
         std::lock_guard lock(mutex_);
@@ -236,9 +238,28 @@ public:
     }
 
 private:
+    const std::chrono::nanoseconds lateness_;
     mutable std::mutex mutex_;
     std::chrono::nanoseconds elapsed_{};
 };
+
+// Copies a file of the handset's by hand: the time its request and reply took on the emulated
+// line, by its clock, and the bytes they carried.
+struct TimedDownload {
+    std::chrono::nanoseconds took{};
+    std::uint64_t lineBytes = 0;
+};
+TimedDownload timedDownload(PhoneLink& link, const VirtualClock& clock, const std::string& name) {
+    const std::chrono::nanoseconds before = clock.elapsed();
+    const std::string request = name + "\tother\t" + '\0';
+    link.sendCommand(kCommandTransfer, kSubFileRead, request.data(),
+                     static_cast<std::int32_t>(request.size()));
+    std::array<std::uint8_t, kBufferSize> header{};
+    const std::int32_t total = link.receiveData(header.data(), kEntryMaxLength, false);
+    readRaw(link, static_cast<std::size_t>(total) - kHeaderSize);
+    // The request's bytes one way, the reply's the other.
+    return {clock.elapsed() - before, kHeaderSize + request.size() + std::uint64_t(total)};
+}
 
 TEST(EmulatorLatency, AReplyIsDelayedOnceAfterItsRequestAndThePaceOfItsBytesFollows) {
     using std::chrono::milliseconds;
@@ -270,25 +291,69 @@ TEST(EmulatorLatency, AReplyIsDelayedOnceAfterItsRequestAndThePaceOfItsBytesFoll
         link.open();
         exchange(link, kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
 
-        const nanoseconds before = clock->elapsed();
-        const std::uint64_t sentBefore = handset.emulator().bytesSent();
-        const std::uint64_t receivedBefore = handset.emulator().bytesReceived();
-        const std::string request = std::string("photo.jpg\tother\t") + '\0';
-        link.sendCommand(kCommandTransfer, kSubFileRead, request.data(),
-                         static_cast<std::int32_t>(request.size()));
-        std::array<std::uint8_t, kBufferSize> header{};
-        const std::int32_t total = link.receiveData(header.data(), kEntryMaxLength, false);
-        readRaw(link, static_cast<std::size_t>(total) - kHeaderSize);
-        const nanoseconds took = clock->elapsed() - before;
-
-        const std::uint64_t lineBytes = handset.emulator().bytesSent() - sentBefore +
-                                        handset.emulator().bytesReceived() - receivedBefore;
-        EXPECT_EQ(lineBytes, kHeaderSize + request.size() + static_cast<std::size_t>(total));
-        const nanoseconds carrying(c.bytesPerSecond ? lineBytes * 1000000000 / *c.bytesPerSecond
-                                                    : 0);
-        EXPECT_EQ(took, c.latency.value_or(milliseconds(0)) + carrying);
+        const TimedDownload download = timedDownload(link, *clock, "photo.jpg");
+        const nanoseconds carrying(
+            c.bytesPerSecond ? download.lineBytes * 1000000000 / *c.bytesPerSecond : 0);
+        EXPECT_EQ(download.took, c.latency.value_or(milliseconds(0)) + carrying);
         link.close();
     }
+}
+
+TEST(EmulatorPace, AWaitThatEndsLateIsMadeUpByTheNextNotAddedUpOverAReply) {
+    // Each wait ends half a millisecond late. The request is one piece; the reply is three writes
+    // (header, name and type, data) and seven pieces, each a wait: only the last wait of each
+    // shows its lateness.
+    const std::chrono::microseconds lateness(500);
+    auto clock = std::make_shared<VirtualClock>(lateness);
+    emu::Options options;
+    options.clock = clock;
+    options.faults.bytesPerSecond = 20000;
+    EmulatorFixture handset(options);
+    handset.putFile("photo.jpg", std::string(2000, 'p'));
+    PhoneLink link;
+    handset.configure(link);
+    link.open();
+    exchange(link, kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+
+    const TimedDownload download = timedDownload(link, *clock, "photo.jpg");
+    const std::chrono::nanoseconds carrying(download.lineBytes * 1000000000 / 20000);
+    EXPECT_EQ(download.took, carrying + 2 * lateness);
+    link.close();
+}
+
+TEST(EmulatorPace, BytesThatWaitOnTheLineAreTakenAtItsPaceMakingUpALateWait) {
+    // An upload held after its header while the phone writes the rest: the rest waits on the line
+    // and is taken as one busy stretch, five pieces of 400 bytes and a few, each a wait that ends
+    // late. Only the header's wait and the last one show their lateness.
+    const std::chrono::microseconds lateness(500);
+    auto clock = std::make_shared<VirtualClock>(lateness);
+    emu::Options options;
+    options.clock = clock;
+    options.faults.bytesPerSecond = 20000;
+    options.faults.holdFileRequests = true;
+    EmulatorFixture handset(options);
+    PhoneLink link;
+    handset.configure(link);
+    link.open();
+    ASSERT_TRUE(link.loginWithPassword("1234"));
+    const std::size_t framesBefore = handset.emulator().receivedFrames().size();
+
+    const std::chrono::nanoseconds before = clock->elapsed();
+    const std::string fields = "upload.bin\tother\t";
+    const std::string data(2000, 'u');
+    link.sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
+                     static_cast<std::int32_t>(fields.size() + data.size()));
+    ASSERT_TRUE(handset.emulator().waitForHeldFileRequests(1, kEventDeadline));
+    link.sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
+    link.sendRawData(data.data(), static_cast<std::int32_t>(data.size()));
+    handset.emulator().releaseFileRequest();
+    // The upload is recorded once all of it has been taken.
+    ASSERT_TRUE(handset.emulator().waitForFrames(framesBefore + 1, kEventDeadline));
+    const std::chrono::nanoseconds took = clock->elapsed() - before;
+
+    const std::uint64_t lineBytes = kHeaderSize + fields.size() + data.size();
+    EXPECT_EQ(took, std::chrono::nanoseconds(lineBytes * 1000000000 / 20000) + 2 * lateness);
+    link.close();
 }
 
 TEST(EmulatorLatency, EveryReplyOfATransactionIsDelayedAndNothingElse) {
