@@ -101,8 +101,8 @@ private:
     std::function<std::optional<int>()> outputQueueProbe_;
 };
 
-// The link a phone object's operations run on: for the library's own readers of replies, and for
-// the tests, fuzzers and benchmarks that speak to the handset frame by frame.
+// The link a phone object's operations run on, for the tests, fuzzers and benchmarks that speak to
+// the handset frame by frame on the same connection as the operations.
 PhoneLink& linkOf(AirHPhone& phone);
 
 }  // namespace airh
