@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
         [](const Run& r) { return format("**%.3f s**", r.measured.count()); });
     row("the rest: measured less ideal", [](const Run& r) {
         const Seconds rest = r.measured - r.ideal();
-        return format("%.3f s (%.1f %%)", rest.count(), 100 * rest.count() / r.ideal().count());
+        return format("%.3f s (%.2f %%)", rest.count(), 100 * rest.count() / r.ideal().count());
     });
     row("of it: the library's fixed waits (retries of the opening and the login, the drain's "
         "checks)",
