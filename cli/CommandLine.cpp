@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "AirHPhone.h"
-#include "CliText.h"
+#include "UserText.h"
 
 namespace airh::cli {
 
@@ -30,10 +30,12 @@ bool isNamed(const CommandOption& option, const std::string& name) {
 std::string firstWord(const std::string& name) { return name.substr(0, name.find(' ')); }
 
 // A command's operands, from the way its usage line shows them.
-enum class OperandCount { None, One, AtLeastOne };
+enum class OperandCount { None, One, AtLeastOne, AtMostOne };
 
 OperandCount operandCount(const CommandEntry& command) {
     if (command.operands.empty()) return OperandCount::None;
+    // "[FOLDER]": the command itself decides when it needs it.
+    if (command.operands.front() == '[') return OperandCount::AtMostOne;
     if (command.operands.size() > 3 &&
         command.operands.compare(command.operands.size() - 3, 3, "...") == 0) {
         return OperandCount::AtLeastOne;
@@ -128,7 +130,7 @@ private:
         if (words.size() < 2) {
             std::string choices = "'" + group.front()->name.substr(first.size() + 1) + "'";
             for (std::size_t i = 1; i < group.size(); ++i) {
-                const CliText joined = i + 1 < group.size() ? translate("airh", "%1, %2")
+                const UserText joined = i + 1 < group.size() ? translate("airh", "%1, %2")
                                                             : translate("airh", "%1 or %2");
                 choices = joined.arg(choices, "'" + group[i]->name.substr(first.size() + 1) + "'");
             }
@@ -156,6 +158,9 @@ private:
             break;
         case OperandCount::AtLeastOne:
             if (operands.empty()) throw operandsWanted(command);
+            break;
+        case OperandCount::AtMostOne:
+            if (operands.size() > 1) throw operandsWanted(command);
             break;
         }
     }

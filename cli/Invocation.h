@@ -33,6 +33,8 @@ struct Invocation {
     std::optional<std::string> outputPath;         // bookmarks export -o; else standard output
     bool probe = false;                            // detect --probe
     bool readOnly = false;                         // mount --read-only
+    bool desktop = false;                          // mount --desktop
+    bool stop = false;                             // mount --stop
 };
 
 // A command line that does not make sense; what() is a one-line description.

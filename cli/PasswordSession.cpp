@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "CliFailure.h"
-#include "CliText.h"
+#include "UserText.h"
 
 namespace airh::cli {
 
@@ -110,6 +110,7 @@ void PasswordSession::run(const std::function<bool(const std::string&)>& transac
             }
             wipe(*stored);
             keyringRefused = true;
+            keyringRefused_ = true;
         }
     }
 

@@ -83,7 +83,6 @@ TEST(CommandLine, RefusesWhatItCannotRunWithAOneLineReason) {
         {{"bookmarks", "import", "a.json", "b.json"}, "bookmarks import needs one file"},
         {{"bookmarks"}, "bookmarks needs 'export' or 'import'"},
         {{"bookmarks", "delete"}, "unknown bookmarks command 'delete'"},
-        {{"mount"}, "mount needs one folder to mount on"},
         {{"mount", "a", "b"}, "mount needs one folder to mount on"},
         {{"put", "x", "--read-only"}, "--read-only does not apply"},
         {{"mount", "a", "--read-only=yes"}, "--read-only takes no value"},
