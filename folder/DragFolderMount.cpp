@@ -33,12 +33,9 @@ bool relativePath(const char* path, std::string& relative) {
     if (!relativePath(path, relative)) return -ENOENT
 
 void* init(fuse_conn_info*, fuse_config* config) {
-    // A program that gets a signal while its read waits for the handset has the read interrupted.
-    config->intr = 1;
-    config->intr_signal = kInterruptSignal;
-    config->attr_timeout = kAttributeSeconds;
-    config->entry_timeout = kAttributeSeconds;
-    config->negative_timeout = 0;  // a new drag's folder is seen at once
+    // A read that waits for the handset is interrupted when its program gets a signal; a new
+    // drag's folder is seen at once.
+    configureRequests(*config, kAttributeSeconds);
     config->direct_io = 1;
     return fuse_get_context()->private_data;
 }
@@ -53,10 +50,7 @@ int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
     AIRH_PATH(path, relative);
     std::vector<std::string> names;
     if (int result = folder().readdir(relative, names); result < 0) return result;
-    fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags(0));
-    fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags(0));
-    for (const std::string& entry : names)
-        if (fill(buffer, entry.c_str(), nullptr, 0, fuse_fill_dir_flags(0)) != 0) break;
+    fillFolder(buffer, fill, names);
     return 0;
 }
 

@@ -87,13 +87,9 @@ bool entryName(const char* path, std::string& name) {
     if (!entryName(path, name)) return -ENOENT
 
 void* init(fuse_conn_info* connection, fuse_config* config) {
-    // A program that gets a signal while it waits for a call (a close that sends, above all)
-    // gets the call interrupted: fuse_interrupted() says so in the request's thread.
-    config->intr = 1;
-    config->intr_signal = kInterruptSignal;
-    config->attr_timeout = kAttributeSeconds;
-    config->entry_timeout = kAttributeSeconds;
-    config->negative_timeout = 0;  // a file that appears after a refresh is seen at once
+    // A close that sends, above all, is interrupted when its program gets a signal; a file that
+    // appears after a refresh is seen at once.
+    configureRequests(*config, kAttributeSeconds);
     config->use_ino = 0;
     // Replacing a file: the open brings O_TRUNC, so the old contents are never copied out.
     if (connection->capable & FUSE_CAP_ATOMIC_O_TRUNC) connection->want |= FUSE_CAP_ATOMIC_O_TRUNC;
@@ -111,11 +107,7 @@ int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
     if (!name.empty()) return -ENOTDIR;
     std::vector<std::string> names;
     if (int result = folder().readdir(names); result < 0) return result;
-    fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags(0));
-    fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags(0));
-    for (const std::string& entry : names) {
-        if (fill(buffer, entry.c_str(), nullptr, 0, fuse_fill_dir_flags(0)) != 0) break;
-    }
+    fillFolder(buffer, fill, names);
     return 0;
 }
 

@@ -1,8 +1,14 @@
 #pragma once
 // What the folder's two FUSE servers share: the signal that tells a request it was interrupted,
-// and the mount point as /proc shows it.
+// the requests' common settings, the listing of a folder, and the mount point as /proc shows it.
+// libfuse 3.12: the loop configuration object.
+#ifndef FUSE_USE_VERSION
+#define FUSE_USE_VERSION 312
+#endif
 #include <csignal>
+#include <fuse3/fuse.h>
 #include <string>
+#include <vector>
 
 namespace airh::folder {
 
@@ -23,6 +29,14 @@ public:
 private:
     struct sigaction previous_ {};
 };
+
+// Turns on interrupts (a program that gets a signal while a call of it waits gets the call
+// interrupted: fuse_interrupted() says so in the request's thread) and keeps names and attributes
+// for attributeSeconds, missing names not at all (a file that appears is seen at once).
+void configureRequests(fuse_config& config, double attributeSeconds);
+
+// A folder's entries as readdir gives them: "." and "..", then the names.
+void fillFolder(void* buffer, fuse_fill_dir_t fill, const std::vector<std::string>& names);
 
 // The path with every link resolved, as /proc shows the files below it; taken before the mount,
 // which would answer for the folder itself afterwards.
