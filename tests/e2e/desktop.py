@@ -18,6 +18,8 @@
 #       touch FILE             (made when the step is reached, e.g. the moment of a release)
 #   desktop.py windows DESKTOP          the windows shown, one a line: id, pid, x, y, width, height
 #                                       and title, between tabs (the frame's place and size)
+#   desktop.py popups DESKTOP           (KWin) the popups shown (menus and the like), in the same
+#                                       form
 #   desktop.py place DESKTOP ID X Y WIDTH HEIGHT   moves and sizes that window (GNOME, KWin)
 #   desktop.py activate DESKTOP ID      gives that window the focus
 #   desktop.py screenshot DESKTOP FILE  the whole screen as PNG
@@ -37,6 +39,7 @@ BUTTON_LEFT = 0x110
 KEYS = {  # name: (evdev code, keysym)
     "Return": (28, 0xFF0D), "Escape": (1, 0xFF1B), "Control_L": (29, 0xFFE3),
     "Tab": (15, 0xFF09), "space": (57, 0x20), "BackSpace": (14, 0xFF08),
+    "Down": (108, 0xFF54), "c": (46, ord("c")), "q": (16, ord("q")),
 }
 for digit, code in zip("1234567890", range(2, 12)):
     KEYS[digit] = (code, ord(digit))
@@ -324,6 +327,17 @@ for (var i = 0; i < all.length; i++) {
 report(rows);""")
 
 
+def kwin_popups():
+    return kwin_script("""
+var all = workspace.stackingOrder, rows = [];
+for (var i = 0; i < all.length; i++) {
+    if (!all[i].popupWindow) continue;
+    var g = all[i].frameGeometry;
+    rows.push([String(all[i].internalId), all[i].pid, g.x, g.y, g.width, g.height, all[i].caption]);
+}
+report(rows);""")
+
+
 def kwin_window(window, action):
     if kwin_script(KWIN_FIND + "var w = find(%s); if (w) { %s; } report(w !== null);"
                    % (json.dumps(window), action)) is not True:
@@ -502,6 +516,11 @@ def main():
     elif command == "windows":
         lister = {"gnome": gnome_windows, "kwin": kwin_windows, "sway": sway_windows}[args[0]]
         for row in lister():
+            print("\t".join(str(value) for value in row))
+    elif command == "popups":
+        if args[0] != "kwin":
+            sys.exit("desktop.py: popups are listed on KWin only")
+        for row in kwin_popups():
             print("\t".join(str(value) for value in row))
     elif command == "place":
         desktop, window = args[0], args[1]

@@ -6,28 +6,45 @@
 # and GNOME Files on sway; the handset emulated. Every case once on a line as fast as the computer
 # goes and once on one as slow as a real handset's (AIRH_E2E_BYTES_PER_SECOND, 20000 bytes a
 # second). The handset holds a file of 2 MB (a hundred seconds on the slow line), two of 200 kB,
-# a short text and one with a Japanese name. The checks, each a column of the results table:
+# a short text and one with a Japanese name.
+# The application hands a drag's rows to the file manager as files of its drag folder (a FUSE
+# folder under the runtime folder, whose reads wait for the handset); the file manager's own copy
+# reads them. The checks, each a column of the results table:
+#   drop: how the drop was made. Dolphin and PCManFM-Qt ask in a menu what to do with files
+#     dropped from another program; Copy Here is chosen as a person does (Dolphin's by its key C,
+#     PCManFM-Qt's, which has no keys, by a click on it);
 #   drag out: two selected rows, the 2 MB file and the Japanese name, dragged into an empty folder
 #     of the file manager and let go at once, arrive there byte for byte; on the slow line the
-#     progress sheet is up, drawn, during the copy (a screenshot of it is left);
+#     progress sheet is up, drawn, during the copy (screenshots of it and of the file manager's
+#     own progress are left);
 #   target folder: watch-folder.py looks at the folder every 50 ms from before the drag until
-#     after the copy (and the Stop's): each file there is at every look absent or the first bytes
-#     of its true content, only growing, never vanishing, and at the end complete; no empty or
-#     partial file is ever left (see its head for the exact rules);
-#   pointer free (X11): within a second and a half of the release another program can grab the
-#     pointer and takes a click (xwininfo, as a person's click on the desktop), and again while
-#     the copy goes on;
+#     after the copy (and the Stop's and the quit's): each file there is at every look absent or
+#     the first bytes of its true content, only growing, never vanishing, and at the end complete;
+#     no empty or partial file is ever left (see its head for the exact rules);
+#   pointer free (X11): within a second and a half of the release (of the drop menu's answer,
+#     where there is one) another program can grab the pointer and takes a click (xwininfo, as a
+#     person's click on the desktop), and again while the copy goes on;
 #   Stop (slow line): the two 200 kB files dragged into the folder; "Stop After This File" (Esc on
-#     the progress sheet) during the copy of the first: it arrives complete, the other not at all;
+#     the progress sheet) once the handset sends the first: it arrives complete, the other not at
+#     all (the file manager is refused it at its open, and its message about that is dismissed),
+#     and the handset sent the one file only;
+#   quit (slow line): the same two files dragged once more, and Ctrl+Q on the progress sheet once
+#     the handset sends the first: it arrives complete, the other not at all, and the program ends
+#     once the file manager is done with it;
 #   drop in: a file dragged from the file manager onto the list arrives in the handset;
-#   how the files arrived, and what the staging folder keeps (this run's copies only, removed by
-#     the next start).
+#   how the files arrived: copied by the file manager from the application's drag folder (mounted
+#     under the case's runtime folder, its local copies filled by the handset, the programs seen
+#     reading it named), nothing staged, no extract call;
+#   left behind: once the program has ended (Ctrl+Q), its drag folder is unmounted and removed.
 # GNOME Files is tried once more with the desktop portals running (it may ask for the portal's
-# file transfer first). On the slow line with Thunar also:
+# file transfer first), and Thunar once more with the drag folder off (ah-k3001v
+# --no-drag-folder: the files are staged before the drop, which waits for them; staged copies
+# stay until the next start, which removes them; KDE's extract call is offered then). On the
+# slow line with Thunar also:
 #   a file of a listed name asks the replace question first, and Replace writes it;
 #   a folder dragged onto the list is refused with an alert naming it; nothing is sent;
-#   KDE's extract-to-folder call, made on the session bus during a drag as Dolphin makes it, is
-#   answered once the files are complete in the folder it names.
+#   KDE's extract-to-folder call: not offered with the drag folder; without it, made on the session
+#   bus during a drag as Dolphin makes it, answered once the files are complete in its folder.
 # Each case runs on a D-Bus session bus of its own that starts nothing on demand (only what the
 # case starts is there: no keyring, no portal unless asked for), with a home, settings, runtime
 # folder and display of its own. A file manager or desktop that is not installed is reported as
@@ -36,7 +53,8 @@
 # screenshots and the watchers' reports (*.watch) in BUILD/e2e/<case>/.
 # Usage: tests/e2e/dnd.sh BUILD_DIR   (./run e2e builds first and calls this)
 #        AIRH_E2E_FILE_MANAGERS="thunar nautilus@gnome" limits the cases tried (X11 file managers
-#        by their program's name, Wayland ones as PROGRAM@DESKTOP), AIRH_E2E_LINES="slow" the lines.
+#        by their program's name, Wayland ones as PROGRAM@DESKTOP, +portal or +staged after
+#        either for the variants above), AIRH_E2E_LINES="slow" the lines.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
@@ -46,15 +64,28 @@ EMULATOR=$BUILD/emulator/airh-emulator
 PASSWORD=1234
 SLOW=${AIRH_E2E_BYTES_PER_SECOND:-20000}
 WORK=$BUILD/e2e
-ALL_CASES="thunar pcmanfm-qt nemo dolphin caja nautilus pcmanfm nautilus+portal
-  nautilus@gnome dolphin@kwin nautilus@sway"
+ALL_CASES="thunar pcmanfm-qt nemo dolphin caja nautilus pcmanfm nautilus+portal thunar+staged
+  nautilus@gnome dolphin@kwin nautilus@sway nautilus@gnome+staged"
 
-# The program that opens a folder's window for each case, and the title of that window as the
-# search sees it (Dolphin's "out — Dolphin" is "out" in the title it sees).
-program_of() { local program=${1%+portal}; echo "${program%@*}"; }
-desktop_of() { case $1 in *@*) echo "${1#*@}" ;; *) echo x11 ;; esac; }
+# A case is PROGRAM[@DESKTOP][+VARIANT]: the program that opens a folder's window, the desktop
+# (X11 when none is named) and the variant (portal: the desktop portals run; staged: the drag
+# folder is off).
+variant_of() { case $1 in *+*) echo "${1#*+}" ;; *) echo "" ;; esac; }
+program_of() { local base=${1%%+*}; echo "${base%@*}"; }
+desktop_of() { local base=${1%%+*}; case $base in *@*) echo "${base#*@}" ;; *) echo x11 ;; esac; }
 # The compositor each Wayland desktop needs.
 compositor_of() { case $1 in gnome) echo gnome-shell ;; kwin) echo kwin_wayland ;; sway) echo sway ;; esac; }
+# The lines a case runs on: the portal's once, on the fast line; GNOME Shell without the drag
+# folder on the slow line, where the button is let go long before the staged files are ready.
+lines_of() {
+  case $1 in
+    *+portal) echo normal ;;
+    *@*+staged) echo slow ;;
+    *) echo "${AIRH_E2E_LINES:-normal slow}" ;;
+  esac
+}
+# The title of a file manager's window on a folder, as the search sees it (Dolphin's
+# "out — Dolphin" is "out" in the title it sees).
 window_title() {
   case $1 in
     thunar) echo "^$2 - Thunar\$" ;;
@@ -80,34 +111,35 @@ if [ "${2:-}" != --case ]; then
   for program in "$APP" "$EMULATOR"; do
     [ -x "$program" ] || { echo "e2e: $program is missing; build first (./run e2e does)" >&2; exit 1; }
   done
-  for tool in Xvfb xdotool xwininfo import dbus-run-session gdbus dbus-monitor /usr/bin/python3; do
+  for tool in Xvfb xdotool xwininfo import dbus-run-session gdbus dbus-monitor findmnt /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (./run e2e installs it)" >&2; exit 1; }
   done
   rm -rf "$WORK"
   mkdir -p "$WORK"
   results=$WORK/results.md
   {
-    printf '| desktop | file manager | line | drag out, let go at once | target folder: no empty or partial file |'
-    printf ' pointer free after the release | Stop After This File | drop in | how the files arrived | staging folder |\n'
-    printf '|---|---|---|---|---|---|---|---|---|---|\n'
+    printf '| desktop | file manager | drag folder | line | drop | drag out, let go at once |'
+    printf ' target folder: no empty or partial file | pointer free after the release |'
+    printf ' Stop After This File | quit while it reads | drop in | how the files arrived |'
+    printf ' left behind once the program ended |\n'
+    printf '|---|---|---|---|---|---|---|---|---|---|---|---|---|\n'
   } > "$results"
   status=0
   started=$SECONDS
   for fm in ${AIRH_E2E_FILE_MANAGERS:-$ALL_CASES}; do
     desktop=$(desktop_of "$fm")
+    program=$(program_of "$fm")
     missing=""
-    command -v "$(program_of "$fm")" >/dev/null || missing=$(program_of "$fm")
+    command -v "$program" >/dev/null || missing=$program
     [ "$desktop" = x11 ] || command -v "$(compositor_of "$desktop")" >/dev/null ||
       missing=$(compositor_of "$desktop")
     if [ -n "$missing" ]; then
-      printf '| %s | %s | | %s is not installed: not tried | | | | | | |\n' "$desktop" \
-        "$(program_of "$fm")" "$missing" >> "$results"
+      printf '| %s | %s | | | | %s is not installed: not tried | | | | | | | |\n' "$desktop" \
+        "$program" "$missing" >> "$results"
       status=1
       continue
     fi
-    lines=${AIRH_E2E_LINES:-normal slow}
-    [ "$fm" = nautilus+portal ] && lines=normal
-    for line in $lines; do
+    for line in $(lines_of "$fm"); do
       case=$WORK/$fm-$line
       mkdir -p "$case"/{home,config,runtime}
       chmod 700 "$case/runtime"
@@ -121,7 +153,7 @@ if [ "${2:-}" != --case ]; then
         "$script" "$BUILD" --case "$fm" "$line" "$case" || status=1
       echo "e2e: --- $fm, $line line: $((SECONDS - case_started)) s"
       cat "$case/result.md" >> "$results" 2>/dev/null ||
-        printf '| %s | %s | %s | did not finish | | | | | | |\n' "$desktop" "$(program_of "$fm")" \
+        printf '| %s | %s | | %s | did not finish | | | | | | | | |\n' "$desktop" "$program" \
           "$line" >> "$results"
     done
   done
@@ -141,6 +173,7 @@ fi
 fm=$3 line=$4 CASE=$5
 desktop=x11
 FM=$(program_of "$fm")
+variant=$(variant_of "$fm")
 LOG_PREFIX="e2e $fm $line"
 source "$ROOT/scripts/app-session.sh"
 
@@ -160,7 +193,7 @@ pace=()
 children+=($!)
 wait_for 10 "the emulated handset" test -e "$CASE/device" || finish
 
-if [ "$fm" = nautilus+portal ]; then
+if [ "$variant" = portal ]; then
   # The desktop portals, as a GNOME session has them: the file transfer is the documents portal's.
   /usr/libexec/xdg-document-portal > "$CASE/document-portal.log" 2>&1 &
   children+=($!)
@@ -184,9 +217,16 @@ export DISPLAY=:$(head -1 "$CASE/display")
 unset QT_QPA_PLATFORM
 
 start_app() {
-  "$APP" --device "$CASE/device" --driver-bundle "$ROOT/packaging/AHK3001VDriver.kext" >> "$CASE/app.log" 2>&1 &
+  "$APP" --device "$CASE/device" --driver-bundle "$ROOT/packaging/AHK3001VDriver.kext" \
+    "${app_options[@]}" >> "$CASE/app.log" 2>&1 &
   app=$!
   children+=("$app")
+}
+# The program once more, after it has ended (its next start): its window in place, the list read.
+restart_app() {
+  start_app
+  answer_password_sheet "$PASSWORD" || return 1
+  xdotool windowmove --sync "$main" 0 0 windowsize --sync "$main" 720 460
 }
 start_app
 answer_password_sheet "$PASSWORD" || { fail "the list was not read"; finish; }
@@ -196,8 +236,9 @@ xdotool windowmove --sync "$main" 0 0 windowsize --sync "$main" 720 460
 # below.
 fm_window() { xdotool search --onlyvisible --name "$(window_title "$FM" "$1")" 2>/dev/null | head -1; }
 has_fm_window() { [ -n "$(fm_window "$1")" ]; }
+folder_windows=()
 open_folders() {  # open_folders FOLDER X Y [FOLDER X Y]: a window of the file manager on each
-  local options=() folders=() window try
+  local options=() window
   # A second start opens the folder in the running program, in a new window when told so. Caja
   # is kept off the desktop, and takes both folders at once: its second start is sometimes lost.
   case $FM in
@@ -220,6 +261,7 @@ open_folders() {  # open_folders FOLDER X Y [FOLDER X Y]: a window of the file m
   while [ $# -ge 3 ]; do
     wait_for 60 "the file manager's window on $1" has_fm_window "$1" || return 1
     window=$(fm_window "$1")
+    folder_windows+=("$window")
     # A window placed while it is still settling may be put back: placed until it stays.
     wait_for 20 "the window on $1 at $2,$3" placed "$window" "$2" "$3" || return 1
     shift 3
@@ -250,6 +292,47 @@ drag() {
   xdotool sleep 0.3 mousemove $((x2 + 2)) $((y2 + 2)) sleep 0.3 mousemove "$x2" "$y2" sleep 0.3 mouseup 1
 }
 same_file() { cmp -s "$1" "$2"; }
+
+# The menus shown over everything (override-redirect windows, as a menu at the pointer is) of
+# programs other than ours: "id x y width height" a line.
+menus() {
+  local id info
+  for id in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    grep -q 'Map State: IsViewable' <<< "$info" || continue
+    grep -q 'Override Redirect State: yes' <<< "$info" || continue
+    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" != "$app" ] || continue
+    awk -v id="$id" '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+      /Width:/ {w = $NF} /Height:/ {h = $NF} END {print id, x, y, w, h}' <<< "$info"
+  done
+}
+has_menu() { [ -n "$(menus)" ]; }
+# Dolphin and PCManFM-Qt ask in a menu at the pointer what to do with files dropped from another
+# program: Copy Here, as a person chooses it. Dolphin's by its key (C), PCManFM-Qt's, which has no
+# keys, by a click on it, its first item. Where no menu comes, the drop was the copy.
+drop_menus=0
+answer_drop_menu() {
+  local id x y w h
+  case $FM in dolphin|pcmanfm-qt) ;; *) return 0 ;; esac
+  if ! wait_for 10 "the drop menu of $FM" has_menu; then
+    fail "$FM showed no drop menu"
+    cell_drop="let go; ✗ no drop menu came"
+    return 0
+  fi
+  drop_menus=$((drop_menus + 1))
+  read -r id x y w h <<< "$(menus | sed -n 1p)"
+  import -window root "$CASE/drop-menu-$drop_menus.png" || true
+  case $FM in
+    dolphin)
+      xdotool key c
+      cell_drop="let go, then Copy Here from its drop menu (key C)" ;;
+    pcmanfm-qt)
+      xdotool mousemove $((x + w / 2)) $((y + 14)) sleep 0.2 click 1
+      cell_drop="let go, then Copy here from its drop menu (clicked)" ;;
+  esac
+  no_menu() { ! has_menu; }
+  wait_for 10 "the drop menu to close" no_menu || fail "the drop menu of $FM did not close"
+}
 
 # Whether another program can have the pointer: xwininfo grabs it to let the user pick a window
 # and says "Can't grab the mouse" when another client holds it. The probe clicks an empty spot of
@@ -322,6 +405,44 @@ expect_progress() {
   starter=""
 }
 
+# The file manager's own messages (its windows that were not there before the drag, noted by
+# remember_windows), shown after a Stop or a quit about the file it was refused: a picture of each
+# is left (NAME-message-N.png) and each is dismissed with Esc, as a person closes it, until none
+# is left. Whether one comes is the file manager's affair: up to a few seconds are given for it.
+known_windows=()
+# The windows shown, named or not (a dialog may have no title), each once: those the display's
+# root holds itself, as there is no window manager.
+visible_windows() { xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null || true; }
+remember_windows() { mapfile -t known_windows < <(visible_windows); }
+fm_messages() {
+  local w known
+  for w in $(visible_windows); do
+    [ "$(xdotool getwindowpid "$w" 2>/dev/null)" = "$app" ] && continue
+    for known in "${known_windows[@]}"; do [ "$w" = "$known" ] && continue 2; done
+    # Menus and tooltips (shown over everything) are no messages.
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && continue
+    echo "$w"
+  done
+}
+has_fm_message() { [ -n "$(fm_messages)" ]; }
+dismiss_fm_messages() {
+  local n=0 w
+  wait_for 5 "a message of $FM" has_fm_message 2> /dev/null || return 0
+  # The last one shown first: a message may belong to another (a progress window).
+  while w=$(fm_messages | sed -n '$p') && [ -n "$w" ]; do
+    n=$((n + 1))
+    echo "$LOG_PREFIX: $FM said, after the $1: \"$(xdotool getwindowname "$w" 2>/dev/null)\" ($1-message-$n.png)"
+    import -window root "$CASE/$1-message-$n.png" || true
+    xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key Escape
+    if ! wait_for 10 "the message of $FM to close" is_closed "$w" || [ "$n" -ge 5 ]; then
+      fail "a message of $FM did not close on Esc"
+      return 0
+    fi
+  done
+}
+is_closed() { ! visible_windows | grep -qx "$1"; }
+
 # Rows of the list (sorted by name): alpha.txt, big.bin, clip-1.bin, clip-2.bin, 日本語メモ.txt.
 row_y() { echo $((84 + 18 * ($1 - 1))); }
 select_rows() {  # select_rows ROW...: clicks the first, adds the others with Ctrl
@@ -330,93 +451,26 @@ select_rows() {  # select_rows ROW...: clicks the first, adds the others with Ct
   local row
   for row in "$@"; do xdotool keydown ctrl mousemove 50 "$(row_y "$row")" click 1 keyup ctrl; done
 }
-staging_root=$CASE/runtime/ah-k3001v-drag
-staged() { find "$staging_root" -type f 2>/dev/null || true; }
-# Whether the drag's files were offered in a FUSE folder, looked for while the drag goes on.
-fuse_seen=""
-note_fuse() { [ -n "$fuse_seen" ] || fuse_seen=$(fuse_folders); }
-
 # 1. Drag out: big.bin and 日本語メモ.txt into the empty folder, let go at once.
-watch_start "$CASE/out" drag
-select_rows 2 5
-drag 50 "$(row_y 2)" 1060 300
-note_fuse
-check_pointer
-expect_progress "the drag into $FM"
-note_fuse
-arrived() {
-  note_fuse
-  same_file "$CASE/handset/big.bin" "$CASE/out/big.bin" &&
-    same_file "$CASE/handset/日本語メモ.txt" "$CASE/out/日本語メモ.txt"
+drag_out() {
+  select_rows 2 5
+  drag 50 "$(row_y 2)" 1060 300
+  note_drag_folder
+  answer_drop_menu
+  check_pointer
+  note_drag_folder
 }
-if wait_copy "$(copy_deadline 2000000)" "$CASE/out" "the dragged files in the folder" arrived; then
-  extra=$(ls "$CASE/out" | grep -vx -e big.bin -e '日本語メモ.txt' || true)
-  if [ -n "$extra" ]; then
-    cell_out=$(cell_fail "more than the two files arrived: $extra")
-    fail "the folder got more than the two files: $extra"
-  else
-    cell_out=$(cell_pass)
-    pass "two rows dragged into $FM arrived complete"
-  fi
-else
-  cell_out=$(cell_fail "not there complete: $(ls -l "$CASE/out" | tail -n +2 | awk '{print $9 " " $5 " bytes"}' | paste -sd, | sed 's/^$/nothing arrived/')")
-  fail "the dragged files did not arrive complete: $(ls -l "$CASE/out" | tail -n +2)"
-fi
-# The file manager may still be writing; the watcher's last look is once nothing has changed for
-# a moment.
-last_state=""
-wait_for 60 "the folder to settle" settled "$CASE/out" || true
-folder_breaches=""
-watch_stop drag || folder_breaches=$(watch_breaches drag)
-
-# How they came: through the session bus, straight into the folder, or copied from the staging
-# folder by the file manager.
-if grep -q extractSelectedFilesTo "$CASE/extract-calls.log"; then
-  mechanism="KDE's extract-to-folder call"
-elif [ -n "$fuse_seen" ]; then
-  mechanism="copied by $FM from the application's FUSE folder"
-elif [ -n "$(staged)" ]; then
-  mechanism="staged copy (file list)"
-else
-  mechanism="straight into its folder (X direct save)"
-fi
+check_drag_out "$CASE/out"
 
 # 2. Stop after this file: the two photos, Esc on the progress sheet during the first.
-drag_photos() { select_rows 3 4; drag 50 "$(row_y 3)" 1060 300; }
+drag_photos() { select_rows 3 4; drag 50 "$(row_y 3)" 1060 300; answer_drop_menu; }
 press_stop() {
   import -window root "$CASE/before-stop.png" || true
   xdotool windowfocus --sync "$(progress_window)" key Escape 2>/dev/null || xdotool key Escape
 }
 check_stop "$CASE/out"
 
-# 3. The staging folder: empty, or only this run's copies, which the next start removes.
-if [ -z "$(staged)" ]; then
-  staging_state="empty"
-  pass "nothing is left in the staging folder"
-else
-  run_folders=$(ls "$staging_root" | grep '^run-' || true)
-  # The program ends (a killed one counts as ended too); the next start cleans up.
-  kill "$app" 2>/dev/null || true
-  has_ended() { ! kill -0 "$app" 2>/dev/null; }
-  wait_for 20 "the program to end" has_ended || fail "the program did not end"
-  start_app
-  wait_for 30 "the window of the next start" has_main_window || true
-  left=""
-  for folder in $run_folders; do [ -e "$staging_root/$folder" ] && left="$left $folder"; done
-  if [ -n "$left" ]; then
-    staging_state="left after the next start:$left"
-    fail "the next start did not remove the staged copies:$left"
-  else
-    staging_state="kept until the program ended; removed by the next start"
-    pass "the staged copies were kept while the program ran and removed by its next start"
-  fi
-  # The next start asks for the password again (nothing was saved) and reads the list.
-  answer_password_sheet "$PASSWORD" || fail "the next start did not read the list"
-  xdotool windowmove --sync "$main" 0 0 windowsize --sync "$main" 720 460
-  xdotool sleep 0.5
-fi
-
-# 4. Drop in: gamma.txt, the one file of the lower window, onto the list.
+# 3. Drop in: gamma.txt, the one file of the lower window, onto the list.
 read -r icon_x icon_y <<< "$(first_icon "$FM")"
 drag "$icon_x" "$icon_y" 300 250
 expect_progress "the drop of gamma.txt"
@@ -433,7 +487,7 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
   # A third window over the lower one, on Pictures (a folder) and alpha.txt, in that order.
   open_folders more 740 500 || fail "Thunar did not open a third window"
   xdotool sleep 1
-  # 5. The replace question for alpha.txt, then Replace (its default button).
+  # 4. The replace question for alpha.txt, then Replace (its default button).
   drag $((icon_x + 88)) "$icon_y" 300 250
   if wait_for 15 "the replace question" has_sheet; then
     question=$(other_windows | head -1)
@@ -451,7 +505,7 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
   fi
   wait_for 30 "the list read again" only_main_window || true
 
-  # 6. A folder is refused with an alert naming it.
+  # 5. A folder is refused with an alert naming it.
   drag "$icon_x" "$icon_y" 300 250
   if wait_for 15 "the failure alert" has_sheet; then
     alert=$(other_windows | head -1)
@@ -467,7 +521,8 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
     fail "no alert for the dropped folder"
   fi
 
-  # 7. The extract call, with the drag held over the bare screen, where no window takes it.
+  # 6. KDE's extract call, with the drag held over the bare screen, where no window takes it:
+  #    offered without the drag folder only.
   bus_name_of() {  # the unique bus name of the process
     local name
     for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
@@ -490,8 +545,15 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
   for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove $((50 + 25 * i)) $(($(row_y 1) + 70 * i)) sleep 0.05; done
   service=$(bus_name_of "$app" || true)
   node=""
-  [ -n "$service" ] && node=$(extract_path "$service")
-  if [ -n "$node" ]; then
+  [ -z "$service" ] || node=$(extract_path "$service" || true)
+  if [ "$variant" != staged ]; then
+    xdotool key Escape mouseup 1
+    if [ -n "$node" ]; then
+      fail "KDE's extract call was offered with the drag folder"
+    else
+      pass "KDE's extract call was not offered with the drag folder"
+    fi
+  elif [ -n "$node" ]; then
     # The call is answered once the files are in the folder: it waits for the copy, which shows
     # its progress meanwhile.
     gdbus call --session --timeout 120 --dest "$service" --object-path "/DndExtract/$node" \
@@ -511,6 +573,17 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
     xdotool key Escape mouseup 1
     fail "no extract service on the session bus during the drag"
   fi
+  wait_for 10 "the drag to end" only_main_window || true
 fi
 
+# 7. The quit: on the slow line while the file manager reads the photos (Ctrl+Q on the progress
+#    sheet), else with nothing going on; then what the program left behind.
+press_quit() {
+  import -window root "$CASE/before-quit.png" || true
+  xdotool windowfocus --sync "$(progress_window)" key ctrl+q 2>/dev/null || xdotool key ctrl+q
+}
+press_quit_idle() { xdotool windowfocus --sync "$main" key ctrl+q; }
+check_quit "$CASE/out"
+
+judge_folder
 finish

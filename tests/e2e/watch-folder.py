@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Watches the folder that dragged files are dropped into, from before the drag until after the
 # copy, and says whether anything a person could see there was ever wrong. Usage:
-#   watch-folder.py FOLDER TRUE_FILES_FOLDER STOP_FILE REPORT
+#   watch-folder.py FOLDER TRUE_FILES_FOLDER STOP_FILE REPORT [READ_FROM]
 # It looks at FOLDER every 50 ms until STOP_FILE exists, then once more. REPORT exists from its first
 # look on (a drag may begin then); at the end the watcher writes to it what
 # it saw of each file (when it first showed, with how many bytes, when it was complete) and every
@@ -16,15 +16,22 @@
 #   - at the end every file is complete, byte for byte: none is left empty or partial.
 # So a file may be seen empty or partial only while it fills; an empty file that then vanishes, a
 # partial one left behind (after a failure or a Stop too) and a file of the wrong bytes are faults.
+# With READ_FROM (the application's drag folders), it also notes every program that has a file
+# below READ_FROM open, looked for every quarter of a second: "READER: program path" lines, the
+# path below READ_FROM.
 import os
 import sys
 import time
 
 INTERVAL = 0.05
+READERS_INTERVAL = 0.25
 
 
 def main():
     folder, truth_folder, stop_file, report_path = sys.argv[1:5]
+    read_from_root = sys.argv[5].rstrip("/") + "/" if len(sys.argv) > 5 else None
+    readers = []  # (program, path) in the order first seen
+    readers_looked = 0.0
     truth = {}
     for name in os.listdir(truth_folder):
         path = os.path.join(truth_folder, name)
@@ -113,6 +120,11 @@ def main():
     while not os.path.exists(stop_file):
         time.sleep(INTERVAL)
         look(False)
+        if read_from_root and time.monotonic() - readers_looked >= READERS_INTERVAL:
+            readers_looked = time.monotonic()
+            for reader in open_files_below(read_from_root):
+                if reader not in readers:
+                    readers.append(reader)
     look(True)
     with open(report_path, "w") as report:
         for name, record in sorted(seen.items()):
@@ -122,9 +134,29 @@ def main():
                 name, first[0], first[1],
                 "complete at %.1f s" % complete if complete is not None else
                 "gone" if record.get("gone") else "%d bytes at the end" % record["size"]))
+        for program, path in readers:
+            report.write("READER: %s %s\n" % (program, path))
         for text in breaches:
             report.write("BREACH: %s\n" % text)
     sys.exit(1 if breaches else 0)
+
+
+def open_files_below(root):
+    """(program, path below root) of every file below root that a process has open."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            targets = [os.readlink("/proc/%s/fd/%s" % (pid, fd)) for fd in os.listdir("/proc/%s/fd" % pid)]
+            with open("/proc/%s/comm" % pid) as comm:
+                program = comm.read().strip()
+        except OSError:
+            continue  # gone, or not ours to look into
+        for target in targets:
+            if target.startswith(root):
+                found.append((program, target[len(root):]))
+    return found
 
 
 def list_folder(folder):

@@ -12,19 +12,27 @@
 # The checks are dnd.sh's (see its head), as far as Wayland has them:
 #   1. a file dragged from the file manager onto the list arrives in the handset;
 #   2. two selected rows, the 2 MB file and the Japanese name, dragged into the file manager and
-#      let go within a second of reaching it, arrive byte for byte; on the slow line the progress
-#      sheet is up meanwhile (a screenshot of it is left); watch-folder.py watches the folder;
+#      let go within a second of reaching it, arrive byte for byte (Dolphin's drop menu answered
+#      with Copy Here, its key C); on the slow line the progress sheet is up meanwhile (screenshots
+#      of it and of the file manager's progress are left); watch-folder.py watches the folder;
 #   3. on the slow line, the two 200 kB files dragged in the same way, and Esc on the progress
-#      sheet during the first: it arrives complete, the other not at all;
-#   4. what the staging folder keeps belongs to the running program, and its next start removes it.
+#      sheet once the handset sends the first: it arrives complete, the other not at all;
+#   4. on the slow line, the same once more with Ctrl+Q on the progress sheet: the file under way
+#      arrives, the other not, and the program ends; what the program left behind once ended.
+# Without the drag folder (the variant +staged, on the slow line) the files are staged before the
+# drag starts, while the button is held: the rows let go at once bring an alert and leave nothing
+# in the folder or the staging folder; held until the progress sheet has gone, then let go over
+# the folder, they arrive; the staged copies go at the next start.
 # Whether the pointer is free after the release is an X11 check ("–" here: the compositor itself
 # owns the pointer).
-# Usage: wayland.sh BUILD_DIR --case PROGRAM@DESKTOP LINE CASE_DIR
+# Usage: wayland.sh BUILD_DIR --case PROGRAM@DESKTOP[+VARIANT] LINE CASE_DIR
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "$1" && pwd)
 fm=$3 line=$4 CASE=$5
-desktop=${fm#*@} FM=${fm%@*}
+base=${fm%%+*} variant=""
+[ "$base" = "$fm" ] || variant=${fm#*+}
+desktop=${base#*@} FM=${base%@*}
 APP=$BUILD/app/ah-k3001v
 EMULATOR=$BUILD/emulator/airh-emulator
 PASSWORD=1234
@@ -214,7 +222,7 @@ progress_window() { app_windows_titled AH-K3001V | awk -F'\t' -v main="$main_win
 
 start_app() {
   QT_QPA_PLATFORM=wayland "$APP" --device "$CASE/device" \
-    --driver-bundle "$ROOT/packaging/AHK3001VDriver.kext" >> "$CASE/app.log" 2>&1 &
+    --driver-bundle "$ROOT/packaging/AHK3001VDriver.kext" "${app_options[@]}" >> "$CASE/app.log" 2>&1 &
   app=$!
   children+=("$app")
   wait_for 30 "the password sheet" password_sheet_is_up || return 1
@@ -312,69 +320,136 @@ else
 fi
 wait_for 60 "the list read again" app_windows_are 1 || true
 
-# 2. Drag out: big.bin and 日本語メモ.txt (rows 2 and 6), let go at once.
-watch_start "$CASE/out" drag
-select_rows 2 6
-drag_rows 2 || fail "the drag was not made"
-# Whether the drag's files were offered in a FUSE folder, looked for while the drag goes on.
-fuse_seen=$(fuse_folders)
-expect_progress "the drag into $FM"
-arrived() {
-  [ -n "$fuse_seen" ] || fuse_seen=$(fuse_folders)
-  same_file "$CASE/handset/big.bin" "$CASE/out/big.bin" &&
-    same_file "$CASE/handset/日本語メモ.txt" "$CASE/out/日本語メモ.txt"
+# Dolphin asks in a menu what to do with files dropped from another program: Copy Here, by its
+# key, as a person chooses it once the menu has come (the menu is a popup of Dolphin's window,
+# which takes the keys while it is up).
+answer_drop_menu() {
+  [ "$FM" = dolphin ] || return 0
+  if ! wait_for 10 "the drop menu of $FM" has_drop_menu; then
+    fail "$FM showed no drop menu"
+    cell_drop="let go; ✗ no drop menu came"
+    return 0
+  fi
+  screenshot "$CASE/drop-menu.png" || true
+  input key c
+  cell_drop="let go, then Copy Here from its drop menu (key C)"
+  no_drop_menu() { ! has_drop_menu; }
+  wait_for 10 "the drop menu to close" no_drop_menu || fail "the drop menu of $FM did not close"
 }
-if wait_copy "$(copy_deadline 2000000)" "$CASE/out" "the dragged files in the folder" arrived; then
-  cell_out=$(cell_pass)
-  pass "two rows dragged into $FM arrived complete"
-else
-  there=$(ls -l "$CASE/out" | tail -n +2 | grep -v gamma.txt | awk '{print $NF " " $5 " bytes"}' | paste -sd, || true)
-  cell_out=$(cell_fail "not there complete: ${there:-nothing arrived}")
-  [ "$(count_titled AH-K3001V)" -le 1 ] || cell_out="$cell_out; a window of the application is still up"
-  fail "the dragged files did not arrive complete: $(ls -l "$CASE/out" | tail -n +2)"
-fi
-last_state=""
-wait_for 60 "the folder to settle" settled "$CASE/out" || true
-folder_breaches=""
-watch_stop drag || folder_breaches=$(watch_breaches drag)
-staging_root=$XDG_RUNTIME_DIR/ah-k3001v-drag
-if [ -z "$(ls "$CASE/out" | grep -vx gamma.txt)" ]; then
-  mechanism="none arrived"
-  [ -z "$(find "$staging_root" -type f 2>/dev/null)" ] || mechanism="none arrived (the rows were staged)"
-elif [ -n "$fuse_seen" ]; then
-  mechanism="copied by $FM from the application's FUSE folder"
-elif [ -n "$(find "$staging_root" -type f 2>/dev/null)" ]; then
-  mechanism="staged copy (file list)"
-else
-  mechanism="straight into its folder"
-fi
+has_drop_menu() { [ -n "$(/usr/bin/python3 "$DESKTOP_TOOL" popups "$desktop" 2>/dev/null)" ]; }
 
-# 3. Stop after this file: the two photos (rows 3 and 4), Esc on the progress sheet during the
-#    first.
-drag_photos() { select_rows 3 4; drag_rows 3 || fail "the drag was not made"; }
+# The file manager's own messages (its windows that were not there before the drag, noted by
+# remember_windows), shown after a Stop or a quit about the file it was refused: a picture of each
+# is left and each is dismissed with Esc, as a person closes it, until none is left. Whether one
+# comes is the file manager's affair: up to a few seconds are given for it.
+fm_pid=$(windows | awk -F'\t' -v id="$fm_id" '$1 == id {print $2}')
+known_windows=""
+remember_windows() { known_windows=$(windows | cut -f1 | paste -sd' '); }
+fm_messages() {
+  windows | awk -F'\t' -v pid="$fm_pid" -v known=" $known_windows " \
+    '$2 == pid && index(known, " " $1 " ") == 0 {print $1}'
+}
+has_fm_message() { [ -n "$(fm_messages)" ]; }
+is_closed() { ! windows | cut -f1 | grep -qx "$1"; }
+dismiss_fm_messages() {
+  local n=0 w
+  wait_for 5 "a message of $FM" has_fm_message 2> /dev/null || return 0
+  # The last one shown first: a message may belong to another (a progress window).
+  while w=$(fm_messages | sed -n '$p') && [ -n "$w" ]; do
+    n=$((n + 1))
+    echo "$LOG_PREFIX: $FM said, after the $1: \"$(windows | awk -F'\t' -v id="$w" '$1 == id {print $7}')\" ($1-message-$n.png)"
+    screenshot "$CASE/$1-message-$n.png" || true
+    /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$w" || true
+    input key Escape
+    if ! wait_for 10 "the message of $FM to close" is_closed "$w" || [ "$n" -ge 5 ]; then
+      fail "a message of $FM did not close on Esc"
+      return 0
+    fi
+  done
+}
 press_stop() {
   screenshot "$CASE/before-stop.png" || true
   /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$(progress_window | cut -f1)" || true
   input key Escape
 }
-[ "$line" = slow ] && wait_for 60 "the copy to end" app_windows_are 1 || true
-check_stop "$CASE/out"
+press_quit() {
+  screenshot "$CASE/before-quit.png" || true
+  /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$(progress_window | cut -f1)" || true
+  input keydown Control_L key q keyup Control_L
+}
+press_quit_idle() {
+  /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$main_window_id" || true
+  input keydown Control_L key q keyup Control_L
+}
+restart_app() { start_app; }
+drag_photos() { select_rows 3 4; drag_rows 3 || fail "the drag was not made"; answer_drop_menu; }
 
-# 4. What the staging folder keeps goes at the next start.
-run_folders=$(ls "$staging_root" 2>/dev/null | grep '^run-' || true)
-kill "$app" 2>/dev/null || true
-has_ended() { ! kill -0 "$app" 2>/dev/null; }
-wait_for 20 "the program to end" has_ended || fail "the program did not end"
-start_app || fail "the next start did not read the list"
-left=""
-for folder in $run_folders; do [ -e "$staging_root/$folder" ] && left="$left $folder"; done
-if [ -z "$run_folders" ]; then
-  staging_state="empty"
-elif [ -n "$left" ]; then
-  staging_state="left after the next start:$left"
-  fail "the next start did not remove the staged copies:$left"
+if [ "$variant" != staged ]; then
+  # 2. Drag out: big.bin and 日本語メモ.txt (rows 2 and 6), let go at once.
+  drag_out() { select_rows 2 6; drag_rows 2 || fail "the drag was not made"; note_drag_folder; answer_drop_menu; }
+  check_drag_out "$CASE/out" '^gamma.txt$'
+  [ "$line" = slow ] && wait_for 60 "the copy to end" app_windows_are 1 || true
+  # 3. Stop after this file: the two photos (rows 3 and 4), Esc on the progress sheet during the
+  #    first.
+  check_stop "$CASE/out"
 else
-  staging_state="kept until the program ended; removed by the next start"
-  pass "the staged copies were kept while the program ran and removed by its next start"
+  # 2. Without the drag folder: the photos let go at once, before they are staged: an alert, and
+  #    nothing in the folder or in the staging folder.
+  cell_drop="let go at once; then held until the progress sheet had gone"
+  watch_start "$CASE/out" drag
+  select_rows 3 4
+  drag_rows 3 || fail "the drag was not made"
+  sheet=""
+  sheet_seen() { sheet=$(progress_window | cut -f1); [ -n "$sheet" ]; }
+  alert_up() { progress_window | cut -f1 | grep -qvx "$sheet"; }
+  if wait_for 15 "the progress sheet of the staging" sheet_seen &&
+      wait_copy "$(copy_deadline 400000)" "$CASE/out" "the alert" alert_up; then
+    screenshot "$CASE/released-alert.png" || true
+    alert=$(progress_window | cut -f1)
+    there=$(ls "$CASE/out" | grep -vx gamma.txt || true)
+    if [ -n "$there" ] || [ -n "$(staged)" ]; then
+      cell_out=$(cell_fail "let go at once: an alert, but left: $there $(staged | xargs -r -n1 basename)")
+      fail "the alert came, but something was left: $there $(staged)"
+    else
+      cell_out=$(cell_pass "let go at once: an alert, nothing left")
+      pass "let go before the files were staged: an alert, nothing dropped or left behind"
+    fi
+    /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$alert" || true
+    input key Return
+    wait_for 10 "the alert to close" app_windows_are 1 || fail "the alert did not close"
+  else
+    cell_out=$(cell_fail "let go at once: no alert came")
+    fail "let go before the files were staged: no alert came"
+  fi
+  watch_stop drag
+  # Held over the application until the progress sheet has gone, then let go over the folder.
+  watch_start "$CASE/out" held
+  select_rows 3 4
+  y=$(row_y 3)
+  input move "$row_x" "$y" down move $((row_x + 10)) $((y + 8)) move $((row_x + 30)) $((y + 28)) || true
+  sheet_gone() { ! has_progress_window; }
+  wait_for 15 "the progress sheet of the staging" has_progress_window &&
+    wait_copy "$(copy_deadline 400000)" "$CASE/out" "the staging" sheet_gone || true
+  input move $((target_x / 2)) "$target_y" sleep 0.1 move "$target_x" "$target_y" sleep 0.4 \
+    move $((target_x + 2)) $((target_y + 2)) sleep 0.3 up || true
+  photos_arrived() {
+    cmp -s "$CASE/handset/clip-1.bin" "$CASE/out/clip-1.bin" &&
+      cmp -s "$CASE/handset/clip-2.bin" "$CASE/out/clip-2.bin"
+  }
+  if wait_for 60 "the photos in the folder" photos_arrived; then
+    [[ $cell_out != ✓* ]] || cell_out="$cell_out; held: both arrived"
+    pass "held until the files were staged, then let go: both arrived"
+  else
+    cell_out="$cell_out; ✗ held: not there complete: $(ls -l "$CASE/out" | grep clip | awk '{print $NF " " $5 " bytes"}' | paste -sd, )"
+    fail "held until the files were staged, then let go: the photos did not arrive"
+  fi
+  settle "$CASE/out"
+  watch_stop held
+  if [ -n "$(staged)" ]; then mechanism="staged copy (file list)"; else mechanism="✗ no staged copy"; fi
+  [ -z "$fuse_seen$(fuse_folders)" ] || { mechanism="$mechanism; ✗ the drag folder was mounted"; fail "the drag folder was mounted"; }
 fi
+
+# 4. The quit, and what the program left behind.
+check_quit "$CASE/out"
+judge_folder
 finish
