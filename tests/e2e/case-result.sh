@@ -1,15 +1,17 @@
 # The outcome of one end-to-end case, and the steps the X11 and the Wayland cases share; sourced
 # by dnd.sh and wayland.sh after desktop, fm, FM, variant, line and CASE are set. fail and pass
-# say how a check went; each check also fills its cell of the case's row ("✓", "✗ why", or "–"
-# where it does not apply); finish writes the row of the results table (a screenshot of the
-# screen too when something failed, taken by the command in $SCREENSHOT with the file as its last
-# word) and ends the case with its status.
+# say how a check went, known notes a limit that the program documents (the drag folder off: the
+# drop waits for the staged copy), which is no failure; each check also fills its cell of the
+# case's row ("✓", "✗ why", "⚠ the known limit", or "–" where it does not apply); finish writes
+# the row of the results table (a screenshot of the screen too when something failed, taken by the
+# command in $SCREENSHOT with the file as its last word) and ends the case with its status.
 failures=0
 cell_drop="let go" cell_out="✗ not reached" cell_folder="–" cell_pointer="–" cell_stop="–"
 cell_quit="–" cell_in="✗ not reached" mechanism="" left_behind="✗ not reached"
 folder_breaches=""
 fail() { echo "e2e: FAIL ($desktop, $fm, $line): $*" >&2; failures=$((failures + 1)); }
 pass() { echo "e2e: ok ($desktop, $fm, $line): $*"; }
+known() { echo "e2e: known ($desktop, $fm, $line): $*"; }
 # A check's cell: its outcome, with the failure's reason in it.
 cell_pass() { printf '✓%s' "${1:+ $1}"; }
 cell_fail() { printf '✗ %s' "$*"; }
@@ -43,7 +45,7 @@ make_handset_files() {
 # with the local copies the handset fills in files-*/copies; without it, the staged copies in
 # run-*.
 staging_root=$XDG_RUNTIME_DIR/ah-k3001v-drag
-staged() { find "$staging_root" -mindepth 1 -maxdepth 1 -name 'run-*' -exec find {} -type f \; 2>/dev/null || true; }
+staged() { find "$staging_root" -mindepth 1 -maxdepth 1 -name 'run-*' -exec find {} -type f ! -name .lock \; 2>/dev/null || true; }
 
 # The watcher of the target folder (watch-folder.py), from before a drag until its copy is over,
 # which also notes the programs reading the drag folder:
@@ -103,13 +105,18 @@ note_drag_folder() {
   [ -n "$copies_seen" ] || copies_seen=$(drag_folder_copies)
 }
 
-# How the drag's files came: through KDE's extract call on the session bus, copied by the file
-# manager from the drag folder, copied by it from staged copies, or written straight into its
-# folder (X direct save). Fills mechanism from what was noted during the drag (watcher drag).
+# How the drag's files came into FOLDER: through KDE's extract call on the session bus, copied by
+# the file manager from the drag folder, copied by it from staged copies, or written straight into
+# its folder (X direct save). Fills mechanism from what was noted during the drag (watcher drag).
 judge_arrival() {
   local readers
   readers=$(readers_of drag)
-  if grep -q extractSelectedFilesTo "$CASE/extract-calls.log" 2>/dev/null; then
+  if ! ls "$1" | grep -qx -e big.bin -e '日本語メモ.txt'; then
+    mechanism="none arrived"
+    [ -z "$(staged)" ] || mechanism="none arrived (the rows were staged)"
+    [ -z "$fuse_seen" ] || mechanism="none arrived (the drag folder was offered)"
+    return 0
+  elif grep -q extractSelectedFilesTo "$CASE/extract-calls.log" 2>/dev/null; then
     mechanism="KDE's extract-to-folder call"
   elif [ -n "$fuse_seen" ] && [ -n "$copies_seen" ]; then
     mechanism="copied by $FM from the application's FUSE folder${readers:+ (read by $readers)}"
@@ -207,7 +214,7 @@ check_drag_out() {
   # for a moment.
   settle "$folder"
   watch_stop drag
-  judge_arrival
+  judge_arrival "$folder"
 }
 
 # On the slow line, a picture of the screen once the handset has sent a part of the drag's files:
@@ -276,6 +283,10 @@ judge_stop() {
       printf -v "$cell" '%s' "$(cell_pass)"
       pass "$what: the file under way arrived complete, the other not at all"
     fi
+  elif [ "$complete" -eq 2 ] && [ "$variant" = staged ] && [ "$desktop" = x11 ]; then
+    # Without the drag folder the drop waits for the staged copy, and the drag holds the keys.
+    printf -v "$cell" '%s' "⚠ both files arrived: Esc did nothing while the drop waited for the staged copy"
+    known "Esc on the progress sheet did nothing while the drop waited for the staged copy"
   elif [ "$complete" -eq 2 ]; then
     printf -v "$cell" '%s' "$(cell_fail "both files arrived: the $what did nothing")"
     fail "the $what did nothing: both files arrived"

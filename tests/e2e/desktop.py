@@ -329,7 +329,7 @@ report(rows);""")
 
 def kwin_popups():
     return kwin_script("""
-var all = workspace.stackingOrder, rows = [];
+var all = workspace.clientList(), rows = [];
 for (var i = 0; i < all.length; i++) {
     if (!all[i].popupWindow) continue;
     var g = all[i].frameGeometry;

@@ -337,9 +337,11 @@ answer_drop_menu() {
 # Whether another program can have the pointer: xwininfo grabs it to let the user pick a window
 # and says "Can't grab the mouse" when another client holds it. The probe clicks an empty spot of
 # the screen until xwininfo has taken the click. Fails (with the reason in probe_said) unless that
-# happens before the deadline, in seconds from now.
+# happens before the deadline, in seconds from now (with at most one decimal: 1.5).
 pointer_is_free() {
-  local deadline=$(($(date +%s%N) + ${1%.*} * 1000000000 + ${1#*.} * 100000000)) probe i
+  local tenths=${1%.*}0 probe i deadline
+  [ "$1" = "${1%.*}" ] || tenths=$((${1%.*} * 10 + ${1#*.}))
+  deadline=$(($(date +%s%N) + tenths * 100000000))
   probe_said=""
   while [ "$(date +%s%N)" -lt "$deadline" ]; do
     xwininfo > "$CASE/pointer-probe.log" 2>&1 &
@@ -360,7 +362,15 @@ pointer_is_free() {
 # After a release: free within a second and a half, and still free a few seconds later, while the
 # copy goes on (the progress sheet is up) on the slow line.
 check_pointer() {
-  if ! pointer_is_free 1.5; then
+  local released=$SECONDS
+  if pointer_is_free 1.5; then
+    :
+  elif [ "$variant" = staged ]; then
+    # Without the drag folder the drop waits for the staged copy, and the drag holds the pointer
+    # meanwhile: for how long, pointer_after_copy says.
+    held_since=$released
+    return
+  else
     cell_pointer=$(cell_fail "grabbed after the release (xwininfo: $probe_said)")
     fail "the pointer was not free within 1.5 s of the release: $probe_said"
     return
@@ -372,6 +382,20 @@ check_pointer() {
   fi
   cell_pointer=$(cell_pass)
   pass "the pointer was free after the release"
+}
+
+# Once the drag's files are there: whether the pointer held after the release (held_since) is free.
+held_since=""
+pointer_after_copy() {
+  [ -n "$held_since" ] || return 0
+  if pointer_is_free 5; then
+    cell_pointer="⚠ held after the release until the staged copy was done (free again $((SECONDS - held_since)) s after the release)"
+    known "the pointer was held after the release until the staged copy was done (free again $((SECONDS - held_since)) s after the release)"
+  else
+    cell_pointer=$(cell_fail "grabbed after the release, and still after the copy (xwininfo: $probe_said)")
+    fail "the pointer was still grabbed after the staged copy: $probe_said"
+  fi
+  held_since=""
 }
 
 # Every copy on the slow line shows its progress sheet, drawn, with nothing else of ours left on
@@ -407,8 +431,9 @@ expect_progress() {
 
 # The file manager's own messages (its windows that were not there before the drag, noted by
 # remember_windows), shown after a Stop or a quit about the file it was refused: a picture of each
-# is left (NAME-message-N.png) and each is dismissed with Esc, as a person closes it, until none
-# is left. Whether one comes is the file manager's affair: up to a few seconds are given for it.
+# is left (NAME-message-N.png) and each is dismissed with Esc (or its default button, where it
+# takes no Esc), as a person closes it, until none is left. Whether one comes is the file
+# manager's affair: up to a few seconds are given for it.
 known_windows=()
 # The windows shown, named or not (a dialog may have no title), each once: those the display's
 # root holds itself, as there is no window manager.
@@ -435,8 +460,15 @@ dismiss_fm_messages() {
     import -window root "$CASE/$1-message-$n.png" || true
     xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w" 2>/dev/null || true
     xdotool key Escape
+    # A message whose buttons all go on (PCManFM-Qt's OK and Ignore) takes no Esc: its default
+    # button then, with Return.
+    if ! wait_for 3 "the message of $FM to close on Esc" is_closed "$w" 2> /dev/null; then
+      xdotool windowfocus --sync "$w" 2>/dev/null || true
+      xdotool key Return
+      echo "$LOG_PREFIX: ... which took no Esc: closed with Return"
+    fi
     if ! wait_for 10 "the message of $FM to close" is_closed "$w" || [ "$n" -ge 5 ]; then
-      fail "a message of $FM did not close on Esc"
+      fail "a message of $FM did not close on Esc or Return"
       return 0
     fi
   done
@@ -461,6 +493,7 @@ drag_out() {
   note_drag_folder
 }
 check_drag_out "$CASE/out"
+pointer_after_copy
 
 # 2. Stop after this file: the two photos, Esc on the progress sheet during the first.
 drag_photos() { select_rows 3 4; drag 50 "$(row_y 3)" 1060 300; answer_drop_menu; }

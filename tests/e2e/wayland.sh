@@ -326,6 +326,7 @@ wait_for 60 "the list read again" app_windows_are 1 || true
 answer_drop_menu() {
   [ "$FM" = dolphin ] || return 0
   if ! wait_for 10 "the drop menu of $FM" has_drop_menu; then
+    screenshot "$CASE/no-drop-menu.png" || true
     fail "$FM showed no drop menu"
     cell_drop="let go; ✗ no drop menu came"
     return 0
@@ -340,8 +341,9 @@ has_drop_menu() { [ -n "$(/usr/bin/python3 "$DESKTOP_TOOL" popups "$desktop" 2>/
 
 # The file manager's own messages (its windows that were not there before the drag, noted by
 # remember_windows), shown after a Stop or a quit about the file it was refused: a picture of each
-# is left and each is dismissed with Esc, as a person closes it, until none is left. Whether one
-# comes is the file manager's affair: up to a few seconds are given for it.
+# is left and each is dismissed with Esc (or its default button, where it takes no Esc), as a
+# person closes it, until none is left. Whether one comes is the file manager's affair: up to a
+# few seconds are given for it.
 fm_pid=$(windows | awk -F'\t' -v id="$fm_id" '$1 == id {print $2}')
 known_windows=""
 remember_windows() { known_windows=$(windows | cut -f1 | paste -sd' '); }
@@ -361,8 +363,13 @@ dismiss_fm_messages() {
     screenshot "$CASE/$1-message-$n.png" || true
     /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$w" || true
     input key Escape
+    # A message whose buttons all go on takes no Esc: its default button then, with Return.
+    if ! wait_for 3 "the message of $FM to close on Esc" is_closed "$w" 2> /dev/null; then
+      input key Return
+      echo "$LOG_PREFIX: ... which took no Esc: closed with Return"
+    fi
     if ! wait_for 10 "the message of $FM to close" is_closed "$w" || [ "$n" -ge 5 ]; then
-      fail "a message of $FM did not close on Esc"
+      fail "a message of $FM did not close on Esc or Return"
       return 0
     fi
   done
