@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -384,10 +385,13 @@ bool AirHPhone::runOperation(const std::string& password, ProgressProtocol& prog
         progress.openProgressForWindow(parentWindow_, maxValue, message);
         open();
         if (loginWithPassword(password)) {
+            exchanging_ = true;
             exchange();
+            exchanging_ = false;
             result = true;
         }
     });
+    exchanging_ = false;
     // Only the operation's own clean-up exchange (ending the bookmark append mode) can fail; the
     // closing steps never raise: closeProgress is a display, close() ignores what it cannot do.
     if (beforeCleanUp) attempt(beforeCleanUp);
@@ -395,4 +399,14 @@ bool AirHPhone::runOperation(const std::string& password, ProgressProtocol& prog
     close();
     if (failure) std::rethrow_exception(failure);
     return result;
+}
+
+bool AirHPhone::runExchanges(const std::string& password, ProgressProtocol& progress,
+                             double maxValue, const std::optional<std::string>& message,
+                             const std::function<void()>& exchanges) {
+    return runOperation(password, progress, maxValue, message, exchanges);
+}
+
+void AirHPhone::requireExchange(const char* what) const {
+    if (!exchanging_) throw std::logic_error(std::string(what) + ": outside runExchanges");
 }
