@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "AirHPhone.h"
 #include "CliText.h"
@@ -32,12 +33,15 @@ std::string firstWord(const std::string& name) { return name.substr(0, name.find
 // A command's operands, from the way its usage line shows them.
 enum class OperandCount { None, One, AtLeastOne };
 
+// "NAME..." and "DIR [NAME...]" take at least one.
 OperandCount operandCount(const CommandEntry& command) {
-    if (command.operands.empty()) return OperandCount::None;
-    if (command.operands.size() > 3 &&
-        command.operands.compare(command.operands.size() - 3, 3, "...") == 0) {
-        return OperandCount::AtLeastOne;
-    }
+    const std::string& operands = command.operands;
+    if (operands.empty()) return OperandCount::None;
+    auto endsWith = [&](std::string_view tail) {
+        return operands.size() > tail.size() &&
+               operands.compare(operands.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (endsWith("...") || endsWith("...]")) return OperandCount::AtLeastOne;
     return OperandCount::One;
 }
 
@@ -222,7 +226,8 @@ std::string helpText(const CommandTable& table) {
         translate("airh", "Files and bookmarks of the AH-K3001V (AIR-EDGE PHONE).");
     const std::string exitStatus =
         translate("airh", "Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or "
-                          "refused,\n130 a copy stopped between files by Ctrl-C.");
+                          "refused,\n4 the backup differs from the handset (backup --check), 130 a "
+                          "copy stopped\nbetween files by Ctrl-C.");
     return usage + "\n" + about + "\n\n" + translate("airh", "Commands:") + "\n" + commands + "\n" +
            translate("airh", "Options:") + "\n" + options + "\n" + exitStatus + "\n";
 }

@@ -74,24 +74,40 @@ std::string byteCount(double bytes) {
     return text;
 }
 
+std::string timeLeft(double seconds) {
+    auto whole = static_cast<long long>(std::ceil(seconds));
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    else std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
 std::string progressLine(const ProgressState& state, int width) {
     double fraction = state.maxValue > 0 ? std::clamp(state.value / state.maxValue, 0.0, 1.0) : 0;
-    int filled = static_cast<int>(std::floor(fraction * kBarCells));
-    std::string bar = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '.') + "]";
-
     std::string tail;
     if (!state.fileSizes.empty()) {
         std::size_t files = state.fileSizes.size();
         std::size_t done = std::min(files, static_cast<std::size_t>(std::floor(state.value)));
         double bytes = static_cast<double>(bytesDone(state.fileSizes, state.value));
+        double total = 0;
+        for (std::int64_t size : state.fileSizes) total += static_cast<double>(size);
+        // The bar goes with the bytes, which take the time, rather than with the count of files.
+        if (total > 0) fraction = std::clamp(bytes / total, 0.0, 1.0);
         double seconds = std::chrono::duration<double>(state.elapsed).count();
         tail = " " + translate("airh", "%1/%2 files").arg(done, files) + "  " + byteCount(bytes);
         if (seconds > 0) tail += "  " + byteCount(bytes / seconds) + "/s";
+        // At the rate measured so far.
+        if (seconds > 0 && bytes > 0 && bytes < total)
+            tail += "  " + translate("airh", "%1 left").arg(timeLeft((total - bytes) * seconds / bytes));
     } else {
         char percent[8];
         std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(fraction * 100));
         tail = percent;
     }
+    int filled = static_cast<int>(std::floor(fraction * kBarCells));
+    std::string bar = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '.') + "]";
     std::string fixed = " " + bar + tail;
     int room = width - 1 - static_cast<int>(displayWidth(fixed));
     if (room < 8) return fitColumns(bar + tail, width - 1);  // too narrow for the message

@@ -25,12 +25,15 @@ struct ProgressState {
 
 // The line for a state, at most width - 1 columns (so the cursor never wraps):
 // "Updating the file list... [#######.......]  50%" or, with file sizes,
-// "Communicating... [####....] 1/3 files  1.2 MiB  300.0 KiB/s".
+// "Communicating... [####....] 1/3 files  1.2 MiB  300.0 KiB/s  0:12 left": with file sizes
+// the bar shows the share of the bytes, and the time left is at the rate measured so far.
 std::string progressLine(const ProgressState& state, int width);
 // Bytes done of the files, for a value counting files (whole files plus the share of the next).
 std::int64_t bytesDone(const std::vector<std::int64_t>& fileSizes, double value);
 // "512 B", "1.5 KiB", "12.0 MiB".
 std::string byteCount(double bytes);
+// Seconds, rounded up, as "0:42", "12:05" or "1:02:03".
+std::string timeLeft(double seconds);
 
 class TerminalProgress : public ProgressProtocol {
 public:

@@ -1,6 +1,7 @@
 // A backup folder: its lock, its layout and the whole-file writes that keep it sound.
 #include "BackupFolder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr char kIncompleteFolder[] = ".incomplete";
 constexpr char kLockName[] = ".lock";
-constexpr char kTemporaryPattern[] = "copy-XXXXXX";
+constexpr char kTemporaryPrefix[] = "copy-";
 // A manifest of this size would record far more files than a handset holds.
 constexpr std::size_t kManifestLimit = 64u << 20;
 
@@ -174,11 +175,20 @@ void BackupFolder::discardIncomplete() {
 }
 
 fs::path BackupFolder::newTemporary() {
-    std::string pattern = (path_ / kIncompleteFolder / kTemporaryPattern).string();
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd == -1) fail(path_ / kIncompleteFolder, errno);
-    ::close(fd);
-    return pattern;
+    // Made with the modes of any new file (0666 less the umask), as airh get makes its copies,
+    // under a name no other file has.
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0;; ++attempt) {
+        fs::path path = path_ / kIncompleteFolder /
+                        (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+                         std::to_string(serial++));
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd != -1) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST || attempt > 1000) fail(path_ / kIncompleteFolder, errno);
+    }
 }
 
 std::string BackupFolder::commit(const fs::path& temporary, const std::string& localName) {

@@ -30,7 +30,15 @@ TEST(ProgressBar, ShowsMessageBarAndCountsAndFitsTheWidth) {
     ProgressState transfer{"Communicating...", 1.5, 2.0, {2048, 2048},
                            std::chrono::seconds(2)};
     EXPECT_EQ(progressLine(transfer, 80),
-              "Communicating... [###############.....] 1/2 files  3.0 KiB  1.5 KiB/s");
+              "Communicating... [###############.....] 1/2 files  3.0 KiB  1.5 KiB/s  0:01 left");
+
+    // The bar and the time left go with the bytes: one large file done of two is most of the way.
+    ProgressState uneven{"Communicating...", 1.0, 2.0, {9000, 1000}, std::chrono::seconds(9)};
+    EXPECT_EQ(progressLine(uneven, 100),
+              "Communicating... [##################..] 1/2 files  8.8 KiB  1000 B/s  0:01 left");
+    // Nothing received yet: no rate to tell the time by.
+    ProgressState starting{"Communicating...", 0, 1.0, {5000}, std::chrono::seconds(1)};
+    EXPECT_EQ(progressLine(starting, 100).find("left"), std::string::npos);
 
     ProgressState done{"Communicating...", 2.0, 2.0, {1, 1}, {}};
     EXPECT_NE(progressLine(done, 80).find("[####################] 2/2 files  2 B"),
@@ -55,6 +63,16 @@ TEST(ProgressBar, ShowsMessageBarAndCountsAndFitsTheWidth) {
         if (width >= 40) {
             EXPECT_NE(line.find("\xE9\x80\x9A"), std::string::npos) << line;
         }
+    }
+}
+
+TEST(ProgressBar, TellsTheTimeLeftInMinutesAndHours) {
+    const std::pair<double, const char*> cases[] = {
+        {0.2, "0:01"}, {59, "0:59"}, {60, "1:00"}, {61.5, "1:02"}, {3599, "59:59"},
+        {3600, "1:00:00"}, {3 * 3600 + 62, "3:01:02"}};
+    for (const auto& [seconds, text] : cases) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(timeLeft(seconds), text);
     }
 }
 
