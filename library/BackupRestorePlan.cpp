@@ -11,8 +11,10 @@ namespace airh {
 
 namespace {
 
-bool shownAs(const BackupEntry& entry, const std::string& typedName) {
-    if (entry.localName == typedName) return true;
+// "files/NAME" is the copy of that local name and no other; anything else is a handset name.
+bool chosenBy(const BackupEntry& entry, const std::string& typedName) {
+    const std::string prefix = std::string(kBackupFilesFolder) + "/";
+    if (typedName.rfind(prefix, 0) == 0) return entry.localName == typedName.substr(prefix.size());
     const std::optional<std::string> wanted = ShiftJISCodec::encode(typedName);
     if (!wanted || !entry.name) return false;
     return ShiftJISCodec::encode(*entry.name) == wanted;
@@ -35,7 +37,7 @@ RestorePlan planRestore(const BackupManifest& manifest, const std::vector<AirHFi
             std::map<std::string, std::size_t> best;
             for (std::size_t i = 0; i < manifest.files.size(); ++i) {
                 const BackupEntry& entry = manifest.files[i];
-                if (!shownAs(entry, name)) continue;
+                if (!chosenBy(entry, name)) continue;
                 auto found = best.find(entry.nameBytes);
                 if (found == best.end()) {
                     best.emplace(entry.nameBytes, i);

@@ -28,10 +28,11 @@ struct RestorePlan {
     std::size_t goneLeftOut = 0;          // files gone from the handset at the backup, not chosen
 };
 
-// names: the files to restore, each as the backup's name shows it (compared as the handset's
-// bytes, so メモ〜.txt finds メモ～.txt) or as its local name; none: every file the handset still
-// listed at the backup. A name that finds several files held under the same bytes (a file and
-// earlier ones of that name that were gone) restores the latest of them, the current one first.
+// names: the files to restore, each as the backup shows its handset name (compared as the
+// handset's bytes, so メモ〜.txt finds メモ～.txt), or as the path of its copy in the folder
+// ("files/photo-1.jpg", that copy alone); none: every file the handset still listed at the
+// backup. A handset name that finds several files held under the same bytes (a file and earlier
+// ones of that name that were gone) restores the current one, else the one gone last.
 RestorePlan planRestore(const BackupManifest& manifest, const std::vector<AirHFile>& listing,
                         const std::vector<std::string>& names);
 
