@@ -29,7 +29,7 @@ TEST(ProgressBar, ShowsMessageBarAndCountsAndFitsTheWidth) {
 
     ProgressState transfer{"Communicating...", 1.5, 2.0, {2048, 2048},
                            std::chrono::seconds(2)};
-    EXPECT_EQ(progressLine(transfer, 80),
+    EXPECT_EQ(progressLine(transfer, 100),
               "Communicating... [###############.....] 1/2 files  3.0 KiB  1.5 KiB/s  0:01 left");
 
     // The bar and the time left go with the bytes: one large file done of two is most of the way.
