@@ -187,8 +187,9 @@ void backUpHandsetCommand(CommandContext& context) {
     } catch (const AirHPhoneException& failure) {
         throw CliFailure(kExitFailure,
                          failureText(failure) + "\n" +
-                             translate("airh", "The backup in %1 keeps the %2 files copied before; "
-                                               "the next backup goes on from there.")
+                             translate("airh", "The backup in %1 keeps what it held and the %2 files "
+                                               "this run copied; the next backup goes on from "
+                                               "there.")
                                  .arg(printableText(path), summary.filesRead));
     }
 

@@ -1483,8 +1483,8 @@ arrived whole (--no-confirm: not read)</source>
         <translation>--check と --full は同時に指定できません</translation>
     </message>
     <message>
-        <source>The backup in %1 keeps the %2 files copied before; the next backup goes on from there.</source>
-        <translation>%1 のバックアップには、それまでにコピーした %2 個のファイルが残っています。次のバックアップはそこから続けます。</translation>
+        <source>The backup in %1 keeps what it held and the %2 files this run copied; the next backup goes on from there.</source>
+        <translation>%1 のバックアップには、それまでの内容と今回コピーした %2 個のファイルが残っています。次のバックアップはそこから続けます。</translation>
     </message>
     <message>
         <source>gone (kept in the backup): %1</source>

@@ -226,6 +226,17 @@ TEST_F(Backup, RefusesBeforeAnythingIsSentOrWritten) {
     EXPECT_TRUE(folderEntries(target.storage()).empty());
 }
 
+TEST_F(Backup, SpeaksTheSessionsLanguageButWritesTheManifestForPrograms) {
+    handset.putFile(kMemo, "memo");
+    RunResult run = airh({"backup", backupDir()}, kSecret, kJapanese);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "新規: " + kMemo)) << run.out;
+    EXPECT_TRUE(contains(run.out, "にバックアップしました: 新規 1、変更 0")) << run.out;
+    const json recorded = manifest();
+    EXPECT_EQ(recorded.at("files").at(0).at("name"), kMemo);
+    EXPECT_EQ(recorded.at("files").at(0).at("nameBytes"), "838183822e747874");
+}
+
 // ---------------------------------------------------------------------------------------------
 
 class BackupOnTerminal : public Backup {
