@@ -8,7 +8,7 @@
 #include "BookmarkImport.h"
 #include "BookmarkLimits.h"
 #include "CliFailure.h"
-#include "CliText.h"
+#include "UserText.h"
 #include "TextUtil.h"
 
 namespace airh::cli {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "CliFailure.h"
-#include "CliText.h"
+#include "UserText.h"
 
 namespace airh::cli {
 

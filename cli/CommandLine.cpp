@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "AirHPhone.h"
-#include "CliText.h"
+#include "UserText.h"
 
 namespace airh::cli {
 
@@ -132,7 +132,7 @@ private:
         if (words.size() < 2) {
             std::string choices = "'" + group.front()->name.substr(first.size() + 1) + "'";
             for (std::size_t i = 1; i < group.size(); ++i) {
-                const CliText joined = i + 1 < group.size() ? translate("airh", "%1, %2")
+                const UserText joined = i + 1 < group.size() ? translate("airh", "%1, %2")
                                                             : translate("airh", "%1 or %2");
                 choices = joined.arg(choices, "'" + group[i]->name.substr(first.size() + 1) + "'");
             }

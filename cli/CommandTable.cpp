@@ -6,7 +6,7 @@
 #include "AirHPhone.h"
 #include "BackupCommands.h"
 #include "BookmarkCommands.h"
-#include "CliText.h"
+#include "UserText.h"
 #include "Invocation.h"
 #include "DetectCommand.h"
 #include "FileCommands.h"

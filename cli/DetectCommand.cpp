@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "CliFailure.h"
-#include "CliText.h"
+#include "UserText.h"
 #include "HandsetDetection.h"
 #include "HandsetFindingsText.h"
 #include "HandsetReport.h"

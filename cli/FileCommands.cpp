@@ -7,7 +7,7 @@
 #include <string>
 
 #include "CliFailure.h"
-#include "CliText.h"
+#include "UserText.h"
 #include "FileListFormat.h"
 #include "FileTypeTable.h"
 #include "HandsetNames.h"

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "CliText.h"
+#include "UserText.h"
 #include "JsonOutput.h"
 #include "TextUtil.h"
 

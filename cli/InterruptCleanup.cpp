@@ -9,7 +9,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "CliText.h"
+#include "UserText.h"
 
 namespace airh::cli {
 

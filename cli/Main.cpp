@@ -9,7 +9,7 @@
 
 #include "AirHPhoneException.h"
 #include "CliFailure.h"
-#include "CliText.h"
+#include "UserText.h"
 #include "CommandContext.h"
 #include "CommandLine.h"
 #include "KeyringPassword.h"

@@ -11,16 +11,19 @@
 #include <unistd.h>
 
 #include "CliFailure.h"
-#include "CliText.h"
+#include "FolderFailure.h"
 #include "FuseMount.h"
 #include "HandsetFolder.h"
 #include "HandsetLine.h"
 #include "MountCache.h"
 #include "TextUtil.h"
+#include "UserText.h"
 
 namespace fs = std::filesystem;
 
 namespace airh::cli {
+
+using namespace airh::folder;
 
 namespace {
 
@@ -50,11 +53,22 @@ void mountHandset(CommandContext& context) {
     std::string mountPoint = fs::absolute(requested).lexically_normal().string();
     if (mountPoint.size() > 1 && mountPoint.back() == '/') mountPoint.pop_back();
 
+    // The folder answers a refused password with EACCES; the tool ends with its own status.
     HandsetLine line([&](const HandsetLine::Transaction& transaction) {
-        context.runTransaction(transaction);
+        try {
+            context.runTransaction(transaction);
+        } catch (const CliFailure& failure) {
+            if (failure.status() != kExitPassword) throw;
+            throw PasswordRefused(failure.what());
+        }
     });
     // The password is checked here, by the listing the folder starts with.
-    std::vector<AirHFile> listing = line.readDirectory();
+    std::vector<AirHFile> listing;
+    try {
+        listing = line.readDirectory();
+    } catch (const PasswordRefused& refused) {
+        throw CliFailure(kExitPassword, refused.what());
+    }
 
     MountCache cache(MountCache::defaultParent());
     HandsetFolder::Settings settings;

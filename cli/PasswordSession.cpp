@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "CliFailure.h"
-#include "CliText.h"
+#include "UserText.h"
 
 namespace airh::cli {
 

@@ -8,7 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "CliText.h"
+#include "UserText.h"
 #include "TextUtil.h"
 
 namespace airh::cli {

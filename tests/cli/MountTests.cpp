@@ -125,7 +125,7 @@ protected:
     AirhMount() : AirhAgainstHandset(pluggedAtNewLink()) {}
 
     void SetUp() override {
-        if (auto missing = airh::cli::fuseUnavailableReason(airh::cli::FuseEnvironment::system()))
+        if (auto missing = airh::folder::fuseUnavailableReason(airh::folder::FuseEnvironment::system()))
             GTEST_SKIP() << "no FUSE mount can be made here: " << *missing;
         mountPoint = work.path() / "phone";
         fs::create_directory(mountPoint);

@@ -1,5 +1,6 @@
 #pragma once
-// airh's texts for a person, in the user's language, from the string table of the desktop utility.
+// airh's texts, and the handset folder's, for a person, in the user's language, from the string
+// table of the desktop utility.
 //
 // How a text of airh is marked for translation: every text airh shows a person is written where
 // it is used as
@@ -24,7 +25,7 @@
 
 class QLocale;
 
-namespace airh::cli {
+namespace airh {
 
 // The value of a placeholder as text: a text as its bytes, a whole number in decimal.
 inline std::string placeholderValue(std::string_view text) { return std::string(text); }
@@ -40,9 +41,9 @@ std::string placeholderValue(Number number) {
 std::string fillPlaceholders(std::string_view text, std::initializer_list<std::string> values);
 
 // A text in the user's language: a std::string, whose arg() fills in its placeholders.
-class CliText : public std::string {
+class UserText : public std::string {
 public:
-    explicit CliText(std::string text) : std::string(std::move(text)) {}
+    explicit UserText(std::string text) : std::string(std::move(text)) {}
 
     // The text with %1, %2, ... replaced by the values, in order (see fillPlaceholders).
     template <typename... Values>
@@ -53,7 +54,7 @@ public:
 
 // The translation of english in the context from the string table in use, or english itself
 // when the table has none (and always before useLanguageOf, and for English).
-CliText translate(const char* context, const char* english);
+UserText translate(const char* context, const char* english);
 
 // A message of the phone library (AirHPhoneException::what(), a progress message) in the user's
 // language: the library's English texts are keys of the table's context "AirHPhone".
@@ -67,4 +68,4 @@ std::string failureText(const AirHPhoneException& failure);
 // when a table was loaded.
 bool useLanguageOf(const QLocale& locale);
 
-}  // namespace airh::cli
+}  // namespace airh

@@ -50,7 +50,7 @@
 #include "HandsetLine.h"
 #include "MountCache.h"
 
-namespace airh::cli {
+namespace airh::folder {
 
 // A directory read reads the listing again when it is older than this.
 inline constexpr std::chrono::seconds kListingMaxAge{5};
@@ -189,4 +189,4 @@ private:
     std::atomic<bool> ending_{false};
 };
 
-}  // namespace airh::cli
+}  // namespace airh::folder

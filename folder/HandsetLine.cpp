@@ -1,7 +1,7 @@
 // The handset's line for a mount: one transaction at a time, whichever thread asks.
 #include "HandsetLine.h"
 
-namespace airh::cli {
+namespace airh::folder {
 
 namespace {
 
@@ -72,4 +72,4 @@ void HandsetLine::writeFile(const std::string& source, const AirHFile& target,
     });
 }
 
-}  // namespace airh::cli
+}  // namespace airh::folder

@@ -1,5 +1,5 @@
 // Looking airh's texts up in the string table and filling in their values.
-#include "CliText.h"
+#include "UserText.h"
 
 #include <QLocale>
 #include <QTranslator>
@@ -8,7 +8,7 @@
 #include "LibraryText.h"
 #include "Translations.h"
 
-namespace airh::cli {
+namespace airh {
 
 namespace {
 
@@ -45,12 +45,12 @@ std::string fillPlaceholders(std::string_view text, std::initializer_list<std::s
     return out;
 }
 
-CliText translate(const char* context, const char* english) {
+UserText translate(const char* context, const char* english) {
     if (gStringTable) {
         QString translated = gStringTable->translate(context, english);
-        if (!translated.isEmpty()) return CliText(translated.toStdString());
+        if (!translated.isEmpty()) return UserText(translated.toStdString());
     }
-    return CliText(english);
+    return UserText(english);
 }
 
 std::string libraryText(const std::string& english) {
@@ -75,4 +75,4 @@ bool useLanguageOf(const QLocale& locale) {
     return loaded;
 }
 
-}  // namespace airh::cli
+}  // namespace airh

@@ -8,7 +8,7 @@
 
 #include "AirHPhone.h"
 
-namespace airh::cli {
+namespace airh::folder {
 
 // What an upload did, known whether it succeeded or failed.
 struct UploadOutcome {
@@ -21,9 +21,9 @@ public:
     // The work of one transaction, given a phone set up for the handset and the password; it
     // returns false when the handset refused the password.
     using Transaction = std::function<bool(AirHPhone& phone, const std::string& password)>;
-    // Runs one transaction. The command line passes its CommandContext's runTransaction(), which
-    // sets up a fresh phone object as the command line says (device, silence limit) and keeps the
-    // password the first listing was made with, raising CliFailure when the handset refuses it.
+    // Runs one transaction: sets up a fresh phone object as the front end says (device, silence
+    // limit) with the password the first listing was made with, and raises PasswordRefused
+    // (FolderFailure.h) when the handset refuses it.
     using TransactionRunner = std::function<void(const Transaction& transaction)>;
 
     explicit HandsetLine(TransactionRunner runTransaction);
@@ -49,4 +49,4 @@ private:
     NullProgress progress_;  // progress goes nowhere on a mount
 };
 
-}  // namespace airh::cli
+}  // namespace airh::folder

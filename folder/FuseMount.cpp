@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "CallingProcess.h"
-#include "CliFailure.h"
-#include "CliText.h"
+#include "FolderFailure.h"
+#include "UserText.h"
 
-namespace airh::cli {
+namespace airh::folder {
 
 struct ServedFolder {
     HandsetFolder& folder;
@@ -296,7 +296,7 @@ FuseMount::FuseMount(HandsetFolder& handsetFolder, const std::string& mountPoint
     fuse_operations ops = operations();
     fuse_ = fuse_new(&args, &ops, sizeof ops, served_.get());
     fuse_opt_free_args(&args);
-    if (!fuse_) throw CliFailure(kExitFailure, translate("airh", "Couldn't set up the mount."));
+    if (!fuse_) throw FolderFailure(translate("airh", "Couldn't set up the mount."));
     // libfuse installs no handler for the interrupt signal when interrupts are turned on in init,
     // and the signal's default would end the program. Without SA_RESTART, so that it ends a wait.
     struct sigaction interrupt {};
@@ -308,13 +308,13 @@ FuseMount::FuseMount(HandsetFolder& handsetFolder, const std::string& mountPoint
     if (fuse_set_signal_handlers(fuse_get_session(fuse_)) != 0) {
         fuse_destroy(fuse_);
         ::sigaction(kInterruptSignal, &previousInterrupt_, nullptr);
-        throw CliFailure(kExitFailure, translate("airh", "Couldn't take the interrupt signals."));
+        throw FolderFailure(translate("airh", "Couldn't take the interrupt signals."));
     }
     if (fuse_mount(fuse_, mountPoint.c_str()) != 0) {
         fuse_remove_signal_handlers(fuse_get_session(fuse_));
         fuse_destroy(fuse_);
         ::sigaction(kInterruptSignal, &previousInterrupt_, nullptr);
-        throw CliFailure(kExitFailure, translate("airh", "Couldn't mount the AIR-EDGE PHONE on %1.").arg(mountPoint));
+        throw FolderFailure(translate("airh", "Couldn't mount the AIR-EDGE PHONE on %1.").arg(mountPoint));
     }
 }
 
@@ -333,7 +333,7 @@ void FuseMount::serve() {
     int result = fuse_loop_mt(fuse_, config);
     fuse_loop_cfg_destroy(config);
     if (result < 0)
-        throw CliFailure(kExitFailure, translate("airh", "The mount failed: %1").arg(std::strerror(-result)));
+        throw FolderFailure(translate("airh", "The mount failed: %1").arg(std::strerror(-result)));
 }
 
-}  // namespace airh::cli
+}  // namespace airh::folder

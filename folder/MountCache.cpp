@@ -8,12 +8,12 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "CliFailure.h"
-#include "CliText.h"
+#include "FolderFailure.h"
+#include "UserText.h"
 
 namespace fs = std::filesystem;
 
-namespace airh::cli {
+namespace airh::folder {
 
 namespace {
 
@@ -26,10 +26,10 @@ RunFolder startRun(const fs::path& parent) {
         return RunFolder(parent, kRunPrefix, RunFolder::AtEnd::Remove);
     } catch (const RunFolderError& failure) {
         if (failure.kind() == RunFolderError::Kind::ForeignParent)
-            throw CliFailure(kExitFailure, translate("airh", "%1: not a folder of this user")
-                                               .arg(failure.path().string()));
-        throw CliFailure(kExitFailure,
-                         failure.path().string() + ": " + std::strerror(failure.code().value()));
+            throw FolderFailure(translate("airh", "%1: not a folder of this user")
+                                    .arg(failure.path().string()));
+        throw FolderFailure(failure.path().string() + ": " +
+                            std::strerror(failure.code().value()));
     }
 }
 
@@ -43,8 +43,8 @@ fs::path MountCache::defaultParent() {
     if (cache && *cache == '/') return fs::path(cache) / "airh";
     const char* home = std::getenv("HOME");
     if (home && *home == '/') return fs::path(home) / ".cache" / "airh";
-    throw CliFailure(kExitFailure,
-                     translate("airh", "No folder for the mount's copies: neither XDG_CACHE_HOME nor HOME is set."));
+    throw FolderFailure(translate(
+        "airh", "No folder for the mount's copies: neither XDG_CACHE_HOME nor HOME is set."));
 }
 
 fs::path MountCache::newFile() {
@@ -110,4 +110,4 @@ void MountCache::drop(const std::string& key) {
     }
 }
 
-}  // namespace airh::cli
+}  // namespace airh::folder

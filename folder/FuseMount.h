@@ -15,7 +15,7 @@
 
 struct fuse;
 
-namespace airh::cli {
+namespace airh::folder {
 
 struct ServedFolder;  // what every request is given: the folder and where it is mounted
 
@@ -35,14 +35,14 @@ std::optional<std::string> fuseUnavailableReason(const FuseEnvironment& environm
 class FuseMount {
 public:
     // Mounts folder on mountPoint (an absolute path); from here on SIGINT, SIGTERM and SIGHUP end
-    // the serving instead of the program. Raises CliFailure when it cannot mount.
+    // the serving instead of the program. Raises FolderFailure when it cannot mount.
     FuseMount(HandsetFolder& folder, const std::string& mountPoint, bool readOnly);
     ~FuseMount();  // unmounts
     FuseMount(const FuseMount&) = delete;
     FuseMount& operator=(const FuseMount&) = delete;
 
     // Serves until the mount is taken away (fusermount3 -u, umount) or SIGINT, SIGTERM or SIGHUP
-    // arrives. Raises CliFailure when serving fails.
+    // arrives. Raises FolderFailure when serving fails.
     void serve();
     // True once the serving is ending (an interrupt arrived, or the mount was taken away): calls
     // under way are finished, and uploads among them stop. Safe from any thread.
@@ -54,4 +54,4 @@ private:
     struct sigaction previousInterrupt_ {};
 };
 
-}  // namespace airh::cli
+}  // namespace airh::folder

@@ -8,7 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace airh::cli {
+namespace airh::folder {
 
 // The signal the thread is ending because of: it is exiting (the kernel's PF_EXITING flag) and
 // its exit code is a signal's, as when it was killed. No value for a thread that lives, exits of
@@ -20,4 +20,4 @@ std::optional<int> dyingOfSignal(pid_t thread);
 // folder that the thread's process has open for writing, as its descriptors show them.
 std::vector<std::string> namesOpenForWriting(pid_t thread, const std::string& folder);
 
-}  // namespace airh::cli
+}  // namespace airh::folder

@@ -1,17 +1,18 @@
-// airh's texts: the values filled into a text, and the table a locale chooses.
+// Texts for a person outside Qt (airh, the handset's folder): the values filled into a text, and
+// the table a locale chooses.
 #include <gtest/gtest.h>
 
 #include <QLocale>
 
 #include "AirHBookmark.h"
 #include "AirHPhoneException.h"
-#include "CliText.h"
+#include "UserText.h"
 
-using namespace airh::cli;
+using namespace airh;
 
 namespace {
 
-TEST(CliText, FillsEachPlaceholderOnceWithTheBytesOfItsValue) {
+TEST(UserText, FillsEachPlaceholderOnceWithTheBytesOfItsValue) {
     struct Case {
         const char* text;
         std::initializer_list<std::string> values;
@@ -34,17 +35,17 @@ TEST(CliText, FillsEachPlaceholderOnceWithTheBytesOfItsValue) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(fillPlaceholders(c.text, c.values), c.filled);
     }
-    EXPECT_EQ(CliText("bookmark %1 of %2: %3").arg(std::size_t{7}, 100, "name"),
+    EXPECT_EQ(UserText("bookmark %1 of %2: %3").arg(std::size_t{7}, 100, "name"),
               "bookmark 7 of 100: name");
 }
 
 // Switches to a language for one test and back to English after it.
-class CliTextLanguage : public ::testing::Test {
+class UserTextLanguage : public ::testing::Test {
 protected:
     void TearDown() override { useLanguageOf(QLocale::c()); }
 };
 
-TEST_F(CliTextLanguage, AJapaneseLocaleTranslatesAirhsAndTheLibrarysTexts) {
+TEST_F(UserTextLanguage, AJapaneseLocaleTranslatesAirhsAndTheLibrarysTexts) {
     ASSERT_TRUE(useLanguageOf(QLocale(QLocale::Japanese, QLocale::Japan)));
     EXPECT_EQ(translate("airh", "Commands:"), "\xE3\x82\xB3\xE3\x83\x9E\xE3\x83\xB3\xE3\x83\x89:");
     EXPECT_EQ(translate("airh", "%1: not a folder").arg("/tmp/x"),
@@ -69,7 +70,7 @@ TEST_F(CliTextLanguage, AJapaneseLocaleTranslatesAirhsAndTheLibrarysTexts) {
               "\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82");  // URLは256文字を超えることはできません。
 }
 
-TEST_F(CliTextLanguage, ALocaleWithoutATableGoesBackToEnglish) {
+TEST_F(UserTextLanguage, ALocaleWithoutATableGoesBackToEnglish) {
     // Each time after Japanese, so that a table left over from it would show.
     for (const QLocale& other : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
         SCOPED_TRACE(other.name().toStdString());

@@ -6,7 +6,7 @@
 
 #include "LocalNames.h"
 
-namespace airh::cli {
+namespace airh::folder {
 
 std::vector<std::string> shownNames(const std::vector<AirHFile>& listing) {
     std::vector<std::string> shown(listing.size());
@@ -31,4 +31,4 @@ std::vector<std::string> shownNames(const std::vector<AirHFile>& listing) {
     return shown;
 }
 
-}  // namespace airh::cli
+}  // namespace airh::folder

@@ -5,7 +5,7 @@
 
 #include "AirHFile.h"
 
-namespace airh::cli {
+namespace airh::folder {
 
 // One name per record, in the listing's order, all of them different plain file names: the
 // record's decoded name in its safe local form (a name that cannot be read as Shift_JIS is
@@ -14,4 +14,4 @@ namespace airh::cli {
 // copies out are ("photo-1.jpg"), skipping every name the listing itself holds.
 std::vector<std::string> shownNames(const std::vector<AirHFile>& listing);
 
-}  // namespace airh::cli
+}  // namespace airh::folder

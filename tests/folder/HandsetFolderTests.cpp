@@ -16,19 +16,18 @@
 #include <sys/wait.h>
 
 #include "CallingProcess.h"
-#include "CliFailure.h"
 #include "EmulatorFixture.h"
+#include "FolderFailure.h"
 #include "FuseMount.h"
 #include "HandsetFolder.h"
 #include "HandsetLine.h"
 #include "MountCache.h"
 #include "MountNames.h"
-#include "PasswordSession.h"
 #include "TestSupport.h"
 #include "WireFormat.h"
 
 using namespace airh;
-using namespace airh::cli;
+using namespace airh::folder;
 using namespace airh::test;
 namespace fs = std::filesystem;
 using Handle = HandsetFolder::Handle;
@@ -103,7 +102,7 @@ protected:
             AirHPhone phone;
             handset.configure(phone);
             if (!devicePath.empty()) phone.setDevicePath(devicePath);
-            if (!transaction(phone, kPassword)) throw CliFailure(kExitPassword, kPasswordRefused);
+            if (!transaction(phone, kPassword)) throw PasswordRefused(kPasswordRefused);
         });
         HandsetFolder::Settings settings;
         settings.readOnly = readOnly;
@@ -893,8 +892,7 @@ TEST(MountCacheFolder, AParentItCannotUseIsToldInTheToolsWords) {
         try {
             MountCache cache(c.parent);
             ADD_FAILURE() << "made " << cache.folder();
-        } catch (const CliFailure& failure) {
-            EXPECT_EQ(failure.status(), kExitFailure);
+        } catch (const FolderFailure& failure) {
             EXPECT_EQ(std::string(failure.what()), c.message);
         }
     }

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "AirHPhone.h"
-#include "CliFailure.h"
-#include "CliText.h"
+#include "FolderFailure.h"
+#include "UserText.h"
 #include "FileDescriptor.h"
 #include "HandsetNames.h"
 #include "LocalNames.h"
@@ -24,7 +24,7 @@
 
 namespace fs = std::filesystem;
 
-namespace airh::cli {
+namespace airh::folder {
 
 namespace {
 
@@ -150,9 +150,9 @@ int HandsetFolder::failed(const std::string& what) {
     } catch (const AirHPhoneException& failure) {
         log(what + ": " + failureText(failure));
         return -errnoOf(failure);
-    } catch (const CliFailure& failure) {
+    } catch (const PasswordRefused& failure) {
         log(what + ": " + failure.what());
-        return failure.status() == kExitPassword ? -EACCES : -EIO;
+        return -EACCES;
     } catch (const std::exception& failure) {
         log(what + ": " + failure.what());
         return -EIO;
@@ -883,4 +883,4 @@ int HandsetFolder::unlink(const std::string& name) {
     return 0;
 }
 
-}  // namespace airh::cli
+}  // namespace airh::folder

@@ -13,7 +13,7 @@
 #include "AirHFile.h"
 #include "RunFolder.h"
 
-namespace airh::cli {
+namespace airh::folder {
 
 // Kept copies together stay below this; the least recently closed go first.
 inline constexpr std::uint64_t kKeptCopiesBytes = 64u << 20;
@@ -22,14 +22,14 @@ class MountCache {
 public:
     // Makes this run's folder (mode 0700) inside parent, which is made 0700 when missing and must
     // be a folder of this user. The run's folder is locked while it lives; the folders of runs
-    // that ended without removing theirs (killed) are removed here. Raises CliFailure.
+    // that ended without removing theirs (killed) are removed here. Raises FolderFailure.
     explicit MountCache(const std::filesystem::path& parent,
                         std::uint64_t keptBytesLimit = kKeptCopiesBytes);
     ~MountCache() = default;  // removes the run's folder with everything in it
     MountCache(const MountCache&) = delete;
     MountCache& operator=(const MountCache&) = delete;
 
-    // $XDG_CACHE_HOME/airh, else $HOME/.cache/airh. Raises CliFailure when neither is set.
+    // $XDG_CACHE_HOME/airh, else $HOME/.cache/airh. Raises FolderFailure when neither is set.
     static std::filesystem::path defaultParent();
 
     const std::filesystem::path& folder() const { return run_.path(); }
@@ -68,4 +68,4 @@ private:
     std::uint64_t keptBytes_ = 0;
 };
 
-}  // namespace airh::cli
+}  // namespace airh::folder

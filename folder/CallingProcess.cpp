@@ -10,7 +10,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace airh::cli {
+namespace airh::folder {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::vector<std::string> namesOpenForWriting(pid_t thread, const std::string& fo
     return names;
 }
 
-}  // namespace airh::cli
+}  // namespace airh::folder
