@@ -11,7 +11,7 @@
 #include "BookmarkFaults.h"
 #include "BookmarkLimits.h"
 #include "CliFailure.h"
-#include "CliText.h"
+#include "UserText.h"
 #include "InterruptCleanup.h"
 #include "TerminalPrompt.h"
 #include "TextUtil.h"

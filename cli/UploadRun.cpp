@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "CliFailure.h"
-#include "CliText.h"
+#include "UserText.h"
 #include "HandsetNames.h"
 #include "InterruptCleanup.h"
 #include "TextUtil.h"
