@@ -140,6 +140,30 @@ TEST_F(HandsetBackup, OneTransactionReadsEverythingOnceAndAnUnchangedHandsetNoth
     EXPECT_EQ(manifest().files, recorded.files);
 }
 
+TEST_F(HandsetBackup, ExchangesOutsideATransactionSendNothing) {
+    handset.putFile("a.txt", "A");
+    AirHPhone phone;
+    handset.configure(phone);
+    QuietBackupProgress progress;
+    std::vector<AirHFile> files;
+    std::vector<std::string> destinations{(scratch.path() / "a.txt").string()};
+    std::vector<AirHBookmark> bookmarks;
+    EXPECT_THROW(phone.exchangeDirectory(files, progress), std::logic_error);
+    EXPECT_THROW(phone.exchangeFilesFrom({AirHFile()}, destinations, progress), std::logic_error);
+    EXPECT_THROW(phone.exchangeBookmarks(bookmarks, progress), std::logic_error);
+    // Nor after a transaction whose password was refused, nor once it has ended.
+    auto faults = handset.emulator().faults();
+    faults.refusePasswords = true;
+    handset.emulator().setFaults(faults);
+    bool ran = false;
+    EXPECT_FALSE(phone.runExchanges("1234", progress, 1.0, std::nullopt, [&] { ran = true; }));
+    EXPECT_FALSE(ran);
+    EXPECT_THROW(phone.exchangeDirectory(files, progress), std::logic_error);
+    ASSERT_TRUE(waitForLogouts(1));
+    EXPECT_EQ(requests(wire::kCommandCount, wire::kSubDirectoryCount), 0u);
+    EXPECT_FALSE(fs::exists(scratch.path() / "a.txt"));
+}
+
 TEST_F(HandsetBackup, ARefusedPasswordLeavesTheFolderAsItWas) {
     handset.putFile("a.txt", "A");
     ASSERT_TRUE(backUp());
