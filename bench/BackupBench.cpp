@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     std::printf("| backup | files read | bytes from the handset | bytes to it | transactions | "
                 "time | the line's ideal | time / ideal |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
-    std::printf("| first, %d files (%.0f kB) | %zu | %llu | %llu | %zu | %.2f s | %.2f s | %.3f |\n",
+    std::printf("| first, %d files (%.0f kB) | %zu | %llu | %llu | %zu | %.2f s | %.2f s | "
+                "%.3f |\n",
                 files, static_cast<double>(total) / 1000, full.filesRead,
                 static_cast<unsigned long long>(full.handsetSent),
                 static_cast<unsigned long long>(full.handsetReceived), full.transactions,

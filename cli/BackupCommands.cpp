@@ -33,8 +33,9 @@ CliFailure folderFailure(const BackupFolderError& error) {
     case BackupFolderError::Kind::NoBackup:
         return CliFailure(kExitFailure, translate("airh", "%1 holds no backup.").arg(path));
     case BackupFolderError::Kind::InUse:
-        return CliFailure(kExitFailure,
-                          translate("airh", "%1 is in use by another backup or restore.").arg(path));
+        return CliFailure(kExitFailure, translate("airh", "%1 is in use by another backup or "
+                                                          "restore.")
+                                            .arg(path));
     case BackupFolderError::Kind::ManifestUnreadable:
         return CliFailure(kExitFailure, translate("airh", "%1 cannot be read as the backup "
                                                           "records it: %2")
@@ -65,7 +66,9 @@ public:
                                const std::optional<std::string>&) override {
         bar_->openProgressForWindow(window, maxValue, std::string(kListingMessage));
     }
-    void updateProgressDoubleValue(double value) override { bar_->updateProgressDoubleValue(value); }
+    void updateProgressDoubleValue(double value) override {
+        bar_->updateProgressDoubleValue(value);
+    }
     void closeProgress() override { bar_->closeProgress(); }
     void notifyException(const std::exception& exception) override {
         bar_->notifyException(exception);
@@ -142,8 +145,8 @@ void checkCommand(CommandContext& context, const std::string& path) {
     else if (check.bookmarksChanged)
         out += translate("airh", "bookmarks: the handset's differ from the backup's") + "\n";
     if (check.lastBackupIncomplete)
-        out += translate("airh", "The last backup into %1 did not finish.").arg(printableText(path)) +
-               "\n";
+        out += translate("airh", "The last backup into %1 did not finish.")
+                   .arg(printableText(path)) + "\n";
     if (check.inStep()) {
         out += translate("airh", "The backup in %1 is up to date.").arg(printableText(path)) + "\n";
         context.print(out);
@@ -187,9 +190,9 @@ void backUpHandsetCommand(CommandContext& context) {
     } catch (const AirHPhoneException& failure) {
         throw CliFailure(kExitFailure,
                          failureText(failure) + "\n" +
-                             translate("airh", "The backup in %1 keeps what it held and the %2 files "
-                                               "this run copied; the next backup goes on from "
-                                               "there.")
+                             translate("airh", "The backup in %1 keeps what it held and the %2 "
+                                               "files this run copied; the next backup goes on "
+                                               "from there.")
                                  .arg(printableText(path), summary.filesRead));
     }
 
@@ -217,7 +220,8 @@ void backUpHandsetCommand(CommandContext& context) {
 void restoreHandsetCommand(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::string& path = invocation.operands.front();
-    const std::vector<std::string> names(invocation.operands.begin() + 1, invocation.operands.end());
+    const std::vector<std::string> names(invocation.operands.begin() + 1,
+                                         invocation.operands.end());
     std::unique_ptr<BackupFolder> folder;
     try {
         folder = std::make_unique<BackupFolder>(path, BackupFolder::Use::Read);
@@ -346,8 +350,8 @@ void restoreHandsetCommand(CommandContext& context) {
         std::vector<AirHFile> sent = sendFilesToHandset(context, paths, targets, sizes);
         confirmStoredOnHandset(context, sent);
         for (const RestoreItem* item : wanted)
-            out += translate("airh", "restored: %1").arg(shownName(manifest.files[item->entry].name)) +
-                   "\n";
+            out += translate("airh", "restored: %1")
+                       .arg(shownName(manifest.files[item->entry].name)) + "\n";
     }
     if (writeBookmarks) {
         context.runTransaction([&](AirHPhone& phone, const std::string& password) {

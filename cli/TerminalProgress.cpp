@@ -100,7 +100,8 @@ std::string progressLine(const ProgressState& state, int width) {
         if (seconds > 0) tail += "  " + byteCount(bytes / seconds) + "/s";
         // At the rate measured so far.
         if (seconds > 0 && bytes > 0 && bytes < total)
-            tail += "  " + translate("airh", "%1 left").arg(timeLeft((total - bytes) * seconds / bytes));
+            tail += "  " + translate("airh", "%1 left")
+                               .arg(timeLeft((total - bytes) * seconds / bytes));
     } else {
         char percent[8];
         std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(fraction * 100));

@@ -163,7 +163,9 @@ BackupFolderView BackupFolder::view() const {
             return std::nullopt;
         return static_cast<std::int64_t>(status.st_size);
     };
-    view.occupied = [this](const std::string& localName) { return entryExists(filePath(localName)); };
+    view.occupied = [this](const std::string& localName) {
+        return entryExists(filePath(localName));
+    };
     return view;
 }
 

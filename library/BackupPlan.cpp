@@ -24,8 +24,9 @@ std::int64_t BackupPlan::bytesToRead() const {
 }
 
 std::size_t BackupPlan::count(BackupChange change) const {
-    return static_cast<std::size_t>(std::count_if(
-        files.begin(), files.end(), [&](const PlannedFile& file) { return file.change == change; }));
+    return static_cast<std::size_t>(
+        std::count_if(files.begin(), files.end(),
+                      [&](const PlannedFile& file) { return file.change == change; }));
 }
 
 BackupPlan planBackup(const BackupManifest& last, const std::vector<AirHFile>& listing, bool full,

@@ -64,7 +64,8 @@ TEST_F(Backup, BacksUpChangesOnlyAndRestoresAResetHandsetByteForByte) {
 
     RunResult first = airh({"backup", backupDir()});
     ASSERT_EQ(first.exitStatus, 0) << first.err;
-    EXPECT_TRUE(contains(first.out, "4 new, 0 changed, 0 unchanged, 0 gone; 2 bookmarks.")) << first.out;
+    EXPECT_TRUE(contains(first.out, "4 new, 0 changed, 0 unchanged, 0 gone; 2 bookmarks."))
+        << first.out;
     EXPECT_EQ(requestsFor(wire::kCommandTransfer, wire::kSubFileRead), 4u);
     ASSERT_TRUE(waitForTransactions(1));  // listing, bookmarks and files under one login
     EXPECT_EQ(requestsFor(wire::kCommandPassword, wire::kSubPassword), 1u);
@@ -87,9 +88,11 @@ TEST_F(Backup, BacksUpChangesOnlyAndRestoresAResetHandsetByteForByte) {
     RunResult changes = airh({"backup", backupDir()});
     ASSERT_EQ(changes.exitStatus, 0) << changes.err;
     EXPECT_EQ(requestsFor(wire::kCommandTransfer, wire::kSubFileRead), 3u);
-    for (const std::string& line : std::vector<std::string>{"new: new.jpg\n", "changed: photo.jpg\n", "changed: " + kMemo,
-                                   "gone (kept in the backup): ≒.txt\n",
-                                   "1 new, 2 changed, 1 unchanged, 1 gone; 2 bookmarks."})
+    const std::vector<std::string> lines = {"new: new.jpg\n", "changed: photo.jpg\n",
+                                            "changed: " + kMemo,
+                                            "gone (kept in the backup): ≒.txt\n",
+                                            "1 new, 2 changed, 1 unchanged, 1 gone; 2 bookmarks."};
+    for (const std::string& line : lines)
         EXPECT_TRUE(contains(changes.out, line)) << line << "\n" << changes.out;
     // The gone file's copy stays, marked, under its recorded bytes.
     bool goneMarked = false;
@@ -289,7 +292,8 @@ TEST_F(BackupOnTerminal, ShowsTheBytesAndTheTimeLeftAndAsksBeforeReplacing) {
 }
 
 TEST_F(BackupOnTerminal, CtrlCStopsAfterTheFileUnderWayAndTheNextBackupGoesOnFromThere) {
-    for (const char* name : {"1.bin", "2.bin", "3.bin"}) handset.putFile(name, pattern(40000, name[0]));
+    for (const char* name : {"1.bin", "2.bin", "3.bin"})
+        handset.putFile(name, pattern(40000, name[0]));
     auto faults = handset.emulator().faults();
     faults.holdFileRequests = true;
     handset.emulator().setFaults(faults);

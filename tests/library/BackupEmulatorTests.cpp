@@ -205,9 +205,11 @@ TEST_P(InterruptedBackup, LeavesTheEarlierBackupWholeAndTheNextRunGoesOnFromTher
 
     emu::Faults faults;
     if (c.cut == Cut::Listing)
-        faults.stallAfterRequest = std::make_pair(wire::kCommandTransfer, wire::kSubDirectoryEntries);
+        faults.stallAfterRequest =
+            std::make_pair(wire::kCommandTransfer, wire::kSubDirectoryEntries);
     if (c.cut == Cut::Bookmarks)
-        faults.stallAfterRequest = std::make_pair(wire::kCommandTransfer, wire::kSubBookmarkEntries);
+        faults.stallAfterRequest =
+            std::make_pair(wire::kCommandTransfer, wire::kSubBookmarkEntries);
     if (c.cut == Cut::FirstFile)
         faults.stallAfterRequest = std::make_pair(wire::kCommandTransfer, wire::kSubFileRead);
     if (c.cut == Cut::SecondFileData) faults.holdFileRequests = true;

@@ -251,7 +251,8 @@ TEST_P(RestorePlanning, SendsWhatTheHandsetLacksAndFindsNamesByTheirBytes) {
                                            listed("mine.jpg", 1, 1)};
     RestorePlan plan = planRestore(manifest, handset, c.names);
     std::map<std::string, RestoreAction> actions;
-    for (const RestoreItem& item : plan.items) actions[manifest.files[item.entry].localName] = item.action;
+    for (const RestoreItem& item : plan.items)
+        actions[manifest.files[item.entry].localName] = item.action;
     EXPECT_EQ(actions, c.expected);
     EXPECT_EQ(plan.unknownNames, c.unknown);
     EXPECT_EQ(plan.goneLeftOut, c.goneLeftOut);
