@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 
-#include "BookmarkFaults.h"
 #include "LibraryText.h"
 
 namespace {
@@ -20,12 +19,6 @@ constexpr quintptr kFolderRow = 0;
 
 QString text(const std::optional<std::string>& value) {
     return value ? QString::fromStdString(*value) : QString();
-}
-
-// What keeps the bookmark from the handset, in the user's language; empty when nothing does.
-QString faultOf(const AirHBookmark& bookmark) {
-    const std::optional<airh::BookmarkFault> fault = airh::bookmarkFault(bookmark);
-    return fault ? localizedLibraryText(airh::bookmarkFaultText(*fault)) : QString();
 }
 
 }  // namespace
@@ -110,7 +103,32 @@ void BookmarkListModel::setBookmarks(const std::vector<AirHBookmark>& bookmarks)
         folder.entries.insert(folder.entries.begin() + insertionRow(folder.entries, entry),
                               std::move(entry));
     }
+    findFaults(false);
     endResetModel();
+}
+
+void BookmarkListModel::findFaults(bool tell) {
+    std::map<Id, airh::BookmarkFault> found;
+    const std::vector<Id> list = ids();
+    for (const auto& [index, fault] : airh::findBookmarkFaults(bookmarks()).bookmarks)
+        found.emplace(list[index], fault);
+    std::swap(found, faults_);
+    if (!tell) return;
+    // Fixing one of two bookmarks that share a number clears the other's mark too.
+    for (Id id : list) {
+        const auto before = found.find(id);
+        const auto now = faults_.find(id);
+        const bool same = (before == found.end()) == (now == faults_.end()) &&
+                          (now == faults_.end() || now->second == before->second);
+        if (same) continue;
+        const QModelIndex row = indexOf(id);
+        emit dataChanged(row, row.siblingAtColumn(ColumnCount - 1));
+    }
+}
+
+std::optional<airh::BookmarkFault> BookmarkListModel::faultOf(Id id) const {
+    const auto fault = faults_.find(id);
+    return fault == faults_.end() ? std::nullopt : std::optional(fault->second);
 }
 
 std::vector<AirHBookmark> BookmarkListModel::bookmarks() const {
@@ -165,6 +183,7 @@ void BookmarkListModel::setBookmark(Id id, const std::optional<AirHBookmark>& bo
         entries.erase(entries.begin() + place->row);
         endRemoveRows();
         hideIfEmpty(place->folder);
+        findFaults(true);
         return;
     }
     const std::int32_t to = bookmark->folder();
@@ -177,6 +196,7 @@ void BookmarkListModel::setBookmark(Id id, const std::optional<AirHBookmark>& bo
         beginInsertRows(folderIndex(to), row, row);
         destination.insert(destination.begin() + row, std::move(entry));
         endInsertRows();
+        findFaults(true);
         return;
     }
 
@@ -197,8 +217,19 @@ void BookmarkListModel::setBookmark(Id id, const std::optional<AirHBookmark>& bo
         destination.insert(destination.begin() + row, std::move(entry));
         endMoveRows();
     }
+    findFaults(true);
     emit dataChanged(index(row, 0, folderIndex(to)), index(row, ColumnCount - 1, folderIndex(to)));
     if (!sameFolder) hideIfEmpty(place->folder);
+}
+
+std::optional<BookmarkListModel::Id> BookmarkListModel::holderOf(std::int32_t folder,
+                                                                 std::int32_t number,
+                                                                 std::optional<Id> except) const {
+    const std::optional<Key> key = keyOf(folder);
+    if (!key) return std::nullopt;
+    for (const Entry& entry : folders_[*key].entries)
+        if (entry.bookmark.number() == number && entry.id != except) return entry.id;
+    return std::nullopt;
 }
 
 std::int32_t BookmarkListModel::nextNumber(std::int32_t folder) const {
@@ -354,14 +385,13 @@ QVariant BookmarkListModel::data(const QModelIndex& index, int role) const {
         case LocationColumn: return text(bookmark.location());
         default: return bookmark.number();
         }
-    case Qt::ToolTipRole: {
-        const QString fault = faultOf(bookmark);
-        if (!fault.isEmpty()) return fault;
+    case Qt::ToolTipRole:
+        if (const auto fault = faultOf(*idAt(index)))
+            return localizedLibraryText(airh::bookmarkFaultText(*fault));
         return index.column() == LocationColumn ? text(bookmark.location()) : QVariant();
-    }
     case Qt::DecorationRole:
         // A bookmark the handset cannot take is marked, so that the user finds what to fix.
-        if (index.column() == NameColumn && !faultOf(bookmark).isEmpty())
+        if (index.column() == NameColumn && faultOf(*idAt(index)))
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         return {};
     case Qt::TextAlignmentRole:

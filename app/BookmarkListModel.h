@@ -2,17 +2,21 @@
 // The bookmarks window's list: the handset's 20 folders, each with its bookmarks.
 #include <QAbstractItemModel>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "AirHBookmark.h"
+#include "BookmarkFaults.h"
 #include "BookmarkLimits.h"
 
 // A tree of two levels: the handset's folders 0 to 19 (always all of them, empty ones included)
 // and under each its bookmarks, with their name, URL and number. A handset can also hold
 // bookmarks in other folders, which its browser does not show and a write cannot keep: each such
 // folder follows Folder 19, marked, while it holds bookmarks, so that the user sees them and can
-// move them into one of the handset's folders; nothing can be dropped into it. Every bookmark has
+// move them into one of the handset's folders; nothing can be dropped into it. A bookmark the
+// handset cannot take as the list stands (its own fault, or a number another bookmark of its
+// folder has) is marked with the reason, and the mark goes once it is fixed. Every bookmark has
 // an id that stays the same while it is edited or moved, by which the undo stack names it. The
 // model only shows the list and carries it out of changes made through setBookmark: an edit in
 // place and a drop are requests (editRequested, moveRequested) for the window to make, undoably.
@@ -51,6 +55,12 @@ public:
     // The number for a bookmark added to the end of a folder: one past the highest there; the
     // lowest free one once 99 is taken.
     std::int32_t nextNumber(std::int32_t folder) const;
+    // The other bookmark that has the number in the folder; none when it is free there but for
+    // except.
+    std::optional<Id> holderOf(std::int32_t folder, std::int32_t number,
+                               std::optional<Id> except = std::nullopt) const;
+    // Why the handset cannot take the bookmark as the list stands; none when it can.
+    std::optional<airh::BookmarkFault> faultOf(Id id) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -116,8 +126,11 @@ private:
     bool before(const Entry& a, const Entry& b) const;
     int insertionRow(const Entries& entries, const Entry& entry) const;
     std::vector<Id> droppedIds(const QMimeData* data) const;
+    // The faults found anew after a change; the rows whose mark changed are told.
+    void findFaults(bool tell);
 
     std::vector<Folder> folders_;
+    std::map<Id, airh::BookmarkFault> faults_;
     Id nextId_ = 1;
     int sortColumn_ = NumberColumn;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

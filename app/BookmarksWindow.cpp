@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -18,6 +21,7 @@
 #include <QUndoStack>
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "AirHPhone.h"
 #include "AirHPhoneException.h"
@@ -28,6 +32,7 @@
 #include "BookmarkImport.h"
 #include "BookmarkItemDelegate.h"
 #include "LibraryText.h"
+#include "ProgressController.h"
 #include "TransactionRunner.h"
 
 namespace {
@@ -35,8 +40,8 @@ namespace {
 // An alert names at most this many bookmarks or folders of a kind; the rest are counted, and all
 // are listed in the alert's details.
 constexpr int kNamedInAlert = 10;
-// How long a refusal of an edit in place stays in the status bar.
-constexpr int kRefusalShownMs = 8000;
+// How long the status line says that an edit in place was not kept.
+constexpr int kNotKeptShownMs = 8000;
 
 QString text(const std::optional<std::string>& value) {
     return value ? QString::fromStdString(*value) : QString();
@@ -59,6 +64,23 @@ FileName fileName(const QString& path) {
     return {QFileInfo(path).fileName(), QFile::encodeName(path).toStdString()};
 }
 
+// A note of the status line that a narrow window shortens with an ellipsis instead of cutting it
+// off; the whole text is its tooltip.
+class NoteLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, area.width()),
+                              foregroundRole());
+    }
+};
+
 }  // namespace
 
 BookmarksWindow::BookmarksWindow(ProgressController& progressController,
@@ -75,7 +97,23 @@ BookmarksWindow::BookmarksWindow(ProgressController& progressController,
     setWindowTitle(tr("Bookmarks") + QStringLiteral("[*]"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(760, 520);
+    restoreGeometry(QSettings().value(QLatin1String(kGeometryKey)).toByteArray());
 
+    makeTree();
+    makeStatusLine();
+    makeActions();
+    connectList();
+    updateActions();
+}
+
+BookmarksWindow::~BookmarksWindow() {
+    QSettings().setValue(QLatin1String(kGeometryKey), saveGeometry());
+    // The stack goes with the window's children, after the list, and tells of its clean state as
+    // it goes: nothing here may hear that.
+    disconnect(undoStack_, nullptr, this, nullptr);
+}
+
+void BookmarksWindow::makeTree() {
     treeView_->setObjectName(QStringLiteral("bookmarkTree"));
     treeView_->setModel(model_);
     auto* delegate = new BookmarkItemDelegate(treeView_);
@@ -100,12 +138,30 @@ BookmarksWindow::BookmarksWindow(ProgressController& progressController,
     treeView_->expandAll();
     setCentralWidget(treeView_);
 
+    // Why the text being typed in place cannot be taken, while it cannot; and an edit that was
+    // not kept.
+    connect(delegate, &BookmarkItemDelegate::refusalChanged, this, &BookmarksWindow::showRefusal);
+    connect(delegate, &BookmarkItemDelegate::editNotKept, this, [this](const QString& refusal) {
+        shownRefusal_.clear();
+        statusBar()->showMessage(tr("The edit was not kept: %1").arg(refusal), kNotKeptShownMs);
+    });
+    // Enter (and a double click) on a bookmark opens its dialog.
+    connect(treeView_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (const std::optional<BookmarkListModel::Id> id = model_->idAt(index))
+            openDialog(*id, *model_->bookmark(*id));
+    });
+}
+
+void BookmarksWindow::makeStatusLine() {
+    listNote_ = new NoteLabel(this);
+    listNote_->setObjectName(QStringLiteral("bookmarkNote"));
+    statusBar()->addWidget(listNote_, 1);
     countLabel_ = new QLabel(this);
     countLabel_->setObjectName(QStringLiteral("bookmarkCount"));
     statusBar()->addPermanentWidget(countLabel_);
+}
 
-    makeActions();
-
+void BookmarksWindow::connectList() {
     // Every folder open, also once bookmarks come into it.
     connect(model_, &QAbstractItemModel::modelReset, treeView_, &QTreeView::expandAll);
     connect(model_, &QAbstractItemModel::rowsInserted, this,
@@ -121,9 +177,6 @@ BookmarksWindow::BookmarksWindow(ProgressController& progressController,
     connect(model_, &QAbstractItemModel::dataChanged, this, &BookmarksWindow::updateActions);
     connect(treeView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &BookmarksWindow::updateActions);
-    connect(treeView_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (model_->idAt(index)) editBookmark();
-    });
 
     // Edits in place and drops, made undoable.
     connect(model_, &BookmarkListModel::editRequested, this,
@@ -140,19 +193,22 @@ BookmarksWindow::BookmarksWindow(ProgressController& progressController,
                         model_->indexOf(id), QItemSelectionModel::Select | QItemSelectionModel::Rows);
                 moveBookmarks(folder);
             });
-    connect(delegate, &BookmarkItemDelegate::refused, this,
-            [this](const QString& message) { statusBar()->showMessage(message, kRefusalShownMs); });
     connect(undoStack_, &QUndoStack::cleanChanged, this, &BookmarksWindow::updateActions);
-    updateActions();
-}
-
-BookmarksWindow::~BookmarksWindow() {
-    // The stack goes with the window's children, after the list, and tells of its clean state as
-    // it goes: nothing here may hear that.
-    disconnect(undoStack_, nullptr, this, nullptr);
+    // What the status line said of the list before a change (an import's or an export's count,
+    // an edit not kept) no longer holds after it.
+    connect(undoStack_, &QUndoStack::indexChanged, this, [this] {
+        if (shownRefusal_.isEmpty()) statusBar()->clearMessage();
+    });
 }
 
 void BookmarksWindow::makeActions() {
+    makeHandsetAndFileActions();
+    makeEditActions();
+    makeMoveMenu();
+    makeMenusAndToolBar();
+}
+
+void BookmarksWindow::makeHandsetAndFileActions() {
     QStyle* look = style();
     readAction_ = new QAction(QIcon::fromTheme(QStringLiteral("view-refresh"),
                                                look->standardIcon(QStyle::SP_BrowserReload)),
@@ -190,7 +246,10 @@ void BookmarksWindow::makeActions() {
     closeAction_ = new QAction(tr("&Close"), this);
     closeAction_->setShortcut(QKeySequence::Close);
     connect(closeAction_, &QAction::triggered, this, &QWidget::close);
+}
 
+void BookmarksWindow::makeEditActions() {
+    QStyle* look = style();
     undoAction_ = undoStack_->createUndoAction(this);
     undoAction_->setShortcut(QKeySequence::Undo);
     undoAction_->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
@@ -220,14 +279,19 @@ void BookmarksWindow::makeActions() {
     deleteAction_->setToolTip(tr("Delete the selected bookmarks from this list"));
     deleteAction_->setShortcut(QKeySequence::Delete);
     connect(deleteAction_, &QAction::triggered, this, &BookmarksWindow::deleteBookmarks);
+}
 
+void BookmarksWindow::makeMoveMenu() {
     moveMenu_ = new QMenu(tr("&Move to Folder"), this);
     moveMenu_->setObjectName(QStringLiteral("moveMenu"));
+    // One item a folder, in folder order (updateMoveMenu leaves out the selection's own).
     for (std::int32_t folder = 0; folder < airh::kBookmarkFolderCount; ++folder) {
         QAction* to = moveMenu_->addAction(BookmarkListModel::tr("Folder %1").arg(folder));
         connect(to, &QAction::triggered, this, [this, folder] { moveBookmarks(folder); });
     }
+}
 
+void BookmarksWindow::makeMenusAndToolBar() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(readAction_);
     file->addAction(writeAction_);
@@ -283,7 +347,6 @@ std::int32_t BookmarksWindow::selectedFolder() const {
 
 void BookmarksWindow::updateActions() {
     const int count = model_->count();
-    countLabel_->setText(tr("%1 of %2 bookmarks").arg(count).arg(airh::kMaxBookmarks));
     const bool full = count >= int(airh::kMaxBookmarks);
     addAction_->setEnabled(!full);
     addAction_->setToolTip(full ? tr("The AIR-EDGE PHONE keeps at most %1 bookmarks.")
@@ -293,7 +356,51 @@ void BookmarksWindow::updateActions() {
     editAction_->setEnabled(selected == 1);
     deleteAction_->setEnabled(selected > 0);
     moveMenu_->setEnabled(selected > 0);
+    updateMoveMenu();
     setWindowModified(hasUnsentChanges());
+    updateStatusLine();
+}
+
+void BookmarksWindow::updateStatusLine() {
+    const int count = model_->count();
+    if (reading_)
+        countLabel_->setText(tr("Reading from the AIR-EDGE PHONE..."));
+    else if (!listRead_ && count == 0 && !hasUnsentChanges())
+        countLabel_->setText(tr("Not read from the AIR-EDGE PHONE"));
+    else
+        countLabel_->setText(tr("%1 of %2 bookmarks").arg(count).arg(airh::kMaxBookmarks));
+
+    // Said while the list holds them, however they came or went.
+    const auto bookmarks = model_->bookmarks();
+    const auto outside =
+        std::count_if(bookmarks.begin(), bookmarks.end(),
+                      [](const AirHBookmark& b) { return !airh::isHandsetFolder(b.folder()); });
+    const QString note =
+        outside > 0 ? tr("After Folder 19: %1 bookmarks outside the handset's folders. Move them "
+                         "to keep them.")
+                          .arg(outside)
+                    : QString();
+    listNote_->setText(note);
+    listNote_->setToolTip(note);
+}
+
+void BookmarksWindow::updateMoveMenu() {
+    // A selection that lies in one folder does not move there.
+    std::set<std::int32_t> folders;
+    for (BookmarkListModel::Id id : selectedIds()) folders.insert(model_->bookmark(id)->folder());
+    const QList<QAction*> items = moveMenu_->actions();
+    for (std::int32_t folder = 0; folder < int(items.size()); ++folder)
+        items[folder]->setVisible(folders.size() != 1 || *folders.begin() != folder);
+}
+
+void BookmarksWindow::showRefusal(const QString& refusal) {
+    if (refusal.isEmpty()) {
+        if (!shownRefusal_.isEmpty() && statusBar()->currentMessage() == shownRefusal_)
+            statusBar()->clearMessage();
+    } else {
+        statusBar()->showMessage(refusal);
+    }
+    shownRefusal_ = refusal;
 }
 
 void BookmarksWindow::push(std::unique_ptr<BookmarkChange> change) {
@@ -336,6 +443,8 @@ void BookmarksWindow::readBookmarks() {
 
 void BookmarksWindow::readFromHandset() {
     auto bookmarks = std::make_shared<std::vector<AirHBookmark>>();
+    bool waitsForPassword = false;
+    setReading(true);
     transactionRunner_->run({
         .failureMessage = tr(kReadBookmarksFailure),
         .operation = [bookmarks](AirHPhone& phone, const std::string& password,
@@ -344,29 +453,31 @@ void BookmarksWindow::readFromHandset() {
         },
         // Without a password the list stays as it is; the sheet's confirmation reads again.
         .finish =
-            [this, bookmarks](bool done) {
+            [this, bookmarks, &waitsForPassword](bool done) {
                 if (done) showHandsetList(*bookmarks);
+                waitsForPassword = !done;
             },
         .repeat = [this] { readFromHandset(); },
+        .progressDescription = ProgressController::describeBookmarkReading(),
+        .abandoned = [this] { setReading(false); },
     });
+    if (!waitsForPassword) setReading(false);
+}
+
+void BookmarksWindow::setReading(bool reading) {
+    reading_ = reading;
+    updateStatusLine();
 }
 
 void BookmarksWindow::showHandsetList(const std::vector<AirHBookmark>& bookmarks) {
     // All of them, those outside the handset's folders too: a write would erase them, so the user
     // sees them and can keep them by moving them into a folder.
     model_->setBookmarks(bookmarks);
-    // What the handset holds is the starting point of the changes.
+    listRead_ = true;
+    // What the handset holds is the starting point of the changes; nothing said of the list
+    // before holds any more.
     undoStack_->clear();
-    const auto outside =
-        std::count_if(bookmarks.begin(), bookmarks.end(),
-                      [](const AirHBookmark& b) { return !airh::isHandsetFolder(b.folder()); });
-    // Said while it holds, for each list read.
-    if (outside > 0)
-        statusBar()->showMessage(tr("After Folder 19: %1 bookmarks outside the handset's folders. "
-                                    "Move them to keep them.")
-                                     .arg(outside));
-    else
-        statusBar()->clearMessage();
+    statusBar()->clearMessage();
     updateActions();
 }
 
@@ -437,6 +548,7 @@ void BookmarksWindow::writeToHandset(const std::vector<AirHBookmark>& written) {
             return phone.writeBookmarks(*bookmarks, password, progress);
         },
         .repeat = [this, written] { writeToHandset(written); },  // no second question
+        .progressDescription = ProgressController::describeBookmarkWriting(),
     };
     // The alert says what the handset holds now, and offers to read it.
     transaction.showFailure = [this](const std::exception_ptr& failure, const QString& details) {
@@ -456,7 +568,18 @@ void BookmarksWindow::writeToHandset(const std::vector<AirHBookmark>& written) {
 
 void BookmarksWindow::openDialog(std::optional<BookmarkListModel::Id> id,
                                  const AirHBookmark& bookmark) {
-    auto* dialog = new BookmarkDialog(bookmark, this);
+    BookmarkDialog::Neighbours neighbours{
+        .holder = [this, id](std::int32_t folder,
+                             std::int32_t number) -> std::optional<QString> {
+            const std::optional<BookmarkListModel::Id> holder = model_->holderOf(folder, number, id);
+            if (!holder) return std::nullopt;
+            const AirHBookmark other = *model_->bookmark(*holder);
+            const QString name = text(other.bookmarkName());
+            return name.isEmpty() ? text(other.location()) : name;
+        },
+        .nextNumber = [this](std::int32_t folder) { return model_->nextNumber(folder); },
+    };
+    auto* dialog = new BookmarkDialog(bookmark, std::move(neighbours), this);
     dialog->setWindowTitle(id ? tr("Edit Bookmark") : tr("Add Bookmark"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog, id] {
@@ -514,10 +637,21 @@ void BookmarksWindow::moveBookmarks(std::int32_t folder) {
 // ---------------------------------------------------------------------------------------------
 // Files
 
-void BookmarksWindow::importBookmarks() {
-    auto* chooser = new QFileDialog(this, tr("Import Bookmarks"));
-    chooser->setObjectName(QStringLiteral("importChooser"));
+QFileDialog* BookmarksWindow::makeChooser(const QString& title, const char* objectName) {
+    auto* chooser = new QFileDialog(this, title);
+    chooser->setObjectName(QLatin1String(objectName));
     chooser->setAttribute(Qt::WA_DeleteOnClose);
+    // Where the last file was chosen, import or export, as long as it is there.
+    const QString folder = QSettings().value(QLatin1String(kFileFolderKey)).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) chooser->setDirectory(folder);
+    connect(chooser, &QFileDialog::fileSelected, this, [](const QString& path) {
+        QSettings().setValue(QLatin1String(kFileFolderKey), QFileInfo(path).absolutePath());
+    });
+    return chooser;
+}
+
+void BookmarksWindow::importBookmarks() {
+    QFileDialog* chooser = makeChooser(tr("Import Bookmarks"), "importChooser");
     chooser->setFileMode(QFileDialog::ExistingFile);
     chooser->setNameFilters({tr("Bookmark files (*.html *.htm *.json *.plist)"),
                              tr("All files (*)")});
@@ -553,12 +687,27 @@ void BookmarksWindow::importFile(const QString& path) {
             localizedLibraryText(airh::msg::kBookmarkFolderOutOfRange) + namedLines(outside));
         return;
     }
+    if (!hasUnsentChanges()) {
+        replaceWithImport(name.shown, imported);
+        return;
+    }
+    // Undo would bring the changes back, but the import should not take their place unasked.
+    Alerts::askToImportOverChanges(this, name.shown, this,
+                                   [this, shown = name.shown, imported](bool import) {
+                                       if (import) replaceWithImport(shown, imported);
+                                   });
+}
 
+void BookmarksWindow::replaceWithImport(const QString& shownName,
+                                        const airh::BookmarkImport& imported) {
     auto change = std::make_unique<BookmarkChange>(*model_, tr("Import Bookmarks"));
     for (BookmarkListModel::Id id : model_->ids()) change->set(id, std::nullopt);
     for (const AirHBookmark& bookmark : imported.bookmarks) change->set(model_->newId(), bookmark);
     push(std::move(change));
+    tellOfImport(shownName, imported);
+}
 
+void BookmarksWindow::tellOfImport(const QString& shownName, const airh::BookmarkImport& imported) {
     // What stayed behind and what must be fixed, in one alert.
     QStringList notes;
     QStringList details;
@@ -584,7 +733,7 @@ void BookmarksWindow::importFile(const QString& path) {
     note(tr("Fix these bookmarks before writing them to the AIR-EDGE PHONE:"),
          faultLines(imported.bookmarks));
     const QString summary = tr("Bookmarks imported from \u201c%1\u201d: %2.")
-                                .arg(name.shown)
+                                .arg(shownName)
                                 .arg(imported.bookmarks.size());
     if (notes.isEmpty()) {
         statusBar()->showMessage(summary);
@@ -600,9 +749,7 @@ void BookmarksWindow::importFile(const QString& path) {
 }
 
 void BookmarksWindow::exportBookmarks() {
-    auto* chooser = new QFileDialog(this, tr("Export Bookmarks"));
-    chooser->setObjectName(QStringLiteral("exportChooser"));
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog* chooser = makeChooser(tr("Export Bookmarks"), "exportChooser");
     chooser->setAcceptMode(QFileDialog::AcceptSave);
     struct Choice {
         QString filter;

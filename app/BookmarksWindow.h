@@ -10,26 +10,33 @@
 #include "BookmarkFormats.h"
 #include "BookmarkListModel.h"
 
+namespace airh {
+struct BookmarkImport;
+}
 class AirHPhone;
 class BookmarkChange;
 class PasswordController;
 class ProgressController;
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QTreeView;
 class QUndoStack;
 class TransactionRunner;
 
-// The handset's 20 folders and their bookmarks in one tree, edited in place or in a small dialog,
-// moved between folders by dragging or from a menu, every change undoable. Reading and writing go
-// through the same transaction frame as the file list (password sheet, progress sheet, failure
-// alert). Writing replaces the handset's whole list after a confirmation and reads it back, so
+// The handset's 20 folders and their bookmarks in one tree, edited in place or in a small dialog
+// (Enter or a double click opens it on a bookmark), moved between folders by dragging or from a
+// menu, every change undoable. Reading and writing go through the same transaction frame as the
+// file list (password sheet, progress sheet, failure alert); while a read is under way the window
+// says so. Writing replaces the handset's whole list after a confirmation and reads it back, so
 // that the window shows what the handset holds; until then the changes are unsent, and closing
-// the window asks whether to discard them. Bookmarks the handset holds outside its folders 0 to
-// 19 are shown in folders of their own; a write cannot keep them, and the question before it
-// says so. A failed write says what the handset holds now and offers to read it again. The list
-// never holds more than the handset keeps unless an import brought them: then the bookmarks to
-// fix are marked and writing is refused until they are.
+// the window, reading again or importing over them asks first. Bookmarks the handset holds
+// outside its folders 0 to 19 are shown in folders of their own, and the status line says so
+// while there are any; a write cannot keep them, and the question before it says so. A failed
+// write says what the handset holds now and offers to read it again. The list never holds what
+// the handset cannot take unless an import or the handset brought it: then the bookmarks to fix
+// are marked and writing is refused until they are. The window's size and the folder of its last
+// file choice are kept for the next time.
 class BookmarksWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -38,6 +45,9 @@ public:
         QT_TRANSLATE_NOOP("BookmarksWindow", "Couldn't get the bookmarks from the AIR-EDGE PHONE.");
     static constexpr char kWriteBookmarksFailure[] = QT_TRANSLATE_NOOP(
         "BookmarksWindow", "Couldn't put the bookmarks into the AIR-EDGE PHONE.");
+    // Where the window keeps its size and the folder of its file choosers.
+    static constexpr char kGeometryKey[] = "BookmarksWindow/Geometry";
+    static constexpr char kFileFolderKey[] = "BookmarksWindow/FileFolder";
 
     // configurePhone sets each new phone object up, as for the file list.
     BookmarksWindow(ProgressController& progressController, PasswordController& passwordController,
@@ -58,6 +68,8 @@ public:
     QAction* redoAction() const { return redoAction_; }
     QMenu* moveMenu() const { return moveMenu_; }
     QLabel* countLabel() const { return countLabel_; }
+    // The standing note of the status line: the bookmarks outside the handset's folders.
+    QLabel* listNote() const { return listNote_; }
 
     // Changes made since the list was read from or written to the handset.
     bool hasUnsentChanges() const;
@@ -83,7 +95,8 @@ public slots:
     void importBookmarks();
     void exportBookmarks();
     // Replaces the list with a bookmark file's, as one undoable change, telling in one alert what
-    // stayed behind and what must be fixed before writing.
+    // stayed behind and what must be fixed before writing; asks first when the list has unsent
+    // changes.
     void importFile(const QString& path);
     void exportFile(const QString& path, airh::BookmarkFormat format);
 
@@ -91,15 +104,40 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Building the window.
+    void makeTree();
+    void makeStatusLine();
     void makeActions();
+    void makeHandsetAndFileActions();
+    void makeEditActions();
+    void makeMoveMenu();
+    void makeMenusAndToolBar();
+    void connectList();
+
+    // The handset.
     void readFromHandset();
+    void setReading(bool reading);
     // Writes the list's bookmarks in the handset's folders (the question was asked).
     void writeToHandset(const std::vector<AirHBookmark>& written);
     void showHandsetList(const std::vector<AirHBookmark>& bookmarks);
+
+    // Editing.
     void openDialog(std::optional<BookmarkListModel::Id> id, const AirHBookmark& bookmark);
     // Onto the undo stack when it changed anything.
     void push(std::unique_ptr<BookmarkChange> change);
+
+    // Files.
+    // A chooser in the folder of the last file chosen, which it remembers in its turn.
+    QFileDialog* makeChooser(const QString& title, const char* objectName);
+    void replaceWithImport(const QString& shownName, const airh::BookmarkImport& imported);
+    void tellOfImport(const QString& shownName, const airh::BookmarkImport& imported);
+
+    // The state of the list and of the actions.
     void updateActions();
+    void updateStatusLine();
+    void updateMoveMenu();
+    // What the status line's message said of an edit in place, while it still applies.
+    void showRefusal(const QString& refusal);
     std::vector<BookmarkListModel::Id> selectedIds() const;
     std::int32_t selectedFolder() const;
     // "Name (Folder 3, number 5)" for lists of bookmarks in alerts.
@@ -112,6 +150,7 @@ private:
     QUndoStack* undoStack_;
     TransactionRunner* transactionRunner_;
     QLabel* countLabel_;
+    QLabel* listNote_;
     QAction* readAction_;
     QAction* writeAction_;
     QAction* addAction_;
@@ -123,6 +162,12 @@ private:
     QAction* redoAction_;
     QAction* closeAction_;
     QMenu* moveMenu_;
+    // A read of the handset's list is under way (its password sheet included).
+    bool reading_ = false;
+    // A list has been read from the handset since the window opened.
+    bool listRead_ = false;
+    // The status line's message is the refusal of the edit in place under way.
+    QString shownRefusal_;
     // The user chose to discard the unsent changes: the next close goes through.
     bool discardConfirmed_ = false;
     std::function<void()> afterClose_;  // closeThen's continuation while its question is open

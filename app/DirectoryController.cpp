@@ -85,7 +85,9 @@ DirectoryController::~DirectoryController() {
 }
 
 bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::WindowUnblocked) checkArrivalSoon();
+    if (watched == window_ && (event->type() == QEvent::WindowUnblocked ||
+                               event->type() == QEvent::WindowActivate))
+        checkArrivalSoon();
     if (!fileList_ || watched != fileList_->viewport()) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
@@ -320,6 +322,7 @@ bool DirectoryController::copyOut(std::function<void()> repeat) {
         .cleanUpOnFailure = [this] { keepCompletedCopies(); },
         .repeat = std::move(repeat),
         .stoppableBetweenFiles = true,
+        .progressDescription = ProgressController::describeCopyOut(sourceFiles_),
         // The password sheet was cancelled: nothing will fill the placeholders.
         .abandoned = [this, destinations = destinationFiles_] {
             removeCreatedPaths(destinations);
@@ -508,6 +511,7 @@ void DirectoryController::writeFiles() {
         },
         .repeat = [this] { writeFiles(); },  // no second question
         .stoppableBetweenFiles = true,
+        .progressDescription = ProgressController::describeCopyIn(sourcePaths_),
     };
     transaction.showFailure = [this, incomplete](const std::exception_ptr& failure,
                                                  const QString& details) {
@@ -628,7 +632,19 @@ void DirectoryController::handsetDeparted() {
 }
 
 bool DirectoryController::isIdle() const {
-    return !TransactionRunner::lineBusy() && !windowIsBlocked() && !dragUnderWay_;
+    return !TransactionRunner::lineBusy() && !windowIsBlocked() && !dragUnderWay_ &&
+           !anotherWindowInUse();
+}
+
+bool DirectoryController::anotherWindowInUse() const {
+    // The window in use is the active one, or the one its sheet or alert stands on. The reading's
+    // sheet would take the keyboard from any other window of the program (the bookmarks window,
+    // or a sheet on it): it waits until this window is active again.
+    const QWidget* active = QApplication::activeWindow();
+    while (active && (active->windowType() == Qt::Dialog || active->windowType() == Qt::Sheet) &&
+           active->parentWidget())
+        active = active->parentWidget()->window();
+    return active && active != window_ && active->isVisible();
 }
 
 bool DirectoryController::windowIsBlocked() const {

@@ -183,11 +183,14 @@ private:
     void checkUpload();
     // A sent file for an alert: its name and the size sent.
     static QString describeSent(const AirHFile& file);
-    // The list of a handset plugged in, read now if the window is idle and the handset still
-    // there; else later, when the window may have become idle (checkArrivalSoon).
+    // The list of a handset plugged in, read now if the window is idle (nothing under way on it,
+    // and no other window of the program in use) and the handset still there; else later, when
+    // the window may have become idle (checkArrivalSoon).
     bool isIdle() const;
     // A sheet or alert is up on the window, or one that blocks every window.
     bool windowIsBlocked() const;
+    // Another window of the program, or a sheet on it, is the active one.
+    bool anotherWindowInUse() const;
     void checkArrivalSoon();
     void readListOfArrivedHandset();
 

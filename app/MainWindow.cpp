@@ -18,6 +18,7 @@
 #include "FileListModel.h"
 #include "FileListView.h"
 #include "PasswordController.h"
+#include "PreferencesDialog.h"
 #include "ProgressController.h"
 #include "TransactionRunner.h"
 #include "XcbSupport.h"
@@ -113,6 +114,19 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
             updateCopyToFolder);
     connect(files, &FileListModel::contentChanged, this, updateCopyToFolder);
     updateCopyToFolder();
+
+    // Edit > Preferences...: whether the handset is mounted on the desktop when plugged in.
+    ui_->menuEdit->addSeparator();
+    QAction* preferences = ui_->menuEdit->addAction(tr("&Preferences..."));
+    preferences->setObjectName(QStringLiteral("actionPreferences"));
+    preferences->setShortcut(QKeySequence::Preferences);
+    preferences->setMenuRole(QAction::PreferencesRole);
+    connect(preferences, &QAction::triggered, this, [this] {
+        if (!preferencesDialog_) preferencesDialog_ = new PreferencesDialog(this);
+        preferencesDialog_->show();
+        preferencesDialog_->raise();
+        preferencesDialog_->activateWindow();
+    });
     showFileCount();
 
     // Quitting while the handset is busy: the Quit key on the progress sheet, the close box.

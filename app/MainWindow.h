@@ -14,6 +14,7 @@ class DirectoryController;
 class DragOut;
 class FileListView;
 class PasswordController;
+class PreferencesDialog;
 class ProgressController;
 class QAbstractNativeEventFilter;
 class QLabel;
@@ -68,6 +69,7 @@ private:
     DragOut* dragOut_;
     AppOptions options_;
     QPointer<BookmarksWindow> bookmarksWindow_;
+    QPointer<PreferencesDialog> preferencesDialog_;
     // On X11, the close box of the window while a sheet blocks it.
     std::unique_ptr<QAbstractNativeEventFilter> closeBoxFilter_;
 };

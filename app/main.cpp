@@ -7,6 +7,7 @@
 #include "KeychainSecretStore.h"
 #include "MainWindow.h"
 #include "Translations.h"
+#include "UtilityPresence.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
     QObject::connect(&window.directoryController(), &DirectoryController::applicationShouldTerminate,
                      &application, &QCoreApplication::exit);
     window.show();
+    // While the window is open, plugging the handset in shows no notification of its own.
+    const std::unique_ptr<airh::folder::UtilityPresence> presence =
+        airh::folder::UtilityPresence::announce();
     // The driver check and the first refresh come once the event loop runs, with the window up.
     QTimer::singleShot(0, &window.directoryController(),
                        &DirectoryController::startOnceRunning);

@@ -23,6 +23,7 @@ public:
         : invocation_(invocation), passwords_(passwords), progressBar_(progressBar), out_(out) {}
 
     const Invocation& invocation() const { return invocation_; }
+    const PasswordSession& passwords() const { return passwords_; }
 
     // One transaction with the handset: a phone set up from the command line (device, silence
     // limit), given the run's password, and again with another password for as long as the

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "AirHPhone.h"
@@ -30,19 +31,31 @@ bool isNamed(const CommandOption& option, const std::string& name) {
 // The first word of a command's name: "bookmarks" of "bookmarks export".
 std::string firstWord(const std::string& name) { return name.substr(0, name.find(' ')); }
 
-// A command's operands, from the way its usage line shows them.
-enum class OperandCount { None, One, AtLeastOne };
+// How many operands a command takes, from the way its usage line shows them: "FILE" one,
+// "NAME..." one or more, "[MOUNTPOINT]" none or one (the command itself decides when it needs
+// it), "DIR [NAME...]" one or more. No limit when most is empty.
+struct OperandRange {
+    std::size_t least = 0;
+    std::optional<std::size_t> most = 0;
+};
 
-// "NAME..." and "DIR [NAME...]" take at least one.
-OperandCount operandCount(const CommandEntry& command) {
-    const std::string& operands = command.operands;
-    if (operands.empty()) return OperandCount::None;
-    auto endsWith = [&](std::string_view tail) {
-        return operands.size() > tail.size() &&
-               operands.compare(operands.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    if (endsWith("...") || endsWith("...]")) return OperandCount::AtLeastOne;
-    return OperandCount::One;
+OperandRange operandRange(const CommandEntry& command) {
+    OperandRange range;
+    std::size_t words = 0;
+    bool repeated = false;
+    for (std::size_t start = 0; start < command.operands.size();) {
+        std::size_t end = command.operands.find(' ', start);
+        if (end == std::string::npos) end = command.operands.size();
+        const std::string_view word = std::string_view(command.operands).substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        ++words;
+        if (word.front() != '[') ++range.least;
+        const std::string_view bare = word.back() == ']' ? word.substr(0, word.size() - 1) : word;
+        if (bare.size() > 3 && bare.substr(bare.size() - 3) == "...") repeated = true;
+    }
+    range.most = repeated ? std::nullopt : std::optional<std::size_t>(words);
+    return range;
 }
 
 class Parser {
@@ -149,18 +162,12 @@ private:
     }
 
     static void checkOperands(const CommandEntry& command, const std::vector<std::string>& operands) {
-        switch (operandCount(command)) {
-        case OperandCount::None:
-            if (!operands.empty()) {
-                throw UsageError(translate("airh", "%1 takes no operands").arg(command.name));
-            }
-            break;
-        case OperandCount::One:
-            if (operands.size() != 1) throw operandsWanted(command);
-            break;
-        case OperandCount::AtLeastOne:
-            if (operands.empty()) throw operandsWanted(command);
-            break;
+        const OperandRange range = operandRange(command);
+        if (range.most == 0u && !operands.empty()) {
+            throw UsageError(translate("airh", "%1 takes no operands").arg(command.name));
+        }
+        if (operands.size() < range.least || (range.most && operands.size() > *range.most)) {
+            throw operandsWanted(command);
         }
     }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "AirHPhone.h"
+#include "AutomountCommands.h"
 #include "BackupCommands.h"
 #include "BookmarkCommands.h"
 #include "UserText.h"
@@ -77,6 +78,8 @@ void setCheck(Invocation& invocation, Given, Value) { invocation.check = true; }
 void setFull(Invocation& invocation, Given, Value) { invocation.full = true; }
 void setBookmarks(Invocation& invocation, Given, Value) { invocation.bookmarks = true; }
 void setDryRun(Invocation& invocation, Given, Value) { invocation.dryRun = true; }
+void setDesktop(Invocation& invocation, Given, Value) { invocation.desktop = true; }
+void setStop(Invocation& invocation, Given, Value) { invocation.stop = true; }
 
 }  // namespace
 
@@ -115,6 +118,8 @@ const CommandTable& commandTable() {
     static const CommandOption full{"--full", "", "", "", false, &setFull};
     static const CommandOption bookmarks{"--bookmarks", "", "", "", false, &setBookmarks};
     static const CommandOption dryRun{"--dry-run", "", "", "", false, &setDryRun};
+    static const CommandOption desktop{"--desktop", "", "", "", false, &setDesktop};
+    static const CommandOption stop{"--stop", "", "", "", false, &setStop};
 
     static const CommandTable table{
         {&device, &passwordStdin, &silenceLimit, &help, &version},
@@ -153,15 +158,20 @@ const CommandTable& commandTable() {
              "for the handset's top screen. Exit status 0 when a\n"
              "handset was found (with --probe: answered)"),
              &detectHandset},
-            {"mount", "MOUNTPOINT", translate("airh", "one folder to mount on"),
-             {&readOnly, &noConfirm},
+            {"mount", "[MOUNTPOINT]", translate("airh", "one folder to mount on"),
+             {&readOnly, &noConfirm, &desktop, &stop},
              translate("airh",
              "show the handset's files as the folder MOUNTPOINT until\n"
              "it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted:\n"
              "any program reads and writes files there, but the handset\n"
              "cannot delete or rename them (--read-only: no writing).\n"
              "The list is read after each file sent to confirm it\n"
-             "arrived whole (--no-confirm: not read)"),
+             "arrived whole (--no-confirm: not read). --desktop: on\n"
+             "~/AH-K3001V instead, which file managers show with an\n"
+             "eject button, with the keyring's password only, until\n"
+             "ejected or unplugged; failures are also shown as desktop\n"
+             "notifications. --stop: unmount the handset from MOUNTPOINT\n"
+             "(default ~/AH-K3001V), as the file manager's eject does"),
              &mountHandset},
             {"backup", "DIR", translate("airh", "one folder"), {&check, &full},
              translate("airh",
@@ -182,6 +192,25 @@ const CommandTable& commandTable() {
              "--bookmarks: also replace the handset's bookmarks with\n"
              "the backup's; --dry-run: say what would be sent"),
              &restoreHandsetCommand},
+            {"automount on", "", "", {},
+             translate("airh",
+             "mount the handset with mount --desktop whenever it is\n"
+             "plugged in (the package's user service does it)"),
+             &automountOn},
+            {"automount off", "", "", {},
+             translate("airh",
+             "no mount on plug-in (the default): a notification says\n"
+             "the handset is connected, unless the utility is open"),
+             &automountOff},
+            {"automount status", "", "", {},
+             translate("airh", "whether the handset is mounted when it is plugged in"),
+             &automountStatus},
+            {"connected", "", "", {},
+             translate("airh",
+             "the notification \"AH-K3001V connected\", which opens the\n"
+             "utility; what the user service shows on plug-in while\n"
+             "automount is off"),
+             &announceConnected},
         }};
     return table;
 }

@@ -37,6 +37,8 @@ struct Invocation {
     bool full = false;                             // backup --full: read every file again
     bool bookmarks = false;                        // restore --bookmarks
     bool dryRun = false;                           // restore --dry-run: say what would be sent
+    bool desktop = false;                          // mount --desktop
+    bool stop = false;                             // mount --stop
 };
 
 // A command line that does not make sense; what() is a one-line description.

@@ -1,30 +1,19 @@
 // The handset's password in the user's keyring, through the desktop utility's secret store.
 #include "KeyringPassword.h"
 
-#include <QCoreApplication>
 #include <QString>
 
 #include "KeychainSecretStore.h"
+#include "QtApplication.h"
 
 namespace airh::cli {
 
 namespace {
 
-// The keyring is reached over D-Bus through Qt, whose event loop needs an application object.
-// It is made only when the keyring is first used, so runs that never need it stay free of Qt.
-void ensureApplication() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "airh";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit, Qt's own globals may already be gone.
-    new QCoreApplication(argc, argv);
-}
-
 class SecretStoreKeyring : public PasswordKeyring {
 public:
     std::optional<std::string> find() override {
-        ensureApplication();
+        ensureQtApplication();
         SecretStore::Lookup lookup = store_.find(QString::fromUtf8(kKeyringService),
                                                  QString::fromUtf8(kKeyringAccount));
         if (lookup.status != SecretStore::Status::Found) return std::nullopt;
@@ -34,7 +23,7 @@ public:
     }
 
     bool save(const std::string& password) override {
-        ensureApplication();
+        ensureQtApplication();
         QByteArray secret(password.data(), static_cast<qsizetype>(password.size()));
         bool stored = store_.save(QString::fromUtf8(kKeyringService),
                                   QString::fromUtf8(kKeyringAccount), secret)

@@ -48,6 +48,9 @@ int airhMain(const std::vector<std::string>& args) {
         sources.fromStdin = invocation.passwordFromStdin;
         sources.stdinFd = STDIN_FILENO;
         sources.keyring = keyring.get();
+        // The desktop's mount runs without a person at a terminal, even when started from one:
+        // a missing password is told on the desktop instead.
+        if (invocation.desktop) sources.openTerminal = [] { return std::unique_ptr<TerminalPrompt>(); };
         PasswordSession passwords(std::move(sources));
 
         std::unique_ptr<TerminalProgress> progressBar = makeTerminalProgress(STDERR_FILENO);

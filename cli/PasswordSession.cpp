@@ -110,6 +110,7 @@ void PasswordSession::run(const std::function<bool(const std::string&)>& transac
             }
             wipe(*stored);
             keyringRefused = true;
+            keyringRefused_ = true;
         }
     }
 

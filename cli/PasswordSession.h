@@ -39,6 +39,10 @@ public:
     // worked is kept for the next transaction of the run.
     void run(const std::function<bool(const std::string& password)>& transaction);
 
+    // True when the last run's failure came of the keyring's password being refused (rather than
+    // of there being none).
+    bool keyringPasswordRefused() const { return keyringRefused_; }
+
 private:
     std::optional<std::string> readStdinLine();
     void offerToSave(TerminalPrompt& terminal, const std::string& password);
@@ -46,6 +50,7 @@ private:
     Sources sources_;
     std::optional<std::string> accepted_;
     bool stdinRead_ = false;
+    bool keyringRefused_ = false;
 };
 
 }  // namespace airh::cli

@@ -47,19 +47,15 @@ std::string fitColumns(const std::string& text, int columns) {
     return out;
 }
 
-}  // namespace
-
-std::int64_t bytesDone(const std::vector<std::int64_t>& fileSizes, double value) {
-    if (value <= 0) return 0;
-    std::int64_t total = 0;
-    std::size_t whole = static_cast<std::size_t>(std::floor(value));
-    for (std::size_t i = 0; i < fileSizes.size() && i < whole; ++i) total += fileSizes[i];
-    if (whole < fileSizes.size()) {
-        total += static_cast<std::int64_t>((value - static_cast<double>(whole)) *
-                                           static_cast<double>(fileSizes[whole]));
-    }
-    return total;
+// "40 s left", "3 min left", "1 h 5 min left": the time as the meter rounds it.
+std::string timeLeftText(std::chrono::seconds left) {
+    const auto seconds = left.count();
+    if (seconds < 60) return translate("airh", "%1 s left").arg(seconds);
+    if (seconds < 3600) return translate("airh", "%1 min left").arg(seconds / 60);
+    return translate("airh", "%1 h %2 min left").arg(seconds / 3600, seconds % 3600 / 60);
 }
+
+}  // namespace
 
 std::string byteCount(double bytes) {
     static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB"};
@@ -74,34 +70,21 @@ std::string byteCount(double bytes) {
     return text;
 }
 
-std::string timeLeft(double seconds) {
-    auto whole = static_cast<long long>(std::ceil(seconds));
-    char text[32];
-    if (whole >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
-                      whole % 60);
-    else std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
-    return text;
-}
-
 std::string progressLine(const ProgressState& state, int width) {
     double fraction = state.maxValue > 0 ? std::clamp(state.value / state.maxValue, 0.0, 1.0) : 0;
     std::string tail;
     if (!state.fileSizes.empty()) {
         std::size_t files = state.fileSizes.size();
         std::size_t done = std::min(files, static_cast<std::size_t>(std::floor(state.value)));
-        double bytes = static_cast<double>(bytesDone(state.fileSizes, state.value));
-        double total = 0;
-        for (std::int64_t size : state.fileSizes) total += static_cast<double>(size);
-        // The bar goes with the bytes, which take the time, rather than with the count of files.
-        if (total > 0) fraction = std::clamp(bytes / total, 0.0, 1.0);
-        double seconds = std::chrono::duration<double>(state.elapsed).count();
+        const TransferMeter meter(state.fileSizes);
+        double bytes = static_cast<double>(meter.bytesAt(state.value));
+        // The bar goes with the bytes, which take the time, rather than with the count of files,
+        // as the window's progress sheet does.
+        if (meter.totalBytes() > 0)
+            fraction = std::clamp(bytes / static_cast<double>(meter.totalBytes()), 0.0, 1.0);
         tail = " " + translate("airh", "%1/%2 files").arg(done, files) + "  " + byteCount(bytes);
-        if (seconds > 0) tail += "  " + byteCount(bytes / seconds) + "/s";
-        // At the rate measured so far.
-        if (seconds > 0 && bytes > 0 && bytes < total)
-            tail += "  " + translate("airh", "%1 left")
-                               .arg(timeLeft((total - bytes) * seconds / bytes));
+        if (state.bytesPerSecond) tail += "  " + byteCount(*state.bytesPerSecond) + "/s";
+        if (state.timeLeft) tail += "  " + timeLeftText(*state.timeLeft);
     } else {
         char percent[8];
         std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(fraction * 100));
@@ -124,14 +107,21 @@ void TerminalProgress::openProgressForWindow(AirHWindow, double maxValue,
                              : std::string(translate("airh", "Communicating..."));
     state_.maxValue = maxValue;
     state_.value = 0;
-    state_.elapsed = {};
-    started_ = clock_();
+    meter_ = TransferMeter(state_.fileSizes);
+    state_.bytesPerSecond.reset();
+    state_.timeLeft.reset();
     open_ = true;
     draw(true);
 }
 
 void TerminalProgress::updateProgressDoubleValue(double value) {
     state_.value = value;
+    if (!state_.fileSizes.empty()) {
+        // Every report counts for the rate, drawn or not.
+        meter_.record(clock_(), value);
+        state_.bytesPerSecond = meter_.bytesPerSecond();
+        state_.timeLeft = meter_.timeLeft();
+    }
     draw(state_.maxValue > 0 && value >= state_.maxValue);
 }
 
@@ -150,7 +140,6 @@ void TerminalProgress::draw(bool force) {
     auto now = clock_();
     if (!force && now - lastDrawn_ < kRedrawInterval) return;
     lastDrawn_ = now;
-    state_.elapsed = now - started_;
     writeAll(fd_, kClearLine + progressLine(state_, width()));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ProgressProtocol.h"
+#include "TransferMeter.h"
 
 namespace airh::cli {
 
@@ -18,22 +19,20 @@ struct ProgressState {
     double value = 0;
     double maxValue = 0;
     // Set when the operation moves files whose sizes are known: the value counts files, and the
-    // bytes and rate are worked out from the sizes.
+    // bytes are worked out from the sizes.
     std::vector<std::int64_t> fileSizes;
-    std::chrono::steady_clock::duration elapsed{};
+    // As measured so far (TransferMeter): none until there is enough to say.
+    std::optional<double> bytesPerSecond;
+    std::optional<std::chrono::seconds> timeLeft;
 };
 
 // The line for a state, at most width - 1 columns (so the cursor never wraps):
 // "Updating the file list... [#######.......]  50%" or, with file sizes,
-// "Communicating... [####....] 1/3 files  1.2 MiB  300.0 KiB/s  0:12 left": with file sizes
-// the bar shows the share of the bytes, and the time left is at the rate measured so far.
+// "Communicating... [####....] 1/3 files  1.2 MiB  19.5 KiB/s  40 s left", where the bar shows
+// the share of the bytes.
 std::string progressLine(const ProgressState& state, int width);
-// Bytes done of the files, for a value counting files (whole files plus the share of the next).
-std::int64_t bytesDone(const std::vector<std::int64_t>& fileSizes, double value);
 // "512 B", "1.5 KiB", "12.0 MiB".
 std::string byteCount(double bytes);
-// Seconds, rounded up, as "0:42", "12:05" or "1:02:03".
-std::string timeLeft(double seconds);
 
 class TerminalProgress : public ProgressProtocol {
 public:
@@ -43,6 +42,7 @@ public:
 
     // The sizes of the files of the next operation (empty for listings and bookmarks).
     void setFileSizes(std::vector<std::int64_t> sizes) { state_.fileSizes = std::move(sizes); }
+    const ProgressState& state() const { return state_; }
 
     void openProgressForWindow(AirHWindow parentWindow, double maxValue,
                                const std::optional<std::string>& message) override;
@@ -57,8 +57,8 @@ private:
     int fd_;
     Clock clock_;
     ProgressState state_;
+    TransferMeter meter_;
     bool open_ = false;
-    std::chrono::steady_clock::time_point started_{};
     std::chrono::steady_clock::time_point lastDrawn_{};
 };
 

@@ -29,6 +29,19 @@ if(NOT APPLE)
   endif()
 
   install(FILES ${AIRH_PACKAGING_DIR}/60-ah-k3001v.rules DESTINATION ${AIRH_UDEV_RULES_DIR})
+
+  # The user units the rule asks for on plug-in: the mount on the desktop, or the notification.
+  # Each user manager reads /usr/lib/systemd/user; for another prefix, the same folder below it
+  # (systemd also reads /usr/local/lib/systemd/user).
+  set(AIRH_SYSTEMD_USER_UNIT_DIR lib/systemd/user CACHE STRING
+    "Where the handset's systemd user units are installed (relative to the install prefix)")
+  set(AIRH_INSTALLED_AIRH ${CMAKE_INSTALL_FULL_BINDIR}/airh)
+  set(AIRH_USER_UNITS)
+  foreach(unit airh-automount@.service airh-connected@.service)
+    configure_file(${AIRH_PACKAGING_DIR}/systemd/${unit}.in ${PROJECT_BINARY_DIR}/systemd/${unit} @ONLY)
+    list(APPEND AIRH_USER_UNITS ${PROJECT_BINARY_DIR}/systemd/${unit})
+  endforeach()
+  install(FILES ${AIRH_USER_UNITS} DESTINATION ${AIRH_SYSTEMD_USER_UNIT_DIR})
   install(DIRECTORY ${AIRH_PACKAGING_DIR}/${AIRH_DRIVER_BUNDLE_NAME}
     DESTINATION ${AIRH_DATA_INSTALL_DIR})
 endif()
@@ -162,7 +175,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "(the AIR-EDGE PHONE) and copies them in and out by drag and drop; the"
   "command-line tool airh for files and browser bookmarks, which also mounts the"
   "handset as a folder; the handset emulator airh-emulator; and the udev rule that"
-  "publishes the handset as /dev/cu.ah-k3001v.data for the user at the seat.")
+  "publishes the handset as /dev/cu.ah-k3001v.data for the user at the seat, with"
+  "the systemd user units that mount it on the desktop when it is plugged in"
+  "(airh automount on) or tell that it is connected.")
 set(CPACK_PACKAGE_CONTACT
   "AH-K3001V for Linux maintainers <maintainers@users.noreply.c-seed-a38ab428.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})

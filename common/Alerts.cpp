@@ -150,7 +150,17 @@ void Alerts::askToDiscardChanges(QWidget* window, QObject* receiver,
         tr("Do you want to discard the changes to the bookmarks?"),
         tr("The changes haven't been written to the AIR-EDGE PHONE. If you discard them, they "
            "will be lost."),
-        tr("Discard"), receiver, std::move(answered));
+        tr("Discard"), receiver, std::move(answered), false);
+}
+
+void Alerts::askToImportOverChanges(QWidget* window, const QString& fileName, QObject* receiver,
+                                    std::function<void(bool import)> answered) {
+    ask(window, "importOverChangesAlert", QMessageBox::Warning,
+        tr("Replace this list, with its changes, by the bookmarks of \u201c%1\u201d?")
+            .arg(fileName),
+        tr("The changes haven't been written to the AIR-EDGE PHONE. The import takes their place; "
+           "Undo brings them back."),
+        tr("Import"), receiver, std::move(answered), false);
 }
 
 void Alerts::askToWriteWithoutOutsideBookmarks(QWidget* window, int written,

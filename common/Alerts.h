@@ -52,10 +52,16 @@ public:
     // with count bookmarks. answered gets whether "Replace" was chosen, once the alert has gone.
     static void askToReplaceBookmarks(QWidget* window, int count, QObject* receiver,
                                       std::function<void(bool replace)> answered);
-    // Window-modal, warning, "Discard" then "Cancel": changes not written to the handset would be
-    // lost. answered gets whether "Discard" was chosen, once the alert has gone.
+    // Window-modal, warning, "Discard" then "Cancel", Cancel the default: changes not written to
+    // the handset would be lost. answered gets whether "Discard" was chosen, once the alert has
+    // gone.
     static void askToDiscardChanges(QWidget* window, QObject* receiver,
                                     std::function<void(bool discard)> answered);
+    // Window-modal, warning, "Import" then "Cancel", Cancel the default: the bookmarks of the file
+    // (fileName, as shown) would take the place of a list with changes not written to the
+    // handset. answered gets whether "Import" was chosen, once the alert has gone.
+    static void askToImportOverChanges(QWidget* window, const QString& fileName, QObject* receiver,
+                                       std::function<void(bool import)> answered);
     // Window-modal, warning, "Write Without Them" then "Cancel", Cancel the default: writing
     // replaces the handset's bookmarks with the written ones of this window, and the bookmarks
     // outside its folders 0 to 19 (described in outside, one an item) would be erased from it.

@@ -43,6 +43,10 @@ const char* const kLibraryTexts[] = {
                       "A character that cannot be used at the AIR-EDGE PHONE is included in the "
                       "URL."),
     QT_TRANSLATE_NOOP("AirHPhone", "A bookmark folder must be between 0 and 19."),
+    QT_TRANSLATE_NOOP("AirHPhone",
+                      "The AIR-EDGE PHONE opens web pages only: the URL must begin with http:// "
+                      "or https://."),
+    QT_TRANSLATE_NOOP("AirHPhone", "Another bookmark in the same folder has this number."),
     // Progress messages.
     QT_TRANSLATE_NOOP("AirHPhone", "Updating the file list..."),
 };

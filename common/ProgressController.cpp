@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QKeyEvent>
@@ -16,8 +18,13 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <functional>
+#include <system_error>
+#include <utility>
 
+#include "AirHFile.h"
+#include "ElidedLabel.h"
 #include "LibraryText.h"
 #include "Sleeper.h"
 #include "WindowHandle.h"
@@ -31,6 +38,13 @@ constexpr std::chrono::milliseconds kFullBarPause{500};
 constexpr std::chrono::milliseconds kShowDeadline{1000};
 // Fractions of the maximum (progress reports such as 1/3 of 1.0) need finer steps than ints.
 constexpr double kBarSteps = 1000.0;
+// The sheet's width: enough for its texts, and for a copy's file names (shortened in the middle
+// beyond it).
+constexpr int kSheetWidth = 360;
+constexpr int kCopySheetWidth = 440;
+
+// "1.5 MiB", in the user's locale.
+QString dataSize(std::int64_t bytes) { return QLocale().formattedDataSize(bytes, 1); }
 
 // A sheet the user cannot dismiss: it goes when the operation ends, not on Escape or a close.
 // Escape presses the stop button instead, when there is one to press. The Quit key, which the
@@ -87,6 +101,30 @@ void ProgressController::makeSheet(QWidget* parentWindow) {
     sheet->setWindowTitle(QStringLiteral("AH-K3001V"));
     progressMessage_ = new QLabel(sheet);
     progressMessage_->setObjectName(QStringLiteral("progressMessage"));
+    progressMessage_->setTextFormat(Qt::PlainText);
+    // A copy's lines: above the bar the file under way and "N of M", below it the bytes and the
+    // time left. A long name is shortened in its middle, where it tells least.
+    auto line = [sheet](QLabel* left, QLabel* right) {
+        auto* row = new QWidget(sheet);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        layout->addWidget(left, 1);
+        layout->addWidget(right);
+        right->setTextFormat(Qt::PlainText);
+        right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return row;
+    };
+    fileLabel_ = new ElidedLabel(Qt::ElideMiddle, sheet);
+    fileLabel_->setObjectName(QStringLiteral("progressFile"));
+    countLabel_ = new QLabel(sheet);
+    countLabel_->setObjectName(QStringLiteral("progressCount"));
+    bytesLabel_ = new ElidedLabel(Qt::ElideRight, sheet);
+    bytesLabel_->setObjectName(QStringLiteral("progressBytes"));
+    timeLeftLabel_ = new QLabel(sheet);
+    timeLeftLabel_->setObjectName(QStringLiteral("progressTimeLeft"));
+    transferLines_[0] = line(fileLabel_, countLabel_);
+    transferLines_[1] = line(bytesLabel_, timeLeftLabel_);
     progressBar_ = new QProgressBar(sheet);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
     progressBar_->setTextVisible(false);
@@ -103,9 +141,10 @@ void ProgressController::makeSheet(QWidget* parentWindow) {
     layout->setContentsMargins(20, 16, 20, 20);
     layout->setSpacing(10);
     layout->addWidget(progressMessage_);
+    layout->addWidget(transferLines_[0]);
     layout->addWidget(progressBar_);
+    layout->addWidget(transferLines_[1]);
     layout->addLayout(buttons);
-    sheet->setMinimumWidth(360);
     progressSheet_ = sheet;
 }
 
@@ -119,9 +158,40 @@ QDialog* ProgressController::progressSheet() const { return progressSheet_.data(
 QProgressBar* ProgressController::progressBar() const { return progressBar_.data(); }
 QLabel* ProgressController::progressMessage() const { return progressMessage_.data(); }
 QPushButton* ProgressController::stopButton() const { return stopButton_.data(); }
+QLabel* ProgressController::fileLabel() const { return fileLabel_.data(); }
+QLabel* ProgressController::countLabel() const { return countLabel_.data(); }
+QLabel* ProgressController::bytesLabel() const { return bytesLabel_.data(); }
+QLabel* ProgressController::timeLeftLabel() const { return timeLeftLabel_.data(); }
 
-double ProgressController::value() const {
-    return progressBar_ ? progressBar_->value() / scale_ : 0.0;
+ProgressDescription ProgressController::describeCopyOut(const std::vector<AirHFile>& records) {
+    ProgressDescription description{.message = tr("Copying from the AIR-EDGE PHONE...")};
+    for (const AirHFile& record : records)
+        description.files.push_back(
+            {QString::fromStdString(record.fileName().value_or(std::string())),
+             record.fileSize()});
+    return description;
+}
+
+ProgressDescription ProgressController::describeCopyIn(const std::vector<std::string>& localPaths) {
+    ProgressDescription description{.message = tr("Copying into the AIR-EDGE PHONE...")};
+    for (const std::string& path : localPaths) {
+        // A file that cannot be looked at counts no bytes; its copy says what is wrong with it.
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        description.files.push_back(
+            {QFile::decodeName(QByteArray::fromStdString(
+                 std::filesystem::path(path).filename().string())),
+             error ? 0 : static_cast<std::int64_t>(size)});
+    }
+    return description;
+}
+
+ProgressDescription ProgressController::describeBookmarkReading() {
+    return {.message = tr("Reading the bookmarks from the AIR-EDGE PHONE...")};
+}
+
+ProgressDescription ProgressController::describeBookmarkWriting() {
+    return {.message = tr("Writing the bookmarks into the AIR-EDGE PHONE...")};
 }
 
 void ProgressController::pump() { QCoreApplication::processEvents(); }
@@ -146,19 +216,36 @@ void ProgressController::openProgressForWindow(AirHWindow parentWindow, double m
     QWidget* window = widgetForAirHWindow(parentWindow);
     makeSheet(window);
 
+    // The description is this opening's; a later one is the next opening's.
+    shown_ = std::exchange(description_, {});
+    transferShown_ = !shown_.files.empty() &&
+                     static_cast<double>(shown_.files.size()) == maxValue;
+    std::vector<std::int64_t> sizes;
+    if (transferShown_)
+        for (const ProgressDescription::File& file : shown_.files) sizes.push_back(file.size);
+    meter_ = airh::TransferMeter(std::move(sizes));
+    // By bytes when there are any: a copy of empty files moves by files.
+    barByBytes_ = transferShown_ && meter_.totalBytes() > 0;
+
     maxValue_ = maxValue;
+    value_ = 0;
+    const double barMaximum = barByBytes_ ? static_cast<double>(meter_.totalBytes()) : maxValue;
     scale_ = kBarSteps;
-    if (maxValue > 0 && maxValue * scale_ > INT_MAX) scale_ = INT_MAX / maxValue;
-    progressBar_->setRange(0, std::max(0, toBar(maxValue)));
+    if (barMaximum > 0 && barMaximum * scale_ > INT_MAX) scale_ = INT_MAX / barMaximum;
+    progressBar_->setRange(0, std::max(0, toBar(barMaximum)));
     progressBar_->setValue(0);
-    progressMessage_->setText(message ? localizedLibraryText(*message)
-                                      : tr("Communicating..."));
+    if (message)
+        progressMessage_->setText(localizedLibraryText(*message));
+    else
+        progressMessage_->setText(shown_.message.isEmpty() ? tr("Communicating...")
+                                                           : shown_.message);
     stopRequested_ = false;
     stopInsideFileRequested_ = false;
     currentFile_ = 0;
     stoppedBeforeFile_.reset();
     updateStopButton();
-    progressSheet_->adjustSize();  // with or without the button, as this operation has it
+    if (transferShown_) updateTransferLines();
+    layOutForOpening();
 
     progressSheet_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     progressSheet_->show();
@@ -168,15 +255,77 @@ void ProgressController::openProgressForWindow(AirHWindow parentWindow, double m
     exceptionIsRaised_ = false;
 }
 
+void ProgressController::layOutForOpening() {
+    // The sheet takes its size once, at the opening, as this operation has it (with or without
+    // the copy's lines and the button), and keeps it until the closing: the texts that change
+    // meanwhile never make it jump.
+    progressSheet_->setMinimumSize(0, 0);
+    progressSheet_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    for (QWidget* line : transferLines_) line->setVisible(transferShown_);
+    // Room for the texts that may take the message's place during the operation.
+    const QFontMetrics metrics = progressMessage_->fontMetrics();
+    int messageWidth = metrics.horizontalAdvance(progressMessage_->text());
+    if (stopOffered_)
+        for (const QString& text : {tr("Stopping after the current file..."), tr("Stopping...")})
+            messageWidth = std::max(messageWidth, metrics.horizontalAdvance(text));
+    progressMessage_->setMinimumWidth(messageWidth);
+    // And for the widest count, so that the name beside it keeps its room.
+    const QString files = QLocale().toString(qulonglong(shown_.files.size()));
+    countLabel_->setMinimumWidth(
+        countLabel_->fontMetrics().horizontalAdvance(tr("%1 of %2").arg(files, files)));
+    progressSheet_->layout()->activate();
+    const int width = transferShown_ ? kCopySheetWidth : kSheetWidth;
+    progressSheet_->setFixedSize(progressSheet_->sizeHint().expandedTo(QSize(width, 0)));
+}
+
+void ProgressController::showValue(double value) {
+    value_ = value;
+    if (!progressBar_) return;
+    progressBar_->setValue(
+        toBar(barByBytes_ ? static_cast<double>(meter_.bytesAt(value)) : value));
+}
+
+void ProgressController::updateTransferLines() {
+    if (!fileLabel_ || shown_.files.empty()) return;
+    const std::size_t number = std::min(currentFile_, shown_.files.size() - 1);
+    const QLocale locale;
+    fileLabel_->setText(shown_.files[number].name);
+    fileLabel_->setToolTip(shown_.files[number].name);
+    countLabel_->setText(tr("%1 of %2").arg(locale.toString(qulonglong(number + 1)),
+                                            locale.toString(qulonglong(shown_.files.size()))));
+    bytesLabel_->setText(
+        tr("%1 of %2").arg(dataSize(meter_.bytesDone()), dataSize(meter_.totalBytes())));
+    QString timeLeft;
+    if (const std::optional<std::chrono::seconds> left = meter_.timeLeft()) {
+        const auto seconds = left->count();
+        if (seconds < 60)
+            timeLeft = tr("about %1 s left").arg(locale.toString(qlonglong(seconds)));
+        else if (seconds < 3600)
+            timeLeft = tr("about %1 min left").arg(locale.toString(qlonglong(seconds / 60)));
+        else
+            timeLeft = tr("about %1 h %2 min left")
+                           .arg(locale.toString(qlonglong(seconds / 3600)),
+                                locale.toString(qlonglong(seconds % 3600 / 60)));
+    }
+    timeLeftLabel_->setText(timeLeft);
+}
+
 void ProgressController::updateProgressDoubleValue(double value) {
     if (!isOpened_) return;
-    if (progressBar_) progressBar_->setValue(toBar(value));
+    showValue(value);
+    if (transferShown_) {
+        meter_.record(clock_(), value);
+        updateTransferLines();
+    }
     pump();
 }
 
 void ProgressController::closeProgress() {
     if (isOpened_) {
-        updateProgressDoubleValue(maxValue_);
+        // The bar shows full; the copy's lines keep what was reported last, which is all of it
+        // after a complete copy, and tells no more than was done after a stopped or failed one.
+        showValue(maxValue_);
+        pump();
         airh::sleepFor(kFullBarPause);
         // Hiding the sheet also lifts its modality. This happens after a failure too: the failure
         // alert comes next on the same window and needs it taking input again, and every opening
@@ -186,6 +335,9 @@ void ProgressController::closeProgress() {
     }
     exceptionIsRaised_ = false;
     stopOffered_ = false;
+    description_ = {};
+    shown_ = {};
+    transferShown_ = false;
 }
 
 void ProgressController::notifyException(const std::exception&) { exceptionIsRaised_ = true; }
@@ -197,6 +349,7 @@ bool ProgressController::shouldCopyFile(std::size_t number) {
     }
     currentFile_ = number;
     updateStopButton();
+    if (transferShown_) updateTransferLines();
     emit fileBegun(number);
     return true;
 }

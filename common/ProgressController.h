@@ -3,11 +3,19 @@
 #include <QObject>
 #include <QPointer>
 
+#include "ProgressDescription.h"
 #include "ProgressProtocol.h"
+#include "TransferMeter.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
+class AirHFile;
 class QDialog;
 class QLabel;
 class QProgressBar;
@@ -18,6 +26,10 @@ class QWidget;
 // blocks the main thread; this sheet is the only place where events are processed meanwhile: when
 // it opens, until the window system has shown it, and once at every update. Being window-modal, it keeps the window from taking
 // input while it is up.
+//
+// Told what a copy moves (describeNextOpening), the sheet says more than the library's value:
+// the file under way, "N of M", the bytes done of the total and, once the rate is measured, the
+// time left; its bar then moves by bytes across the files.
 //
 // A copy of files can be stopped from the sheet, but only between files: the button (or Escape)
 // asks the copy to stop once the file under way is complete, and the copy learns of it when it
@@ -45,6 +57,22 @@ public:
     // Whether the next opening's sheet offers to stop between files (for a copy; its maximum is
     // its number of files). Each closing withdraws the offer, so other operations never show it.
     void offerStopBetweenFiles(bool offered = true) { stopOffered_ = offered; }
+    // Describes the next opening's operation (see ProgressDescription). Each closing withdraws
+    // it, so other operations show the plain sheet. A description whose files are not as many
+    // as the opening's maximum says is not taken for them (only its message is).
+    void describeNextOpening(ProgressDescription description) {
+        description_ = std::move(description);
+    }
+    // The descriptions of the window's operations.
+    static ProgressDescription describeCopyOut(const std::vector<AirHFile>& records);
+    static ProgressDescription describeCopyIn(const std::vector<std::string>& localPaths);
+    static ProgressDescription describeBookmarkReading();
+    static ProgressDescription describeBookmarkWriting();
+
+    // Where the rate of a copy takes its times from (tests set their own).
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
     // Asks the copy under way to stop after its current file (the button and Escape do this).
     void requestStop();
     bool stopRequested() const { return stopRequested_; }
@@ -61,8 +89,8 @@ public:
 
     bool isOpened() const { return isOpened_; }
     bool exceptionIsRaised() const { return exceptionIsRaised_; }
-    // The bar in the operation's units.
-    double value() const;
+    // The last value reported, in the operation's units.
+    double value() const { return value_; }
     double maxValue() const { return maxValue_; }
 
     // The sheet's widgets; null before the first opening.
@@ -70,6 +98,12 @@ public:
     QProgressBar* progressBar() const;
     QLabel* progressMessage() const;
     QPushButton* stopButton() const;
+    // The lines of a described copy, hidden for other operations: the file under way and
+    // "N of M"; the bytes done of the total and the time left.
+    QLabel* fileLabel() const;
+    QLabel* countLabel() const;
+    QLabel* bytesLabel() const;
+    QLabel* timeLeftLabel() const;
 
 signals:
     // The Quit key was pressed on the sheet.
@@ -80,6 +114,9 @@ signals:
 private:
     void makeSheet(QWidget* parentWindow);
     void updateStopButton();
+    void layOutForOpening();
+    void showValue(double value);
+    void updateTransferLines();
     int toBar(double value) const;
     void pump();
     void pumpUntilShown();
@@ -88,6 +125,11 @@ private:
     QPointer<QProgressBar> progressBar_;
     QPointer<QLabel> progressMessage_;
     QPointer<QPushButton> stopButton_;
+    QPointer<QLabel> fileLabel_;
+    QPointer<QLabel> countLabel_;
+    QPointer<QLabel> bytesLabel_;
+    QPointer<QLabel> timeLeftLabel_;
+    QPointer<QWidget> transferLines_[2];
     bool isOpened_ = false;
     bool stopOffered_ = false;
     bool stopRequested_ = false;
@@ -96,5 +138,13 @@ private:
     std::optional<std::size_t> stoppedBeforeFile_;
     bool exceptionIsRaised_ = false;
     double maxValue_ = 0;
-    double scale_ = 1;  // bar units per operation unit: QProgressBar counts in ints
+    double value_ = 0;
+    // What the next opening is, and what this one is.
+    ProgressDescription description_;
+    ProgressDescription shown_;
+    bool transferShown_ = false;  // the copy's lines are up: shown_.files matches the maximum
+    airh::TransferMeter meter_;
+    bool barByBytes_ = false;  // the bar counts bytes, not the operation's units
+    Clock clock_ = &std::chrono::steady_clock::now;
+    double scale_ = 1;  // bar units per bar value: QProgressBar counts in ints
 };

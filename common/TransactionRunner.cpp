@@ -35,8 +35,9 @@ bool TransactionRunner::run(const Transaction& transaction) {
             if (configurePhone_) configurePhone_(phone);
             devicePath = phone.devicePath();
             // Set for every exchange: an operation that failed before its sheet opened leaves no
-            // offer behind for the next one.
+            // offer or description behind for the next one.
             progressController_.offerStopBetweenFiles(transaction.stoppableBetweenFiles);
+            progressController_.describeNextOpening(transaction.progressDescription);
             if (const std::optional<QString> password = passwordController_.findPassword())
                 done = transaction.operation(phone, password->toUtf8().toStdString(),
                                              progressController_);

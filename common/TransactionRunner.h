@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "ProgressDescription.h"
+
 class AirHPhone;
 class PasswordController;
 class ProgressController;
@@ -40,6 +42,8 @@ public:
         std::function<void()> repeat = nullptr;
         // A copy of files that the progress sheet offers to stop between files.
         bool stoppableBetweenFiles = false;
+        // What the progress sheet says of the operation beyond the library's reports.
+        ProgressDescription progressDescription = {};
         // When the password sheet opened for this exchange ends without repeating it (Cancel).
         std::function<void()> abandoned = nullptr;
         // Shows the failure in place of the failure alert (after the clean-up), with the alert's

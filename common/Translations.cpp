@@ -8,6 +8,27 @@
 #include "AirHBookmark.h"
 #include "LibraryText.h"
 
+namespace {
+
+// The type names that Qt's file dialogs show in their Type column for what is not a file (a
+// file's type comes from the system's MIME database, in the user's language). Qt 6 looks them up
+// in this context, which Qt 6.4's Japanese catalogue (qtbase_ja.qm) does not have: it still holds
+// them under QFileDialog, where Qt 5 looked. Our own table carries them instead, and is installed
+// beside Qt's.
+struct QtText {
+    const char* source;
+    const char* comment;
+};
+[[maybe_unused]] constexpr QtText kQtFileTypeTexts[] = {
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Folder", "All other platforms"),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Shortcut", "All other platforms"),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Drive", ""),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "File", ""),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Unknown", ""),
+};
+
+}  // namespace
+
 bool loadStringTable(QTranslator& translator, const QLocale& locale) {
     // Finds airh_ja.qm for ja_JP, ja and so on; nothing for locales without a table.
     return translator.load(locale, QStringLiteral("airh"), QStringLiteral("_"),

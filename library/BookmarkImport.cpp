@@ -7,9 +7,9 @@
 #include <map>
 
 #include "BookmarkArchive.h"
+#include "BookmarkFaults.h"
 #include "BookmarkLimits.h"
 #include "BrowserBookmarkFile.h"
-#include "TextUtil.h"
 
 namespace airh {
 
@@ -91,11 +91,6 @@ BookmarkImport importBrowserExport(const BrowserBookmarkFile& file) {
 }
 
 }  // namespace
-
-bool isWebLocation(std::string_view location) {
-    const std::string lower = asciiLower(location.substr(0, 8));
-    return lower.rfind("http:", 0) == 0 || lower.rfind("https:", 0) == 0;
-}
 
 BookmarkImport importBookmarks(std::string_view data, BookmarkFormat format) {
     switch (format) {

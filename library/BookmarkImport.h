@@ -42,7 +42,7 @@ struct BookmarkImport {
 // - the groups take handset folders 0, 1, 2, ... in the order in which each group's first bookmark
 //   appears in the file; groups beyond the 20th all go into folder 19 (mergedFolders);
 // - the bookmarks of each handset folder are numbered 0, 1, 2, ... in file order;
-// - only http: and https: bookmarks are taken; the others are skipped, and a folder that holds no
+// - only web pages (isWebLocation) are taken; the others are skipped, and a folder that holds no
 //   other takes no handset folder.
 // Raises BookmarkFileError (or AirHPhoneException of kind NotABookmarkList for a property list
 // that is not a bookmark list). The limits of the handset are not checked here: see
@@ -52,8 +52,5 @@ BookmarkImport importBookmarks(std::string_view data, BookmarkFormat format);
 // The same from a file, whose extension names the format (bookmarkFormatForPath). Raises as
 // importBookmarks, BookmarkFileError for an extension of no format, and as readBookmarkFileData.
 BookmarkImport importBookmarksFile(const std::filesystem::path& path);
-
-// Whether a URL is a web page (http: or https:, in any letter case) the handset's browser opens.
-bool isWebLocation(std::string_view location);
 
 }  // namespace airh

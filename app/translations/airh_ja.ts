@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>An URL cannot have more than 256 characters.</source>
-        <translation>URLは256文字を超えることはできません。</translation>
+        <translation>URLは256バイトを超えることはできません。</translation>
     </message>
     <message>
         <source>Updating the file list...</source>
@@ -106,6 +106,14 @@
     <message>
         <source>A bookmark folder must be between 0 and 19.</source>
         <translation>ブックマークのフォルダは0から19までです。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE opens web pages only: the URL must begin with http:// or https://.</source>
+        <translation>AIR-EDGE PHONEが開けるのはWebページだけです。URLはhttp://かhttps://で始まらなければなりません。</translation>
+    </message>
+    <message>
+        <source>Another bookmark in the same folder has this number.</source>
+        <translation>同じフォルダの別のブックマークがこの番号を使っています。</translation>
     </message>
 </context>
 <context>
@@ -214,6 +222,18 @@
         <source>If you stop now, “%1” is left incomplete in the AIR-EDGE PHONE: the rest of it is sent as zero bytes, so that the handset is ready for use again. The files not begun yet are not copied.</source>
         <translation>今中止すると、AIR-EDGE PHONEの「%1」は不完全なまま残ります（残りの部分はゼロのバイトとして送られ、AIR-EDGE PHONEはまた使える状態になります）。まだ始まっていないファイルはコピーされません。</translation>
     </message>
+    <message>
+        <source>Replace this list, with its changes, by the bookmarks of “%1”?</source>
+        <translation>変更を含むこの一覧を「%1」のブックマークで置き換えますか？</translation>
+    </message>
+    <message>
+        <source>The changes haven&apos;t been written to the AIR-EDGE PHONE. The import takes their place; Undo brings them back.</source>
+        <translation>変更はまだAIR-EDGE PHONEに書き込まれていません。インポートで置き換わりますが、取り消すと元に戻ります。</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>インポート</translation>
+    </message>
 </context>
 <context>
     <name>AppOptions</name>
@@ -255,6 +275,10 @@
     <message>
         <source>Number:</source>
         <translation>番号:</translation>
+    </message>
+    <message>
+        <source>“%1” in this folder has this number.</source>
+        <translation>このフォルダの「%1」がこの番号を使っています。</translation>
     </message>
 </context>
 <context>
@@ -500,7 +524,19 @@
     </message>
     <message>
         <source>After Folder 19: %1 bookmarks outside the handset&apos;s folders. Move them to keep them.</source>
-        <translation>フォルダ19の後: AIR-EDGE PHONEのフォルダの外にあるブックマーク %1件。残すには移動してください。</translation>
+        <translation>フォルダ19の後: フォルダの外にあるブックマーク %1件。残すには移動してください。</translation>
+    </message>
+    <message>
+        <source>The edit was not kept: %1</source>
+        <translation>変更は反映されませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Reading from the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEから読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>Not read from the AIR-EDGE PHONE</source>
+        <translation>AIR-EDGE PHONEからまだ読み込んでいません</translation>
     </message>
 </context>
 <context>
@@ -875,6 +911,10 @@
         <source>Read and edit the bookmarks of the AIR-EDGE PHONE&apos;s browser</source>
         <translation>AIR-EDGE PHONEのブラウザのブックマークを読み込んで編集します</translation>
     </message>
+    <message>
+        <source>&amp;Preferences...</source>
+        <translation>環境設定(&amp;P)...</translation>
+    </message>
 </context>
 <context>
     <name>PasswordController</name>
@@ -908,6 +948,37 @@
     </message>
 </context>
 <context>
+    <name>PreferencesDialog</name>
+    <message>
+        <source>Preferences</source>
+        <translation>環境設定</translation>
+    </message>
+    <message>
+        <source>&amp;Mount the AIR-EDGE PHONE on the desktop when it is plugged in</source>
+        <translation>AIR-EDGE PHONEを接続したらデスクトップにマウントする(&amp;M)</translation>
+    </message>
+    <message>
+        <source>From the next time the handset is plugged in, its files appear as the folder %1, shown in the file manager&apos;s sidebar with an eject button, with the password saved in the keyring. Otherwise a notification says that it is connected. The same as &quot;airh automount on&quot; and &quot;airh automount off&quot;.</source>
+        <translation>次に端末を接続したときから、キーリングに保存したパスワードで、端末のファイルがフォルダ %1 として現れます。ファイルマネージャのサイドバーに取り出しボタン付きで表示されます。オフのときは、接続されたことを通知でお知らせします。&quot;airh automount on&quot; と &quot;airh automount off&quot; と同じ設定です。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t change the setting: %1</source>
+        <translation>設定を変更できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is mounted on %1 now.</source>
+        <translation>AIR-EDGE PHONEは今 %1 にマウントされています。</translation>
+    </message>
+    <message>
+        <source>&amp;Eject</source>
+        <translation>取り出す(&amp;E)</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t eject the AIR-EDGE PHONE: %1</source>
+        <translation>AIR-EDGE PHONEを取り出せませんでした: %1</translation>
+    </message>
+</context>
+<context>
     <name>ProgressController</name>
     <message>
         <source>Communicating...</source>
@@ -928,6 +999,63 @@
     <message>
         <source>Stopping...</source>
         <translation>中止しています...</translation>
+    </message>
+    <message>
+        <source>Copying from the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEからコピーしています...</translation>
+    </message>
+    <message>
+        <source>Copying into the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEへコピーしています...</translation>
+    </message>
+    <message>
+        <source>Reading the bookmarks from the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEからブックマークを読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>Writing the bookmarks into the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEにブックマークを書き込んでいます...</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>about %1 s left</source>
+        <translation>残り約%1秒</translation>
+    </message>
+    <message>
+        <source>about %1 min left</source>
+        <translation>残り約%1分</translation>
+    </message>
+    <message>
+        <source>about %1 h %2 min left</source>
+        <translation>残り約%1時間%2分</translation>
+    </message>
+</context>
+<context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Folder</source>
+        <comment>All other platforms</comment>
+        <translation>フォルダ</translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <comment>All other platforms</comment>
+        <translation>ショートカット</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>ドライブ</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>不明</translation>
     </message>
 </context>
 <context>
@@ -1235,20 +1363,6 @@ ModemManager。--probe を付けると各 tty に端末の
     <message>
         <source>one folder to mount on</source>
         <translation>マウント先のフォルダを 1 つ</translation>
-    </message>
-    <message>
-        <source>show the handset&apos;s files as the folder MOUNTPOINT until
-it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted:
-any program reads and writes files there, but the handset
-cannot delete or rename them (--read-only: no writing).
-The list is read after each file sent to confirm it
-arrived whole (--no-confirm: not read)</source>
-        <translation>MOUNTPOINT フォルダとして端末のファイルを見せます。アンマウント
-(fusermount3 -u MOUNTPOINT) か中断まで続きます。どのプログラムも
-そこでファイルを読み書きできますが、端末はファイルの削除や名前の
-変更ができません (--read-only: 書き込みなし)。
-ファイルを送るたびに一覧を読み、完全に届いたことを
-確かめます (--no-confirm: 読まない)</translation>
     </message>
     <message>
         <source>%1 does not exist: the kernel&apos;s FUSE module is not loaded (modprobe fuse)</source>
@@ -1606,8 +1720,168 @@ the backup&apos;s; --dry-run: say what would be sent</source>
 置き換えます。--dry-run: 送信する内容を表示します</translation>
     </message>
     <message>
-        <source>%1 left</source>
-        <translation>残り %1</translation>
+        <source>%1 s left</source>
+        <translation>残り%1秒</translation>
+    </message>
+    <message>
+        <source>%1 min left</source>
+        <translation>残り%1分</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min left</source>
+        <translation>残り%1時間%2分</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t change the automount setting: %1</source>
+        <translation>自動マウントの設定を変更できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Automount is on: from the next time it is plugged in, the AIR-EDGE PHONE is mounted on %1 with the password saved in the keyring.</source>
+        <translation>自動マウントはオンです: 次に接続したときから、AIR-EDGE PHONEはキーリングに保存したパスワードで %1 にマウントされます。</translation>
+    </message>
+    <message>
+        <source>Automount is off: when the AIR-EDGE PHONE is plugged in, a notification says so. A mount made already stays until it is ejected.</source>
+        <translation>自動マウントはオフです: AIR-EDGE PHONEを接続すると通知でお知らせします。すでにあるマウントは取り出すまで残ります。</translation>
+    </message>
+    <message>
+        <source>Automount is on: the AIR-EDGE PHONE is mounted on %1 when it is plugged in.</source>
+        <translation>自動マウントはオンです: AIR-EDGE PHONEは接続すると %1 にマウントされます。</translation>
+    </message>
+    <message>
+        <source>Automount is off.</source>
+        <translation>自動マウントはオフです。</translation>
+    </message>
+    <message>
+        <source>AH-K3001V connected</source>
+        <translation>AH-K3001Vが接続されました</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is plugged in. Open the utility to see and copy its files.</source>
+        <translation>AIR-EDGE PHONEが接続されました。ユーティリティを開くと、ファイルを見たりコピーしたりできます。</translation>
+    </message>
+    <message>
+        <source>Open AH-K3001V</source>
+        <translation>AH-K3001Vを開く</translation>
+    </message>
+    <message>
+        <source>mount the handset with mount --desktop whenever it is
+plugged in (the package&apos;s user service does it)</source>
+        <translation>端末を接続するたびに mount --desktop でマウントします
+(パッケージのユーザーサービスが行います)</translation>
+    </message>
+    <message>
+        <source>no mount on plug-in (the default): a notification says
+the handset is connected, unless the utility is open</source>
+        <translation>接続してもマウントしません (既定): ユーティリティが開いて
+いなければ、端末が接続されたことを通知します</translation>
+    </message>
+    <message>
+        <source>whether the handset is mounted when it is plugged in</source>
+        <translation>端末を接続したときにマウントするかどうか</translation>
+    </message>
+    <message>
+        <source>the notification &quot;AH-K3001V connected&quot;, which opens the
+utility; what the user service shows on plug-in while
+automount is off</source>
+        <translation>ユーティリティを開ける通知「AH-K3001Vが接続されました」。
+自動マウントがオフのとき、接続するとユーザーサービスが
+表示します</translation>
+    </message>
+    <message>
+        <source>No desktop session bus: %1</source>
+        <translation>デスクトップのセッションバスがありません: %1</translation>
+    </message>
+    <message>
+        <source>The desktop showed no notification: %1</source>
+        <translation>デスクトップが通知を表示しませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t watch %1 for the handset&apos;s unplugging: %2</source>
+        <translation>端末の取り外しを知るために %1 を監視できませんでした: %2</translation>
+    </message>
+    <message>
+        <source>%1 has something mounted on it already.</source>
+        <translation>%1 にはすでに何かがマウントされています。</translation>
+    </message>
+    <message>
+        <source>%1 is not empty: the AIR-EDGE PHONE is mounted only on an empty folder, so that nothing in it is hidden.</source>
+        <translation>%1 は空ではありません: 中身が隠れないよう、AIR-EDGE PHONEは空のフォルダにだけマウントします。</translation>
+    </message>
+    <message>
+        <source>AH-K3001V not mounted</source>
+        <translation>AH-K3001Vをマウントしませんでした</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE refused the password saved in the keyring. Enter the right one in the utility, with &quot;Save the password in the keychain&quot; ticked, then plug the handset in again.</source>
+        <translation>AIR-EDGE PHONEがキーリングに保存したパスワードを受け付けませんでした。ユーティリティで「パスワードをキーチェーンに保存する」をオンにして正しいパスワードを入力し、端末を接続し直してください。</translation>
+    </message>
+    <message>
+        <source>No password for the AIR-EDGE PHONE is saved in the keyring. Enter it in the utility, with &quot;Save the password in the keychain&quot; ticked, then plug the handset in again.</source>
+        <translation>AIR-EDGE PHONEのパスワードがキーリングに保存されていません。ユーティリティで「パスワードをキーチェーンに保存する」をオンにしてパスワードを入力し、端末を接続し直してください。</translation>
+    </message>
+    <message>
+        <source>Enter the Password...</source>
+        <translation>パスワードを入力...</translation>
+    </message>
+    <message>
+        <source>mount --desktop takes no MOUNTPOINT</source>
+        <translation>mount --desktop には MOUNTPOINT を指定できません</translation>
+    </message>
+    <message>
+        <source>%1 was not found: install the ah-k3001v package</source>
+        <translation>%1 が見つかりません: ah-k3001v パッケージをインストールしてください</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start %1.</source>
+        <translation>%1 を起動できませんでした。</translation>
+    </message>
+    <message>
+        <source>HOME is not set.</source>
+        <translation>HOME が設定されていません。</translation>
+    </message>
+    <message>
+        <source>show the handset&apos;s files as the folder MOUNTPOINT until
+it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted:
+any program reads and writes files there, but the handset
+cannot delete or rename them (--read-only: no writing).
+The list is read after each file sent to confirm it
+arrived whole (--no-confirm: not read). --desktop: on
+~/AH-K3001V instead, which file managers show with an
+eject button, with the keyring&apos;s password only, until
+ejected or unplugged; failures are also shown as desktop
+notifications. --stop: unmount the handset from MOUNTPOINT
+(default ~/AH-K3001V), as the file manager&apos;s eject does</source>
+        <translation>MOUNTPOINT フォルダとして端末のファイルを見せます。アンマウント
+(fusermount3 -u MOUNTPOINT) か中断まで続きます。どのプログラムも
+そこでファイルを読み書きできますが、端末はファイルの削除や名前の
+変更ができません (--read-only: 書き込みなし)。
+ファイルを送るたびに一覧を読み、完全に届いたことを
+確かめます (--no-confirm: 読まない)。--desktop: 代わりに
+~/AH-K3001V にマウントします。ファイルマネージャが取り出し
+ボタン付きで表示します。パスワードはキーリングのものだけを使い、
+取り出すか抜くまで続きます。失敗はデスクトップの通知でも
+知らせます。--stop: ファイルマネージャの取り出しと同じように、
+MOUNTPOINT (既定 ~/AH-K3001V) から端末をアンマウントします</translation>
+    </message>
+    <message>
+        <source>mount --stop takes no other option of mount</source>
+        <translation>mount --stop には mount のほかのオプションを指定できません</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is unmounted from %1.</source>
+        <translation>AIR-EDGE PHONEを %1 からアンマウントしました。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is not mounted on %1.</source>
+        <translation>AIR-EDGE PHONEは %1 にマウントされていません。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t run %1: %2</source>
+        <translation>%1 を実行できませんでした: %2</translation>
+    </message>
+    <message>
+        <source>%1 failed.</source>
+        <translation>%1 が失敗しました。</translation>
     </message>
 </context>
 </TS>

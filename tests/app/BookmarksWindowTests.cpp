@@ -7,13 +7,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolTip>
 #include <QTreeView>
 #include <QUndoStack>
+#include <algorithm>
 #include <fstream>
 
 #include "AppTestSupport.h"
@@ -53,6 +56,25 @@ void type(QWidget* widget, const QString& text) {
     for (QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {});
 }
 
+// Calls seen with every object that receives an event of the type, anywhere in the program, while
+// it lives.
+class EventRecorder : public QObject {
+public:
+    EventRecorder(QEvent::Type type, std::function<void(QObject*)> seen)
+        : type_(type), seen_(std::move(seen)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == type_) seen_(object);
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void(QObject*)> seen_;
+};
+
 class BookmarksWindowTest : public AppTest {
 protected:
     // The main window on the handset, and the bookmarks window opened from it, its list read.
@@ -80,7 +102,9 @@ protected:
         for (Id id : ids)
             tree()->selectionModel()->select(model().indexOf(id), QItemSelectionModel::Select |
                                                                        QItemSelectionModel::Rows);
-        tree()->setCurrentIndex(model().indexOf(ids.front()));
+        // Current without changing the selection.
+        tree()->selectionModel()->setCurrentIndex(model().indexOf(ids.front()),
+                                                  QItemSelectionModel::NoUpdate);
     }
     // The dialog of the add and edit actions, waited for (bounded).
     BookmarkDialog* waitForBookmarkDialog() { return waitForDialog<BookmarkDialog>(); }
@@ -246,7 +270,7 @@ TEST_F(BookmarksWindowTest, EditsInPlaceByMenuAndByDragAreUndoneStepByStep) {
     EXPECT_TRUE(bookmarks->hasUnsentChanges());
 }
 
-TEST_F(BookmarksWindowTest, ATextTheHandsetCannotTakeIsRefusedAsItIsTypedWithTheReason) {
+TEST_F(BookmarksWindowTest, TheDialogTakesAnyTextMarksWhatTheHandsetCannotTakeAndHoldsOK) {
     keychainHolds("1234");
     BookmarksWindow* bookmarks = openBookmarks();
     ASSERT_NE(bookmarks, nullptr);
@@ -259,48 +283,123 @@ TEST_F(BookmarksWindowTest, ATextTheHandsetCannotTakeIsRefusedAsItIsTypedWithThe
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->nameField()->text(), "News");
     EXPECT_EQ(dialog->folderField()->currentIndex(), 4);
+    EXPECT_EQ(dialog->numberField()->maximum(), 99);
     QLineEdit* url = dialog->locationField();
-    url->selectAll();
-    url->insert(QString::fromStdString(url256));  // as a paste
-    EXPECT_EQ(url->text().toStdString(), url256);
-    EXPECT_TRUE(dialog->locationRefusal()->text().isEmpty());
+    QPushButton* ok = dialog->buttons()->button(QDialogButtonBox::Ok);
+    auto marked = [](QLineEdit* field) {
+        return field->findChild<QAction*>("refusalMarker")->isVisible();
+    };
 
-    // One more character, and a longer paste, do not go in; the record's message says why.
-    QTest::keyClick(url, Qt::Key_End);
-    QTest::keyClicks(url, "x");
-    EXPECT_EQ(url->text().toStdString(), url256);
-    EXPECT_EQ(dialog->locationRefusal()->text(), msg::kURLTooLong);
+    // A paste over the limit goes in whole, marked, with the record's message, and OK waits.
     url->selectAll();
     url->insert(QString::fromStdString(url300));
-    EXPECT_EQ(url->text().toStdString(), url256);
-    // 128 double-byte characters make 256 bytes; the 129th is one too many.
-    url->setText(QString("あ").repeated(128));
-    QTest::keyClick(url, Qt::Key_End);
-    type(url, "あ");
-    EXPECT_EQ(url->text(), QString("あ").repeated(128));
+    EXPECT_EQ(url->text().toStdString(), url300);
+    EXPECT_TRUE(marked(url));
     EXPECT_EQ(dialog->locationRefusal()->text(), msg::kURLTooLong);
+    EXPECT_FALSE(ok->isEnabled());
+    // Backspace cuts it down, and at 256 bytes the mark and the reason go.
+    QTest::keyClick(url, Qt::Key_End);
+    for (std::size_t i = url256.size(); i < url300.size(); ++i) {
+        EXPECT_FALSE(ok->isEnabled()) << url->text().size();
+        QTest::keyClick(url, Qt::Key_Backspace);
+    }
+    EXPECT_EQ(url->text().toStdString(), "http://example.com/" + std::string(237, 'b'));
+    EXPECT_FALSE(marked(url));
+    EXPECT_TRUE(dialog->locationRefusal()->text().isEmpty());
+    EXPECT_TRUE(ok->isEnabled());
+    // One character typed past the limit goes in too, marked.
+    QTest::keyClicks(url, "x");
+    EXPECT_EQ(url->text().size(), 257);
+    EXPECT_TRUE(marked(url));
+    EXPECT_FALSE(ok->isEnabled());
 
-    // A name Shift_JIS cannot carry.
-    QTest::keyClick(dialog->nameField(), Qt::Key_End);
-    type(dialog->nameField(), "☕");
-    EXPECT_EQ(dialog->nameField()->text(), "News");
-    EXPECT_EQ(dialog->nameRefusal()->text(), msg::kNameNotEncodable);
-    EXPECT_EQ(dialog->numberField()->maximum(), 99);
-
+    struct Case {
+        const char* what;
+        QLineEdit* field;
+        QString text;
+        QString refusal;  // shown under the field; empty: taken, or empty and not marked
+        bool acceptable;
+    };
     url->setText(QString::fromStdString(url256));
-    dialog->buttons()->button(QDialogButtonBox::Ok)->click();
-    EXPECT_EQ(model().bookmark(idOf("News"))->location(), url256);
+    // Each row changes one field; the other holds what the handset takes.
+    const Case cases[] = {
+        {"a name Shift_JIS cannot carry", dialog->nameField(), "News ☕", msg::kNameNotEncodable,
+         false},
+        {"a Japanese name", dialog->nameField(), "ニュース ①", "", true},
+        {"no name", dialog->nameField(), "", "", true},
+        {"the name again", dialog->nameField(), "News", "", true},
+        // Bytes, not characters: 7 + 2 × 125 is one too many.
+        {"double-byte characters over 256 bytes", url, "http://" + QString("あ").repeated(125),
+         msg::kURLTooLong, false},
+        {"double-byte characters of 255 bytes", url, "http://" + QString("あ").repeated(124), "",
+         true},
+        // The handset's browser opens web pages only, as the import of a browser's file keeps to.
+        {"an ftp URL", url, "ftp://files.example.com/", msg::kURLNotWebPage, false},
+        {"a web address without its scheme", url, "www.example.com", msg::kURLNotWebPage, false},
+        {"a scheme in capitals", url, "HTTPS://SHOUT.EXAMPLE/", "", true},
+        {"no URL at all: not marked, but no bookmark", url, "", "", false},
+        {"a plain URL", url, QString::fromStdString(url256), "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.field->setText(c.text);
+        EXPECT_EQ(marked(c.field), !c.refusal.isEmpty());
+        QLabel* reason = c.field == url ? dialog->locationRefusal() : dialog->nameRefusal();
+        EXPECT_EQ(reason->text(), c.refusal);
+        EXPECT_EQ(ok->isEnabled(), c.acceptable);
+        // The dialog grows with a reason of two lines: none of it is cut off.
+        deliverQueued();
+        EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+    }
+    ok->click();
+    EXPECT_EQ(*model().bookmark(idOf("News")), bookmark("News", url256, 1, 4));
+}
 
-    // In place the same, the reason under the field and in the status bar.
-    QLineEdit* editor = editInPlace(idOf("News"), BookmarkListModel::LocationColumn);
+TEST_F(BookmarksWindowTest, AnEditInPlaceThatTheHandsetCannotTakeStaysOpenWithTheReason) {
+    keychainHolds("1234");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    const Id news = idOf("News");
+
+    // A character Shift_JIS cannot carry goes into the field, which says why it cannot stay.
+    QLineEdit* editor = editInPlace(news, BookmarkListModel::NameColumn);
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_End);
-    QTest::keyClicks(editor, "x");
-    EXPECT_EQ(editor->text().toStdString(), url256);
-    EXPECT_EQ(QToolTip::text(), msg::kURLTooLong);
-    EXPECT_EQ(bookmarks->statusBar()->currentMessage(), msg::kURLTooLong);
-    QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_EQ(model().bookmark(idOf("News"))->location(), url256);
+    type(editor, "☕");
+    EXPECT_EQ(editor->text(), "News☕");
+    EXPECT_TRUE(editor->findChild<QAction*>("refusalMarker")->isVisible());
+    EXPECT_EQ(QToolTip::text(), msg::kNameNotEncodable);
+    EXPECT_EQ(bookmarks->statusBar()->currentMessage(), msg::kNameNotEncodable);
+    // Enter does not end the edit while it cannot be taken.
+    QTest::keyClick(editor, Qt::Key_Return);
+    deliverQueued();
+    EXPECT_EQ(tree()->viewport()->findChild<QLineEdit*>(), editor);
+    EXPECT_EQ(model().bookmark(news)->bookmarkName(), "News");
+    // Cut back, the reason goes from the status line; Enter takes the edit.
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_TRUE(bookmarks->statusBar()->currentMessage().isEmpty());
+    type(editor, "!");
+    QTest::keyClick(editor, Qt::Key_Return);
+    deliverQueued();
+    EXPECT_EQ(model().bookmark(news)->bookmarkName(), "News!");
+
+    // An edit left by moving elsewhere on a text it cannot take keeps the bookmark as it was, and
+    // the status line says so.
+    editor = editInPlace(news, BookmarkListModel::LocationColumn);
+    ASSERT_NE(editor, nullptr);
+    editor->setText("ftp://files.example.com/");
+    EXPECT_EQ(bookmarks->statusBar()->currentMessage(), msg::kURLNotWebPage);
+    tree()->setCurrentIndex(model().indexOf(idOf("Search")));
+    tree()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree()->viewport()->findChild<QLineEdit*>(); },
+                                kGuiDeadlineMs));
+    deliverQueued();
+    EXPECT_EQ(model().bookmark(news)->location(), "http://news.example.com/");
+    EXPECT_EQ(bookmarks->statusBar()->currentMessage(),
+              QString("The edit was not kept: ") + msg::kURLNotWebPage);
+    // The next change makes that note stale.
+    bookmarks->undoAction()->trigger();
+    EXPECT_TRUE(bookmarks->statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(BookmarksWindowTest, AddingStopsAtAHundredBookmarksAndSaysWhy) {
@@ -485,8 +584,12 @@ TEST_F(BookmarksWindowTest, BookmarksOutsideTheHandsetsFoldersAreShownAndAWriteA
     EXPECT_TRUE(tree()->isExpanded(model().folderIndex(42)));
     EXPECT_TRUE(tree()->visualRect(model().indexOf(idOf("Old"))).isValid());
     EXPECT_EQ(bookmarks->countLabel()->text(), "6 of 100 bookmarks");
-    EXPECT_EQ(bookmarks->statusBar()->currentMessage(),
-              "After Folder 19: 2 bookmarks outside the handset's folders. Move them to keep them.");
+    const QString note =
+        "After Folder 19: 2 bookmarks outside the handset's folders. Move them to keep them.";
+    EXPECT_EQ(bookmarks->listNote()->text(), note);
+    // Whole beside the count at the window's first size.
+    EXPECT_LE(bookmarks->listNote()->fontMetrics().horizontalAdvance(note),
+              bookmarks->listNote()->contentsRect().width());
     EXPECT_FALSE(bookmarks->hasUnsentChanges());
     // Nothing goes into them: not by a drag, not by the menu, not by Add.
     std::unique_ptr<QMimeData> dragged(model().mimeData({model().indexOf(idOf("News"))}));
@@ -520,14 +623,17 @@ TEST_F(BookmarksWindowTest, BookmarksOutsideTheHandsetsFoldersAreShownAndAWriteA
     EXPECT_TRUE(handset.emulator().receivedFrames().empty());
     EXPECT_EQ(handset.emulator().bookmarks(), stored);
 
-    // One moved into a handset's folder: its own folder goes, and comes back with the undo.
+    // One moved into a handset's folder: its own folder goes, and comes back with the undo; the
+    // note counts what is left outside.
     select({idOf("Oldest")});
     bookmarks->moveMenu()->actions().at(3)->trigger();
     EXPECT_EQ(model().rowCount(), 21);
     EXPECT_FALSE(model().folderIndex(42).isValid());
+    EXPECT_TRUE(bookmarks->listNote()->text().startsWith("After Folder 19: 1 bookmarks"));
     bookmarks->undoAction()->trigger();
     ASSERT_EQ(model().rowCount(), 22);
     EXPECT_EQ(model().folderAt(model().indexOf(idOf("Oldest"))), 42);
+    EXPECT_EQ(bookmarks->listNote()->text(), note);
     bookmarks->redoAction()->trigger();
     EXPECT_EQ(*model().bookmark(idOf("Oldest")), bookmark("Oldest", "http://old.example.com/", 0, 3));
 
@@ -542,7 +648,7 @@ TEST_F(BookmarksWindowTest, BookmarksOutsideTheHandsetsFoldersAreShownAndAWriteA
     deliverQueued();
     EXPECT_EQ(model().rowCount(), 20);
     EXPECT_EQ(model().count(), 5);
-    EXPECT_TRUE(bookmarks->statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(bookmarks->listNote()->text().isEmpty());
     EXPECT_EQ(asBookmarks(handset.emulator().bookmarks()), model().bookmarks());
 }
 
@@ -628,7 +734,9 @@ TEST_F(BookmarksWindowTest, ClosingWithUnsentChangesAsksWhetherToDiscardThem) {
     QMessageBox* question = waitForAlert("discardAlert");
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->text(), "Do you want to discard the changes to the bookmarks?");
-    buttonWithText(question, "Cancel")->click();
+    // Return keeps them: Cancel is the default.
+    EXPECT_EQ(question->defaultButton(), buttonWithText(question, "Cancel"));
+    QTest::keyClick(question, Qt::Key_Return);
     deliverQueued();
     EXPECT_TRUE(watched && watched->isVisible());
     EXPECT_TRUE(window->isVisible());
@@ -649,6 +757,281 @@ TEST_F(BookmarksWindowTest, ClosingWithUnsentChangesAsksWhetherToDiscardThem) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, kGuiDeadlineMs));
     EXPECT_EQ(window->bookmarksWindow(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kGuiDeadlineMs));
+}
+
+TEST_F(BookmarksWindowTest, TwoBookmarksOfAFolderCannotShareANumber) {
+    keychainHolds("1234");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+
+    // The dialog refuses a number the folder has, naming who has it.
+    select({idOf("News")});
+    bookmarks->editAction()->trigger();
+    BookmarkDialog* dialog = waitForBookmarkDialog();
+    ASSERT_NE(dialog, nullptr);
+    QPushButton* ok = dialog->buttons()->button(QDialogButtonBox::Ok);
+    EXPECT_TRUE(dialog->numberRefusal()->text().isEmpty());  // its own number is no clash
+    dialog->numberField()->setValue(3);
+    EXPECT_EQ(dialog->numberRefusal()->text(), "\u201c天気 ①\u201d in this folder has this number.");
+    EXPECT_FALSE(ok->isEnabled());
+    dialog->numberField()->setValue(0);
+    EXPECT_TRUE(ok->isEnabled());
+    // Into a folder where the number is taken, it goes to that folder's end, as a move would.
+    dialog->folderField()->setCurrentIndex(0);
+    EXPECT_EQ(dialog->numberField()->value(), 1);
+    EXPECT_TRUE(dialog->numberRefusal()->text().isEmpty());
+    ok->click();
+    EXPECT_EQ(*model().bookmark(idOf("News")), bookmark("News", "http://news.example.com/", 1, 0));
+
+    // A file of ours with two under one number, and a URL the handset cannot open: taken in,
+    // marked, named, and not written.
+    const fs::path file = scratch.path() / "clash.json";
+    std::ofstream(file) << R"([{"name": "A", "location": "http://a/", "number": 2},
+                               {"name": "B", "location": "http://b/", "number": 2},
+                               {"name": "C", "location": "ftp://c/", "number": 3}])";
+    bookmarks->importFile(QString::fromStdString(file.string()));
+    QMessageBox* question = waitForAlert("importOverChangesAlert");  // over the edit above
+    ASSERT_NE(question, nullptr);
+    buttonWithText(question, "Import")->click();
+    QMessageBox* notice = waitForAlert("noticeAlert");
+    ASSERT_NE(notice, nullptr);
+    for (const QString& line : {QString("A (Folder 0, number 2): ") + msg::kBookmarkNumberTaken,
+                                QString("B (Folder 0, number 2): ") + msg::kBookmarkNumberTaken,
+                                QString("C (Folder 0, number 3): ") + msg::kURLNotWebPage})
+        EXPECT_TRUE(notice->informativeText().contains(line)) << line.toStdString();
+    notice->close();
+    const auto mark = [&](const char* name) {
+        const QModelIndex row = model().indexOf(idOf(name));
+        return row.data(Qt::DecorationRole).isNull() ? QString()
+                                                    : row.data(Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(mark("A"), msg::kBookmarkNumberTaken);
+    EXPECT_EQ(mark("B"), msg::kBookmarkNumberTaken);
+    EXPECT_EQ(mark("C"), msg::kURLNotWebPage);
+
+    handset.emulator().clearReceivedFrames();
+    bookmarks->writeAction()->trigger();
+    QMessageBox* refusal = waitForAlert("failureAlert");
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_TRUE(refusal->informativeText().contains("B (Folder 0, number 2)"));
+    refusal->close();
+    EXPECT_TRUE(handset.emulator().receivedFrames().empty());
+
+    // One of the two renumbered: the other's mark goes with it.
+    QSignalSpy repainted(&model(), &QAbstractItemModel::dataChanged);
+    select({idOf("B")});
+    bookmarks->editAction()->trigger();
+    dialog = waitForBookmarkDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->numberField()->setValue(5);
+    dialog->buttons()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(mark("A").isEmpty());
+    EXPECT_TRUE(mark("B").isEmpty());
+    const QModelIndex a = model().indexOf(idOf("A"));
+    EXPECT_TRUE(std::any_of(repainted.begin(), repainted.end(), [&](const QList<QVariant>& args) {
+        return args[0].toModelIndex().parent() == a.parent() &&
+               args[0].toModelIndex().row() <= a.row() && args[1].toModelIndex().row() >= a.row();
+    }));
+}
+
+TEST_F(BookmarksWindowTest, EnterOpensABookmarkAndMoveToFolderLeavesOutItsOwnFolder) {
+    keychainHolds("1234");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+
+    // Enter on a folder's row opens nothing; on a bookmark's, its dialog.
+    tree()->setFocus();
+    tree()->setCurrentIndex(model().folderIndex(4));
+    QTest::keyClick(tree(), Qt::Key_Return);
+    deliverQueued();
+    EXPECT_TRUE(visibleDialogs<BookmarkDialog>().isEmpty());
+    select({idOf("News")});
+    QTest::keyClick(tree(), Qt::Key_Return);
+    BookmarkDialog* dialog = waitForBookmarkDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Edit Bookmark");
+    EXPECT_EQ(dialog->nameField()->text(), "News");
+    dialog->reject();
+    deliverQueued();
+
+    // The menu offers every folder but the one the selection lies in.
+    auto offered = [&] {
+        std::vector<int> folders;
+        const QList<QAction*> items = bookmarks->moveMenu()->actions();
+        for (int folder = 0; folder < int(items.size()); ++folder)
+            if (items[folder]->isVisible()) folders.push_back(folder);
+        return folders;
+    };
+    std::vector<int> allBut4;
+    for (int folder = 0; folder < 20; ++folder)
+        if (folder != 4) allBut4.push_back(folder);
+    select({idOf("News"), idOf("天気 ①")});
+    EXPECT_EQ(offered(), allBut4);
+    select({idOf("News"), idOf("Search")});  // folders 4 and 0: each can go to the other's
+    EXPECT_EQ(offered().size(), 20u);
+}
+
+TEST_F(BookmarksWindowTest, TheStatusLineSaysWhatHoldsNowAndNothingStale) {
+    // While the first read waits for its password and runs, the window says it is reading.
+    makeWindow(handset.devicePath());
+    handset.emulator().setBookmarks(kHandsetBookmarks);
+    window->bookmarksAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passwordSheetIsUp(); }, kGuiDeadlineMs));
+    BookmarksWindow* bookmarks = window->bookmarksWindow();
+    EXPECT_EQ(bookmarks->countLabel()->text(), "Reading from the AIR-EDGE PHONE...");
+    QTest::mouseClick(passwords().passwordSheet()->findChild<QPushButton*>("cancelButton"),
+                      Qt::LeftButton);
+    deliverQueued();
+    EXPECT_EQ(bookmarks->countLabel()->text(), "Not read from the AIR-EDGE PHONE");
+
+    // What the label says while the progress sheet is up (the window is drawn then).
+    QString whileShown;
+    EventRecorder onShow(QEvent::Show, [&](QObject* object) {
+        if (object->objectName() == "progressSheet") whileShown = bookmarks->countLabel()->text();
+    });
+    bookmarks->readAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passwordSheetIsUp(); }, kGuiDeadlineMs));
+    answerPasswordSheet("1234", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().count() == 4; }, kGuiDeadlineMs));
+    EXPECT_EQ(whileShown, "Reading from the AIR-EDGE PHONE...");
+    EXPECT_EQ(bookmarks->countLabel()->text(), "4 of 100 bookmarks");
+    ASSERT_TRUE(waitForLogout(handset.emulator()));
+    deliverQueued();
+
+    // An import's count holds until the list changes; an export's too.
+    const fs::path plain = scratch.path() / "plain.json";
+    std::ofstream(plain) << R"([{"name": "A", "location": "http://a/"}])";
+    bookmarks->importFile(QString::fromStdString(plain.string()));
+    EXPECT_EQ(bookmarks->statusBar()->currentMessage(),
+              "Bookmarks imported from \u201cplain.json\u201d: 1.");
+    bookmarks->undoAction()->trigger();
+    EXPECT_TRUE(bookmarks->statusBar()->currentMessage().isEmpty());
+    bookmarks->exportFile(QString::fromStdString((scratch.path() / "out.json").string()),
+                          BookmarkFormat::Json);
+    EXPECT_EQ(bookmarks->statusBar()->currentMessage(),
+              "Bookmarks exported to \u201cout.json\u201d: 4.");
+    select({idOf("Search")});
+    bookmarks->deleteAction()->trigger();
+    EXPECT_TRUE(bookmarks->statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(BookmarksWindowTest, AnImportOverUnsentChangesAsksFirst) {
+    keychainHolds("1234");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    select({idOf("News")});
+    bookmarks->deleteAction()->trigger();
+    const std::vector<AirHBookmark> edited = model().bookmarks();
+    const QString path = QString::fromStdString(bookmarkFixture("firefox.html").string());
+
+    // Return keeps the list: Cancel is the default.
+    bookmarks->importFile(path);
+    QMessageBox* question = waitForAlert("importOverChangesAlert");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(),
+              "Replace this list, with its changes, by the bookmarks of \u201c" "firefox.html\u201d?");
+    EXPECT_EQ(question->defaultButton(), buttonWithText(question, "Cancel"));
+    QTest::keyClick(question, Qt::Key_Return);
+    deliverQueued();
+    EXPECT_EQ(model().bookmarks(), edited);
+
+    // Imported; the undo brings the changes back.
+    bookmarks->importFile(path);
+    question = waitForAlert("importOverChangesAlert");
+    ASSERT_NE(question, nullptr);
+    buttonWithText(question, "Import")->click();
+    QMessageBox* notice = waitForAlert("noticeAlert");
+    ASSERT_NE(notice, nullptr);
+    notice->close();
+    EXPECT_EQ(model().count(), 5);
+    bookmarks->undoAction()->trigger();
+    EXPECT_EQ(model().bookmarks(), edited);
+    EXPECT_TRUE(bookmarks->hasUnsentChanges());
+
+    // With nothing unsent there is nothing to ask.
+    bookmarks->undoAction()->trigger();
+    ASSERT_FALSE(bookmarks->hasUnsentChanges());
+    bookmarks->importFile(path);
+    notice = waitForAlert("noticeAlert");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(window->findChild<QMessageBox*>("importOverChangesAlert"), nullptr);
+}
+
+TEST_F(BookmarksWindowTest, TheWindowsSizeAndItsLastFolderAreKeptForTheNextTime) {
+    keychainHolds("1234");
+    BookmarksWindow* bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    EXPECT_EQ(bookmarks->size(), QSize(760, 520));  // the first time
+    bookmarks->resize(700, 430);
+    const fs::path folder = scratch.path() / "exports";
+    fs::create_directories(folder);
+    bookmarks->exportAction()->trigger();
+    QFileDialog* chooser = waitForChooser("exportChooser");
+    ASSERT_NE(chooser, nullptr);
+    chooser->selectFile(QString::fromStdString((folder / "list.html").string()));
+    static_cast<QDialog*>(chooser)->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(folder / "list.html"); }, kGuiDeadlineMs));
+
+    QPointer<BookmarksWindow> closing = bookmarks;
+    bookmarks->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, kGuiDeadlineMs));
+    bookmarks = openBookmarks();
+    ASSERT_NE(bookmarks, nullptr);
+    EXPECT_EQ(bookmarks->size(), QSize(700, 430));
+    bookmarks->importAction()->trigger();
+    chooser = waitForChooser("importChooser");
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(fs::path(chooser->directory().absolutePath().toStdString()), folder);
+    chooser->reject();
+
+    // A folder that has gone since: the chooser's own choice.
+    fs::remove_all(folder);
+    bookmarks->importAction()->trigger();
+    chooser = waitForChooser("importChooser");
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_NE(fs::path(chooser->directory().absolutePath().toStdString()), folder);
+    chooser->reject();
+}
+
+TEST_F(BookmarksWindowTest, TheMainWindowLeavesTheKeyboardToThisWindowWhenTheHandsetComesBack) {
+    keychainHolds("1234");
+    const fs::path link = scratch.path() / "dev" / "cu.ah-k3001v.data";
+    fs::create_directories(link.parent_path());
+    emu::Options options;
+    options.linkPath = link;
+    EmulatorFixture linked(options);
+    linked.putFile("a.txt", "a");
+    linked.emulator().setBookmarks(kHandsetBookmarks);
+    makeWindow(link.string());
+    launch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names() == std::vector<std::string>{"a.txt"}; },
+                                kGuiDeadlineMs));
+    window->bookmarksAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->bookmarksWindow() &&
+                                             window->bookmarksWindow()->model().count() == 4; },
+                                kGuiDeadlineMs));
+    BookmarksWindow* bookmarks = window->bookmarksWindow();
+    ASSERT_TRUE(waitForLogout(linked.emulator()));
+    deliverQueued();
+    bookmarks->activateWindow();  // the user works in it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == bookmarks; },
+                                kGuiDeadlineMs));
+
+    // Pulled out and plugged in again while the user works here: the main window waits.
+    linked.emulator().clearReceivedFrames();
+    fs::remove(link);
+    fs::create_symlink(linked.emulator().slavePath(), link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return directory().arrivalPending(); }, kGuiDeadlineMs));
+    for (int round = 0; round < 3; ++round) deliverQueued();
+    EXPECT_TRUE(linked.emulator().receivedFrames().empty());
+    EXPECT_EQ(QApplication::activeWindow(), bookmarks);
+    EXPECT_EQ(window->progressController().progressSheet()->parentWidget(), bookmarks);
+
+    // Back in the main window, its list is read.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !directory().arrivalPending(); }, kGuiDeadlineMs));
+    ASSERT_TRUE(waitForLogout(linked.emulator()));
+    EXPECT_FALSE(linked.emulator().receivedFrames().empty());
 }
 
 class JapaneseBookmarksWindowTest : public BookmarksWindowTest {
@@ -680,7 +1063,8 @@ TEST_F(JapaneseBookmarksWindowTest, TheWindowItsDialogsAndQtsOwnChoosersSpeakJap
     dialog->locationField()->setText(QString("a").repeated(256));
     QTest::keyClick(dialog->locationField(), Qt::Key_End);
     QTest::keyClicks(dialog->locationField(), "b");
-    EXPECT_EQ(dialog->locationRefusal()->text(), "URLは256文字を超えることはできません。");
+    // The limit is of bytes, and the message says so.
+    EXPECT_EQ(dialog->locationRefusal()->text(), "URLは256バイトを超えることはできません。");
     dialog->reject();
 
     // Qt's file choosers: the import's, and the main window's Copy to Folder.
@@ -693,6 +1077,17 @@ TEST_F(JapaneseBookmarksWindowTest, TheWindowItsDialogsAndQtsOwnChoosersSpeakJap
         return false;
     };
     EXPECT_TRUE(cancelled(chooser));
+    // The Type column names a folder in Japanese too (Qt's own catalogue lacks that text).
+    const fs::path folder = scratch.path() / "フォト";
+    fs::create_directories(folder);
+    chooser->setDirectory(QString::fromStdString(scratch.path().string()));
+    auto* files = chooser->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    const auto typeShown = [&] {
+        return files->index(QString::fromStdString(folder.string())).siblingAtColumn(2).data().toString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !typeShown().isEmpty(); }, kGuiDeadlineMs));
+    EXPECT_EQ(typeShown(), "フォルダ");
     chooser->reject();
     directory().updateDirectory();
     window->tableView()->selectRow(0);

@@ -111,7 +111,7 @@ TEST_F(HandsetArrivalTest, TheListIsReadWhenTheHandsetArrivesAndKeptWhenItGoes) 
     EXPECT_EQ(listings(second->emulator()), 1u);
 }
 
-TEST_F(HandsetArrivalTest, ASheetOnAnotherWindowDoesNotHoldTheReading) {
+TEST_F(HandsetArrivalTest, AnotherWindowInUseHoldsTheReadingUntilThisOneIsActiveAgain) {
     keychainHolds("1234");
     makeWindow(devicePath().string());
     launch();  // no handset yet
@@ -120,14 +120,25 @@ TEST_F(HandsetArrivalTest, ASheetOnAnotherWindowDoesNotHoldTheReading) {
     buttonWithText(alert, "OK")->click();
     deliverQueued();
 
-    // Another window asks something of the user; this one still takes input.
+    // Another window asks something of the user, who is typing into it: the reading's sheet
+    // would take the keyboard from it.
     QMainWindow other;
     other.show();
     auto* sheet = new QDialog(&other);
     sheet->open();
     ASSERT_EQ(sheet->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; },
+                                kGuiDeadlineMs));
 
     auto handset = plugIn({"a.txt"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return directory().arrivalPending(); }, kGuiDeadlineMs));
+    for (int round = 0; round < 3; ++round) deliverQueued();
+    EXPECT_TRUE(directory().arrivalPending());
+    EXPECT_TRUE(handset->emulator().receivedFrames().empty());
+    EXPECT_EQ(QApplication::activeWindow(), sheet);
+
+    // Back in this window, which the other's sheet does not block: read.
+    window->activateWindow();
     ASSERT_TRUE(waitForNames({"a.txt"}));
     EXPECT_TRUE(sheet->isVisible());
 }

@@ -101,7 +101,7 @@ TEST(StringTable, ARefusedBookmarkURLIsDescribedInTheSessionsLanguage) {
     };
     const Case cases[] = {
         {QLocale(QLocale::Japanese, QLocale::Japan),
-         QString::fromUtf8("URLは256文字を超えることはできません。")},
+         QString::fromUtf8("URLは256バイトを超えることはできません。")},
         {QLocale(QLocale::English, QLocale::UnitedStates), airh::msg::kURLTooLong},
     };
     for (const Case& c : cases) {

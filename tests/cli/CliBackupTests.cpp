@@ -261,7 +261,8 @@ TEST_F(BackupOnTerminal, ShowsTheBytesAndTheTimeLeftAndAsksBeforeReplacing) {
     handset.putFile("other.jpg", pattern(6000, 3));
     handset.emulator().setBookmarks({{"Example", "http://example.com/", 3, 0}});
     auto faults = handset.emulator().faults();
-    faults.bytesPerSecond = 200000;  // long enough for the bar to be drawn on the way
+    // 3 seconds: long enough for the rate to be measured and the time left drawn on the way.
+    faults.bytesPerSecond = 100000;
     handset.emulator().setFaults(faults);
     {
         auto run = start(handset, {"backup", backupDir()});

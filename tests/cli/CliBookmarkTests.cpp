@@ -106,6 +106,15 @@ TEST_F(BookmarksCommand, RefusesABookmarkFileBeforeAnythingIsSent) {
          std::string("bookmark 1 (f): ") + airh::msg::kBookmarkFolderOutOfRange},
         {"number.json", R"([{"name": "n", "location": "http://a/", "number": 100}])", 1,
          airh::msg::kBookmarkNumberOutOfRange},
+        // Two of a folder under one number: both named, as neither is the one to keep it.
+        {"taken.json",
+         R"([{"name": "a", "location": "http://a/", "number": 3},
+             {"name": "b", "location": "http://b/", "number": 3}])",
+         1,
+         std::string("bookmark 1 (a): ") + airh::msg::kBookmarkNumberTaken + "\n  bookmark 2 (b): " +
+             airh::msg::kBookmarkNumberTaken},
+        {"ftp.json", R"([{"name": "f", "location": "ftp://files.example.com/"}])", 1,
+         std::string("bookmark 1 (f): ") + airh::msg::kURLNotWebPage},
         {"broken.json", R"([{"name": "x",]")", 1, "broken.json: not valid JSON: line 1, column"},
         {"broken.html", "<html></html>", 1, "must begin with <!DOCTYPE NETSCAPE-Bookmark-file-1>"},
         {"broken.plist", "not a property list", 1, airh::msg::kNotABookmarkList},

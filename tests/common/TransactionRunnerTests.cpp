@@ -1,5 +1,6 @@
 // The frame of an exchange: how a failure ends it (the clean-up, then one alert, whatever the
 // clean-up does), and that exchanges never run inside one another, whichever window starts them.
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -76,17 +77,17 @@ TEST_F(TransactionRunnerTest, AFailureIsCleanedUpAndShownOnceAndTheNextExchangeR
         int cleanUps = 0;
         bool finished = false;
         const bool result = runner.run({
-            "Couldn't do it.",
-            [&](AirHPhone&, const std::string&, ProgressProtocol&) -> bool {
+            .failureMessage = "Couldn't do it.",
+            .operation = [&](AirHPhone&, const std::string&, ProgressProtocol&) -> bool {
                 c.raise();
                 return true;
             },
-            [&](bool) { finished = true; },
-            [&] {
-                ++cleanUps;
-                if (c.cleanUpFailsToo) throw std::runtime_error("the clean-up failed");
-            },
-            {},
+            .finish = [&](bool) { finished = true; },
+            .cleanUpOnFailure =
+                [&] {
+                    ++cleanUps;
+                    if (c.cleanUpFailsToo) throw std::runtime_error("the clean-up failed");
+                },
         });
         EXPECT_FALSE(result);
         EXPECT_EQ(cleanUps, 1);
@@ -143,19 +144,19 @@ TEST_F(TransactionRunnerTest, AnExchangeStartedInsideAnotherIsNotRunEvenFromAnot
     bool innerResult = true;
     bool busyInside = false;
     const bool outer = runner.run({
-        "Couldn't do it.",
-        [&](AirHPhone&, const std::string&, ProgressProtocol&) {
+        .failureMessage = "Couldn't do it.",
+        .operation = [&](AirHPhone&, const std::string&, ProgressProtocol&) {
             busyInside = TransactionRunner::lineBusy();
             // As from an event that the progress sheet's pump delivers.
-            innerResult = other.run({"Couldn't do that.",
-                                     [&](AirHPhone&, const std::string&, ProgressProtocol&) {
-                                         innerRan = true;
-                                         return true;
-                                     },
-                                     {}, {}, {}});
+            innerResult = other.run({
+                .failureMessage = "Couldn't do that.",
+                .operation = [&](AirHPhone&, const std::string&, ProgressProtocol&) {
+                    innerRan = true;
+                    return true;
+                },
+            });
             return true;
         },
-        {}, {}, {},
     });
     EXPECT_TRUE(outer);
     EXPECT_TRUE(busyInside);
@@ -178,14 +179,14 @@ TEST_F(TransactionRunnerTest, OnlyACopyOfFilesOffersTheStopEvenAfterOneThatFaile
     auto stopShown = [&](bool stoppable) {
         bool shown = false;
         runner.run({
-            "Couldn't do it.",
-            [&](AirHPhone&, const std::string&, ProgressProtocol& sheet) {
+            .failureMessage = "Couldn't do it.",
+            .operation = [&](AirHPhone&, const std::string&, ProgressProtocol& sheet) {
                 sheet.openProgressForWindow(airhWindowFor(&window), 3, std::nullopt);
                 shown = progress.stopButton()->isVisible();
                 sheet.closeProgress();
                 return true;
             },
-            {}, {}, {}, stoppable,
+            .stoppableBetweenFiles = stoppable,
         });
         return shown;
     };
@@ -195,16 +196,51 @@ TEST_F(TransactionRunnerTest, OnlyACopyOfFilesOffersTheStopEvenAfterOneThatFaile
     // A copy that fails before its sheet opens (a caller's mistake, an unreadable table) never
     // reaches the closing that withdraws the offer; the next exchange must not inherit it.
     runner.run({
-        "Couldn't do it.",
-        [](AirHPhone&, const std::string&, ProgressProtocol&) -> bool {
+        .failureMessage = "Couldn't do it.",
+        .operation = [](AirHPhone&, const std::string&, ProgressProtocol&) -> bool {
             throw std::invalid_argument("not one target per source");
         },
-        {}, {}, {}, true,
+        .stoppableBetweenFiles = true,
     });
     ASSERT_NE(failureAlert(), nullptr);
     failureAlert()->close();
     airh::test::deliverQueued();
     EXPECT_FALSE(stopShown(false));
+}
+
+TEST_F(TransactionRunnerTest, ACopysDescriptionReachesOnlyItsOwnSheet) {
+    // What the sheet of an operation that opens it says, as the library's open it.
+    auto sheetSays = [&](ProgressDescription description) {
+        QString said;
+        runner.run({
+            .failureMessage = "Couldn't do it.",
+            .operation = [&](AirHPhone&, const std::string&, ProgressProtocol& sheet) {
+                sheet.openProgressForWindow(airhWindowFor(&window), 1, std::nullopt);
+                said = progress.progressMessage()->text();
+                if (progress.fileLabel()->isVisible()) said += " " + progress.fileLabel()->text();
+                sheet.closeProgress();
+                return true;
+            },
+            .progressDescription = std::move(description),
+        });
+        return said;
+    };
+    const ProgressDescription copy{.message = "Copying", .files = {{"photo.jpg", 1000}}};
+    EXPECT_EQ(sheetSays(copy), "Copying photo.jpg");
+
+    // A copy whose password is asked for first never opens its sheet; what opens one next
+    // is told nothing of that copy.
+    store.items.clear();
+    EXPECT_FALSE(runner.run({
+        .failureMessage = "Couldn't do it.",
+        .operation = done,
+        .progressDescription = copy,
+    }));
+    ASSERT_TRUE(passwords.passwordSheet() && passwords.passwordSheet()->isVisible());
+    passwords.passwordSheet()->reject();
+    airh::test::deliverQueued();
+    store.items[{PasswordController::kServiceName, PasswordController::kAccountName}] = "1234";
+    EXPECT_EQ(sheetSays({}), "Communicating...");
 }
 
 }  // namespace

@@ -180,25 +180,33 @@ TEST(BookmarkFaults, EachBookmarkTheHandsetCannotTakeIsNamedWithWhy) {
         AirHBookmark bookmark;
         std::optional<BookmarkFault> fault;
     };
+    // Each in a place of its own: a shared number is a fault of the list (below).
     const Case cases[] = {
         {"a plain one", bookmark("Search", "https://search.example.com/", 99, 19), std::nullopt},
         {"absent texts", bookmark(std::nullopt, std::nullopt, 0, 0), std::nullopt},
-        {"256 bytes", bookmark("n", longURL.substr(0, 256), 0, 0), std::nullopt},
-        {"257 bytes", bookmark("n", longURL, 0, 0), BookmarkFault::URLTooLong},
+        {"256 bytes", bookmark("n", longURL.substr(0, 256), 1, 0), std::nullopt},
+        {"257 bytes", bookmark("n", longURL, 2, 0), BookmarkFault::URLTooLong},
         {"129 double-byte characters",
-         bookmark("n", [] { std::string s; for (int i = 0; i < 129; ++i) s += "あ"; return s; }(), 0, 0),
+         bookmark("n", [] { std::string s = "http://"; for (int i = 0; i < 129; ++i) s += "あ"; return s; }(), 3, 0),
          BookmarkFault::URLTooLong},
         // The record's check lets such a URL through at any length; it would go out empty.
-        {"a URL Shift_JIS cannot carry", bookmark("n", longURL + "☕", 0, 0),
+        {"a URL Shift_JIS cannot carry", bookmark("n", longURL + "☕", 4, 0),
          BookmarkFault::URLNotEncodable},
-        {"a name Shift_JIS cannot carry", bookmark("カフェ ☕", "http://c/", 0, 0),
+        {"a name Shift_JIS cannot carry", bookmark("カフェ ☕", "http://c/", 5, 0),
          BookmarkFault::NameNotEncodable},
-        {"a name too long for a frame", bookmark(std::string(4100, 'n'), "http://c/", 0, 0),
+        {"a name too long for a frame", bookmark(std::string(4100, 'n'), "http://c/", 6, 0),
          BookmarkFault::TooLong},
         {"number 100", bookmark("n", "http://c/", 100, 0), BookmarkFault::NumberOutOfRange},
         {"number -1", bookmark("n", "http://c/", -1, 0), BookmarkFault::NumberOutOfRange},
         {"folder 20", bookmark("n", "http://c/", 0, 20), BookmarkFault::FolderOutOfRange},
         {"folder -1", bookmark("n", "http://c/", 0, -1), BookmarkFault::FolderOutOfRange},
+        // The handset's browser opens web pages only, as a browser's import already keeps to.
+        {"an ftp URL", bookmark("n", "ftp://files.example.com/", 7, 0), BookmarkFault::URLNotWebPage},
+        {"a bookmarklet", bookmark("n", "javascript:alert(1)", 8, 0), BookmarkFault::URLNotWebPage},
+        {"an empty URL", bookmark("n", "", 9, 0), BookmarkFault::URLNotWebPage},
+        {"a scheme in capitals", bookmark("n", "HTTPS://SHOUT.EXAMPLE/", 10, 0), std::nullopt},
+        {"a web address without its scheme", bookmark("n", "www.example.com", 11, 0),
+         BookmarkFault::URLNotWebPage},
     };
     std::vector<AirHBookmark> list;
     std::vector<std::pair<std::size_t, BookmarkFault>> expected;
@@ -212,6 +220,36 @@ TEST(BookmarkFaults, EachBookmarkTheHandsetCannotTakeIsNamedWithWhy) {
     EXPECT_EQ(faults.bookmarks, expected);
     EXPECT_FALSE(faults.tooMany);
     EXPECT_STREQ(bookmarkFaultText(BookmarkFault::URLTooLong), msg::kURLTooLong);
+}
+
+TEST(BookmarkFaults, BookmarksOfAFolderThatShareANumberAreAllNamed) {
+    const std::vector<AirHBookmark> list = {
+        bookmark("A", "http://a/", 0, 3),
+        bookmark("B", "http://b/", 1, 3),
+        bookmark("Same number, other folder", "http://c/", 1, 5),
+        bookmark("D", "http://d/", 1, 3),
+        // A fault of its own comes first, and it still holds the number against the other.
+        bookmark("E ☕", "http://e/", 4, 3),
+        bookmark("F", "http://f/", 4, 3),
+        // Outside the handset's folders nothing is written, so no number is taken there.
+        bookmark("G", "http://g/", 2, 25),
+        bookmark("H", "http://h/", 2, 25),
+    };
+    EXPECT_EQ(findBookmarkFaults(list).bookmarks,
+              (std::vector<std::pair<std::size_t, BookmarkFault>>{
+                  {1, BookmarkFault::NumberTaken},
+                  {3, BookmarkFault::NumberTaken},
+                  {4, BookmarkFault::NameNotEncodable},
+                  {5, BookmarkFault::NumberTaken},
+                  {6, BookmarkFault::FolderOutOfRange},
+                  {7, BookmarkFault::FolderOutOfRange},
+              }));
+    // On its own each bookmark in the handset's folders but E is fine: the clashes are the list's.
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (i != 4) {
+            EXPECT_EQ(bookmarkFault(list[i]), std::nullopt) << i;
+        }
+    }
 }
 
 TEST(BookmarkFaults, MoreThanAHundredIsTooMany) {

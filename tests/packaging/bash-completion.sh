@@ -32,7 +32,7 @@ complete_words() {
 
 # words typed (| between words, the last one being completed) | expected answers, sorted
 cases=(
-    "|backup bookmarks detect get list mount put restore"
+    "|automount backup bookmarks connected detect get list mount put restore"
     "l|list"
     "--|--device --help --password-stdin --silence-limit --version"
     "list|--|--device --help --json --password-stdin --silence-limit --version"
@@ -53,7 +53,11 @@ cases=(
     "get|x|--to|=|Ph|Phone"
     "put|p|photo.jpg"
     "mount||Phone Pictures"
-    "mount|-|--device --help --no-confirm --password-stdin --read-only --silence-limit --version"
+    "mount|-|--desktop --device --help --no-confirm --password-stdin --read-only --silence-limit --stop --version"
+    "mount|--de|--desktop --device"
+    "automount||off on status"
+    "automount|on||"
+    "connected||"
     "mount|--n|--no-confirm"
     "list||"
     "d|detect"

@@ -64,6 +64,24 @@ rule_link=$(grep -v '^#' "$p/lib/udev/rules.d/60-ah-k3001v.rules" | sed -n 's/.*
 [ "/dev/$rule_link" = "$default_device" ] ||
     fail "the udev rule publishes /dev/$rule_link, the programs open $default_device"
 
+# The user units the rule asks for run the installed airh, and systemd reads them without a
+# complaint (its verifier prints nothing for a sound unit; the manual pages are the installed ones).
+for unit in airh-automount@.service airh-connected@.service; do
+    expect_file "$p/lib/systemd/user/$unit"
+    program=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$p/lib/systemd/user/$unit")
+    [ "$program" = "$prefix/bin/airh" ] || fail "$unit runs $program, not $prefix/bin/airh"
+    if command -v systemd-analyze >/dev/null; then
+        mkdir -p "$scratch/units" "$scratch/runtime/man/man1" && chmod 700 "$scratch/runtime"
+        sed "s|^ExecStart=[^ ]*|ExecStart=$p/bin/airh|" "$p/lib/systemd/user/$unit" >"$scratch/units/$unit"
+        instance=${unit/@/@ttyACM0}
+        ln -sf "$unit" "$scratch/units/$instance"
+        cp "$p/share/man/man1/airh.1.gz" "$scratch/runtime/man/man1/" 2>/dev/null
+        verdict=$(cd "$scratch/units" && XDG_RUNTIME_DIR=$scratch/runtime MANPATH=$scratch/runtime/man \
+            systemd-analyze --user verify "./$instance" 2>&1)
+        [ -z "$verdict" ] || fail "systemd-analyze verify $unit: $verdict"
+    fi
+done
+
 if [ "$gui" = ON ]; then
     desktop=$p/share/applications/ah-k3001v.desktop
     if command -v desktop-file-validate >/dev/null; then
