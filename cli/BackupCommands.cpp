@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "Backup.h"
-#include "BackupDigest.h"
 #include "BackupRestorePlan.h"
+#include "BackupText.h"
 #include "BookmarkFaults.h"
 #include "BookmarkLimits.h"
 #include "CliFailure.h"
@@ -23,27 +23,7 @@ namespace {
 
 // A folder that cannot serve, in the user's words.
 CliFailure folderFailure(const BackupFolderError& error) {
-    const std::string path = printableText(error.path().string());
-    switch (error.kind()) {
-    case BackupFolderError::Kind::NotABackup:
-        return CliFailure(kExitFailure,
-                          translate("airh", "%1 holds other files and no backup; choose an empty "
-                                            "folder, a new one or an earlier backup.")
-                              .arg(path));
-    case BackupFolderError::Kind::NoBackup:
-        return CliFailure(kExitFailure, translate("airh", "%1 holds no backup.").arg(path));
-    case BackupFolderError::Kind::InUse:
-        return CliFailure(kExitFailure, translate("airh", "%1 is in use by another backup or "
-                                                          "restore.")
-                                            .arg(path));
-    case BackupFolderError::Kind::ManifestUnreadable:
-        return CliFailure(kExitFailure, translate("airh", "%1 cannot be read as the backup "
-                                                          "records it: %2")
-                                            .arg(path, printableText(error.detail())));
-    case BackupFolderError::Kind::System:
-        break;
-    }
-    return CliFailure(kExitFailure, path + ": " + printableText(error.detail()));
+    return CliFailure(kExitFailure, backupFolderFailureText(error));
 }
 
 std::string shownName(const std::optional<std::string>& name) {
@@ -90,30 +70,6 @@ private:
     InterruptCleanup& interrupt_;
     ProgressProtocol* bar_;
 };
-
-std::string changeLine(const PlannedFile& file) {
-    const std::string name = shownName(file.listed.fileName());
-    switch (file.change) {
-    case BackupChange::New: return translate("airh", "new: %1").arg(name);
-    case BackupChange::Changed: return translate("airh", "changed: %1").arg(name);
-    case BackupChange::Missing:
-        return translate("airh", "read again (its copy was missing): %1").arg(name);
-    case BackupChange::Unchanged: return translate("airh", "read again: %1").arg(name);
-    }
-    return name;
-}
-
-std::string summaryLine(const BackupSummary& summary, const std::string& folder) {
-    const BackupPlan& plan = summary.plan;
-    std::string line = translate("airh", "Backed up into %1: %2 new, %3 changed, %4 unchanged, "
-                                         "%5 gone; %6 bookmarks.")
-                           .arg(folder, plan.count(BackupChange::New),
-                                plan.count(BackupChange::Changed),
-                                plan.count(BackupChange::Unchanged) +
-                                    plan.count(BackupChange::Missing),
-                                plan.gone.size(), summary.bookmarkCount);
-    return line;
-}
 
 void checkCommand(CommandContext& context, const std::string& path) {
     std::unique_ptr<BackupFolder> folder;
@@ -190,10 +146,7 @@ void backUpHandsetCommand(CommandContext& context) {
     } catch (const AirHPhoneException& failure) {
         throw CliFailure(kExitFailure,
                          failureText(failure) + "\n" +
-                             translate("airh", "The backup in %1 keeps what it held and the %2 "
-                                               "files this run copied; the next backup goes on "
-                                               "from there.")
-                                 .arg(printableText(path), summary.filesRead));
+                             backupKeptText(printableText(path), summary.filesRead));
     }
 
     std::string out;
@@ -201,19 +154,16 @@ void backUpHandsetCommand(CommandContext& context) {
     for (const PlannedFile& file : summary.plan.files) {
         if (!file.read) continue;
         if (listed++ >= summary.filesRead) break;
-        out += changeLine(file) + "\n";
+        out += backupChangeText(file) + "\n";
     }
     for (std::size_t gone : summary.plan.gone)
-        out += translate("airh", "gone (kept in the backup): %1")
-                   .arg(shownName(folder->manifest().files[gone].name)) + "\n";
+        out += backupGoneText(folder->manifest().files[gone]) + "\n";
     if (summary.stopped) {
         context.print(out);
         throw CliFailure(kExitStopped,
-                         translate("airh", "Stopped after %1 of %2 files; the next backup goes on "
-                                           "from there.")
-                             .arg(summary.filesRead, summary.plan.toRead().size()));
+                         backupStoppedText(summary.filesRead, summary.plan.toRead().size()));
     }
-    out += summaryLine(summary, printableText(path)) + "\n";
+    out += backupSummaryText(summary, printableText(path)) + "\n";
     context.print(out);
 }
 
@@ -241,9 +191,7 @@ void restoreHandsetCommand(CommandContext& context) {
         }
         const BookmarkListFaults faults = findBookmarkFaults(bookmarks);
         if (!faults.empty())
-            throw CliFailure(kExitFailure,
-                             translate("airh", "The backup's bookmarks cannot be written to the "
-                                               "AIR-EDGE PHONE; nothing was sent."));
+            throw CliFailure(kExitFailure, unwritableBookmarksText());
     }
 
     std::vector<AirHFile> listing;
@@ -270,16 +218,8 @@ void restoreHandsetCommand(CommandContext& context) {
             continue;
         }
         const BackupEntry& entry = manifest.files[item.entry];
-        bool whole = false;
-        try {
-            whole = BackupDigest::ofFile(folder->filePath(entry.localName)) == entry.sha256;
-        } catch (const AirHPhoneException&) {
-        }
-        if (!whole)
-            throw CliFailure(kExitFailure,
-                             translate("airh", "The backup's copy of %1 (%2) is missing or not "
-                                               "the data it recorded; nothing was sent.")
-                                 .arg(shownName(entry.name), printableText(entry.localName)));
+        if (!copyIsWhole(*folder, entry))
+            throw CliFailure(kExitFailure, damagedCopyText(entry));
         (item.action == RestoreAction::Send ? wanted : differing).push_back(&item);
     }
 
@@ -358,8 +298,7 @@ void restoreHandsetCommand(CommandContext& context) {
             return phone.writeBookmarks(bookmarks, password, context.progress());
         });
     }
-    out += translate("airh", "Restored from %1: %2 files sent, %3 already there, %4 left alone.")
-               .arg(printableText(path), wanted.size(), alreadyThere, leftAlone) + "\n";
+    out += restoreSummaryText(printableText(path), wanted.size(), alreadyThere, leftAlone) + "\n";
     if (writeBookmarks)
         out += translate("airh", "The handset's bookmarks are now the backup's %1.")
                    .arg(bookmarks.size()) + "\n";

@@ -105,6 +105,16 @@ bool BackupCheck::inStep() const {
            !bookmarksDamaged;
 }
 
+bool copyIsWhole(const BackupFolder& folder, const BackupEntry& entry) {
+    const std::optional<std::int64_t> size = folder.view().fileSize(entry.localName);
+    if (!size || *size != entry.size) return false;
+    try {
+        return BackupDigest::ofFile(folder.filePath(entry.localName)) == entry.sha256;
+    } catch (const AirHPhoneException&) {
+        return false;  // a copy that cannot be read is no copy
+    }
+}
+
 std::vector<AirHBookmark> backedUpBookmarks(const BackupFolder& folder) {
     const BackupManifest& manifest = folder.manifest();
     const std::filesystem::path path = folder.bookmarksPath(BookmarkFormat::Plist);
@@ -151,20 +161,8 @@ bool checkBackup(AirHPhone& phone, const std::string& password, const BackupFold
 
     const BackupFolderView view = folder.view();
     for (const BackupEntry& entry : manifest.files) {
-        std::optional<std::int64_t> size = view.fileSize(entry.localName);
-        if (!size) {
-            check.missingCopies.push_back(entry);
-            continue;
-        }
-        bool whole = *size == entry.size;
-        if (whole) {
-            try {
-                whole = BackupDigest::ofFile(folder.filePath(entry.localName)) == entry.sha256;
-            } catch (const AirHPhoneException&) {
-                whole = false;  // a copy that cannot be read is no copy
-            }
-        }
-        if (!whole) check.damagedCopies.push_back(entry);
+        if (!view.fileSize(entry.localName)) check.missingCopies.push_back(entry);
+        else if (!copyIsWhole(folder, entry)) check.damagedCopies.push_back(entry);
     }
 
     try {

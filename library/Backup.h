@@ -63,6 +63,10 @@ struct BackupCheck {
 bool checkBackup(AirHPhone& phone, const std::string& password, const BackupFolder& folder,
                  ProgressProtocol& progress, BackupCheck& check);
 
+// Whether the folder holds the copy of an entry with the data the manifest recorded (its size and
+// SHA-256); a copy that is missing or cannot be read is not whole. A restore sends no other.
+bool copyIsWhole(const BackupFolder& folder, const BackupEntry& entry);
+
 // The bookmarks a backup holds, from its property list. Raises BackupFolderError when they
 // cannot be read or are not the ones its manifest recorded.
 std::vector<AirHBookmark> backedUpBookmarks(const BackupFolder& folder);
