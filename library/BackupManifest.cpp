@@ -138,6 +138,12 @@ const BackupEntry* BackupManifest::current(std::string_view nameBytes) const {
     return const_cast<BackupManifest*>(this)->current(nameBytes);
 }
 
+bool BackupManifest::holds(const AirHFile& listed) const {
+    if (!listed.fileNameBytes()) return false;
+    const BackupEntry* entry = current(*listed.fileNameBytes());
+    return entry && entry->describes(listed);
+}
+
 std::string BackupManifest::toJson() const {
     ordered_json root;
     root["format"] = kBackupManifestFormat;

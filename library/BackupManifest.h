@@ -64,6 +64,10 @@ struct BackupManifest {
     BackupEntry* current(std::string_view nameBytes);
     const BackupEntry* current(std::string_view nameBytes) const;
 
+    // The handset's file as listed is the one a current entry holds (same name bytes, size and
+    // date): this backup has its data.
+    bool holds(const AirHFile& listed) const;
+
     std::string toJson() const;
     // Raises BackupManifestError for text that is not a manifest of this program, and for one
     // whose local names are not plain file names (which could lead outside the folder).

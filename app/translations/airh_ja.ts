@@ -234,6 +234,38 @@
         <source>Import</source>
         <translation>インポート</translation>
     </message>
+    <message>
+        <source>“%1”</source>
+        <translation>「%1」</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE holds other files under names that the backup has. Do you want to replace them with the backup&apos;s copies?</source>
+        <translation>AIR-EDGE PHONEには、バックアップにある名前で別のファイルが保存されています。バックアップのコピーで置き換えますか？</translation>
+    </message>
+    <message>
+        <source>Held otherwise: %1. If you don&apos;t replace them, they stay as they are, and the other files are restored.</source>
+        <translation>内容が異なるファイル: %1。置き換えない場合、これらはそのまま残り、ほかのファイルは復元されます。</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Replace</source>
+        <translation>置き換えない</translation>
+    </message>
+    <message>
+        <source>Do you want to replace the bookmarks in the AIR-EDGE PHONE with the backup&apos;s?</source>
+        <translation>AIR-EDGE PHONEのブックマークをバックアップのもので置き換えますか？</translation>
+    </message>
+    <message>
+        <source>All the bookmarks in the AIR-EDGE PHONE will be replaced with those of the backup (%1 in all).</source>
+        <translation>AIR-EDGE PHONEのブックマークはすべて、バックアップのブックマーク (全 %1 件) で置き換えられます。</translation>
+    </message>
+    <message>
+        <source>Replace Bookmarks</source>
+        <translation>ブックマークを置き換える</translation>
+    </message>
+    <message>
+        <source>Leave Them</source>
+        <translation>そのままにする</translation>
+    </message>
 </context>
 <context>
     <name>AppOptions</name>
@@ -256,6 +288,97 @@
     <message>
         <source>Unexpected argument: %1</source>
         <translation>不明な引数です: %1</translation>
+    </message>
+</context>
+<context>
+    <name>BackupController</name>
+    <message>
+        <source>Backing up the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEをバックアップしています...</translation>
+    </message>
+    <message>
+        <source>Back Up Handset</source>
+        <translation>端末をバックアップ</translation>
+    </message>
+    <message>
+        <source>Back Up</source>
+        <translation>バックアップ</translation>
+    </message>
+    <message>
+        <source>Restore From Backup</source>
+        <translation>バックアップから復元</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>復元</translation>
+    </message>
+    <message>
+        <source>Reading the list and the bookmarks of the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEの一覧とブックマークを読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>The backup was stopped.</source>
+        <translation>バックアップを中止しました。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is backed up.</source>
+        <translation>AIR-EDGE PHONEをバックアップしました。</translation>
+    </message>
+    <message>
+        <source>The backup&apos;s bookmarks can&apos;t be written to the AIR-EDGE PHONE; they were left out.</source>
+        <translation>バックアップのブックマークはAIR-EDGE PHONEに書き込めないため、復元しませんでした。</translation>
+    </message>
+    <message>
+        <source>Restoring into the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEへ復元しています...</translation>
+    </message>
+    <message>
+        <source>Incomplete in the AIR-EDGE PHONE: “%1”</source>
+        <translation>AIR-EDGE PHONEで不完全なファイル: 「%1」</translation>
+    </message>
+    <message>
+        <source>The restore was stopped.</source>
+        <translation>復元を中止しました。</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files were restored; the others were not sent.</source>
+        <translation>%2 個中 %1 個のファイルを復元しました。残りは送信していません。</translation>
+    </message>
+    <message>
+        <source>The files were sent, but the AIR-EDGE PHONE&apos;s list could not be read to confirm them.</source>
+        <translation>ファイルは送信しましたが、確認のための AIR-EDGE PHONE の一覧を読めませんでした。</translation>
+    </message>
+    <message>
+        <source>Missing from its list, or listed with another size: %1</source>
+        <translation>一覧にないか、大きさが異なるファイル: %1</translation>
+    </message>
+    <message>
+        <source>The bookmarks in the AIR-EDGE PHONE are now the backup&apos;s %1.</source>
+        <translation>AIR-EDGE PHONEのブックマークはバックアップの %1 件になりました。</translation>
+    </message>
+    <message>
+        <source>%1 files that were gone from the AIR-EDGE PHONE at the backup were left out.</source>
+        <translation>バックアップの時点でAIR-EDGE PHONEから削除されていた %1 個のファイルは復元しませんでした。</translation>
+    </message>
+    <message>
+        <source>restored: %1</source>
+        <translation>復元: %1</translation>
+    </message>
+    <message>
+        <source>Nothing was sent to the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEには何も送信しませんでした。</translation>
+    </message>
+    <message>
+        <source>The backup is restored.</source>
+        <translation>バックアップを復元しました。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t back up the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEをバックアップできませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t restore the backup into the AIR-EDGE PHONE.</source>
+        <translation>バックアップをAIR-EDGE PHONEに復元できませんでした。</translation>
     </message>
 </context>
 <context>

@@ -79,6 +79,32 @@ TEST(BackupManifest, ComesBackFromItsJsonAsItWasWritten) {
         EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
 }
 
+// What the window marks as not in the last backup: a listed file whose data no current entry
+// holds.
+TEST(BackupManifest, HoldsAListedFileOnlyUnderItsBytesSizeAndDateWhileItIsCurrent) {
+    BackupManifest manifest;
+    manifest.files.push_back(entry("\x81\xe6.txt", 12, 3, "a"));  // ∵.txt (JIS X 0208)
+    manifest.files.push_back(entry("gone.jpg", 5, 1, "b", true));
+    struct Case {
+        const char* what;
+        AirHFile file;
+        bool held;
+    };
+    const Case cases[] = {
+        {"the same bytes, size and date", listed("\x81\xe6.txt", 12, 3), true},
+        {"another size", listed("\x81\xe6.txt", 13, 3), false},
+        {"another date", listed("\x81\xe6.txt", 12, 4), false},
+        // ∵.txt in NEC's row 13: the same text once decoded, but another file to the handset.
+        {"a name that decodes alike", listed("\x87\x9a.txt", 12, 3), false},
+        {"a file the backup saw go", listed("gone.jpg", 5, 1), false},
+        {"a file without name bytes", AirHFile(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(manifest.holds(c.file), c.held);
+    }
+}
+
 TEST(BackupManifest, RefusesWhatIsNotOneOrCouldLeadOutOfTheFolder) {
     const std::string good = [] {
         BackupManifest manifest;
