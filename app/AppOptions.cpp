@@ -52,6 +52,7 @@ namespace {
 struct OptionSet {
     QCommandLineOption device;
     QCommandLineOption driverBundle;
+    QCommandLineOption noDragFolder;
 };
 
 OptionSet addOptions(QCommandLineParser& parser, const AppOptions& defaults) {
@@ -73,9 +74,16 @@ OptionSet addOptions(QCommandLineParser& parser, const AppOptions& defaults) {
                                         "launch (default %1).")
                 .arg(defaults.driverBundlePath),
             QCoreApplication::translate("AppOptions", "path")),
+        QCommandLineOption(
+            QStringLiteral("no-drag-folder"),
+            QCoreApplication::translate(
+                "AppOptions",
+                "Copy dragged files into a private folder before the drop instead of handing "
+                "file managers a folder that reads them from the handset as they copy.")),
     };
     parser.addOption(set.device);
     parser.addOption(set.driverBundle);
+    parser.addOption(set.noDragFolder);
     return set;
 }
 
@@ -125,5 +133,6 @@ AppOptions AppOptions::fromCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(set.device)) options.devicePath = parser.value(set.device);
     if (parser.isSet(set.driverBundle)) options.driverBundlePath = parser.value(set.driverBundle);
+    if (parser.isSet(set.noDragFolder)) options.dragFolder = false;
     return options;
 }

@@ -17,6 +17,9 @@ struct AppOptions {
     // Where copies are staged for file managers that take a file list: a private folder under the
     // user's runtime folder, or under the cache folder when there is none.
     QString stagingRoot;
+    // Whether a drag hands file managers its files through the drag folder (FUSE), which is
+    // mounted under stagingRoot, when it can be; otherwise they are staged.
+    bool dragFolder = true;
 
     // The defaults: the paths the handset's driver publishes, the installed file-type table, the
     // user's own staging folder.

@@ -24,6 +24,7 @@
 #include "AirHPhone.h"
 #include "AirHPhoneException.h"
 #include "Alerts.h"
+#include "CopyOut.h"
 #include "FileListModel.h"
 #include "FileListView.h"
 #include "HandsetNames.h"
@@ -54,7 +55,10 @@ DirectoryController::DirectoryController(QWidget* window, FileListView* fileList
       handsetWatcher_(new HandsetWatcher(options_.devicePath, this)),
       transactionRunner_(new TransactionRunner(
           window, progressController, passwordController,
-          [this](AirHPhone& phone) { configurePhone(phone); }, this)) {
+          [this](AirHPhone& phone) { configurePhone(phone); }, this)),
+      copyOut_(new CopyOut(
+          window, progressController, *transactionRunner_, [this] { return selectedObjects(); },
+          this)) {
     fileList_->setAcceptDrops(true);
     fileList_->viewport()->installEventFilter(this);
     // The window takes input again when its last sheet or alert has gone.
@@ -69,6 +73,9 @@ DirectoryController::DirectoryController(QWidget* window, FileListView* fileList
     });
     connect(transactionRunner_, &TransactionRunner::lineFreed, this,
             &DirectoryController::checkArrivalSoon);
+    connect(copyOut_, &CopyOut::notice, this, &DirectoryController::handsetNotice);
+    // A handset plugged in during the drag was left for later.
+    connect(copyOut_, &CopyOut::dragEnded, this, &DirectoryController::checkArrivalSoon);
     connect(transactionRunner_, &TransactionRunner::lineFreed, this,
             &DirectoryController::lineFreedForQuit);
     // The question before a quit names the file that stopping would leave incomplete.
@@ -78,11 +85,7 @@ DirectoryController::DirectoryController(QWidget* window, FileListView* fileList
     });
 }
 
-DirectoryController::~DirectoryController() {
-    // The run ends: no copy will fill the placeholders still waiting (a drop whose password sheet
-    // is up, or whose drag has not ended).
-    removeCreatedPaths(std::vector<std::string>(createdPaths_.begin(), createdPaths_.end()));
-}
+DirectoryController::~DirectoryController() = default;
 
 bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && (event->type() == QEvent::WindowUnblocked ||
@@ -140,6 +143,7 @@ void DirectoryController::windowShouldClose() { emit applicationShouldTerminate(
 
 void DirectoryController::quitWhenIdle() {
     if (!TransactionRunner::lineBusy()) {
+        copyOut_->stopOffering();
         emit quitReady();
         return;
     }
@@ -148,6 +152,8 @@ void DirectoryController::quitWhenIdle() {
         quitQuestion_->activateWindow();
     }
     if (quit_ != Quit::None) return;
+    // No copy a file manager asks for begins any more.
+    copyOut_->stopOffering();
     if (!uploading_) {
         // Nothing is cut off: the exchange ends as it would, a copy out after its current file.
         quit_ = Quit::Waiting;
@@ -266,198 +272,19 @@ void DirectoryController::updateDirectory() {
 // ---------------------------------------------------------------------------------------------
 // Copy out
 
-void DirectoryController::keepCompletedCopies() {
-    removeCreatedPaths(destinationFiles_);
-    destinationFiles_.clear();
-    createdPaths_.clear();  // complete copies are the user's files now
-}
-
-void DirectoryController::removeCreatedPaths(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        // Only what this program made: a path the user's file occupies is never touched.
-        if (createdPaths_.erase(path) == 0) continue;
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-}
-
-void DirectoryController::forgetDrop() {
-    removeCreatedPaths(destinationFiles_);
-    sourceFiles_.clear();
-    destinationFiles_.clear();
-}
-
-void DirectoryController::readFiles() { (void)copyOut(repeatCopyOut()); }
-
-std::function<void()> DirectoryController::repeatCopyOut() {
-    // The password sheet's confirmation copies the same files into the same places, whatever the
-    // lists hold by then.
-    return [this, sources = sourceFiles_, destinations = destinationFiles_] {
-        sourceFiles_ = sources;
-        destinationFiles_ = destinations;
-        readFiles();
-    };
-}
-
-bool DirectoryController::copyOut(std::function<void()> repeat) {
-    // Nothing to copy (a staged drop that was given up): no login for nothing.
-    if (sourceFiles_.empty() || destinationFiles_.empty()) return false;
-    emit handsetNotice(QString());
-    return transactionRunner_->run({
-        .failureMessage = tr(kReadFilesFailure),
-        .operation = [this](AirHPhone& phone, const std::string& password,
-                            ProgressProtocol& progress) {
-            const bool done =
-                phone.readFileFrom(sourceFiles_, destinationFiles_, password, progress);
-            // A copy stopped between files leaves the placeholders of those not begun.
-            if (done) keepCompletedCopies();
-            return done;
-        },
-        .finish =
-            [this](bool done) {
-                if (done)
-                    reportStoppedCopy(progressController_.stoppedBeforeFile(), sourceFiles_.size());
-            },
-        // The file that failed goes too.
-        .cleanUpOnFailure = [this] { keepCompletedCopies(); },
-        .repeat = std::move(repeat),
-        .stoppableBetweenFiles = true,
-        .progressDescription = ProgressController::describeCopyOut(sourceFiles_),
-        // The password sheet was cancelled: nothing will fill the placeholders.
-        .abandoned = [this, destinations = destinationFiles_] {
-            removeCreatedPaths(destinations);
-            if (destinationFiles_ == destinations) {
-                sourceFiles_.clear();
-                destinationFiles_.clear();
-            }
-        },
-    });
-}
-
 bool DirectoryController::startDragOfRows(const QList<int>& rows) {
-    withdrawTentativeNames();
-    sourceFiles_.clear();
-    destinationFiles_.clear();
-    dragUnderWay_ = false;
-    if (!fileList_ || !fileList_->selectionModel()) return false;
-    for (int row : rows)
-        if (row >= 0 && row < fileList_->arrangedModel()->rowCount() &&
-            fileList_->selectionModel()->isRowSelected(row, {})) {
-            dragUnderWay_ = true;
-            return true;
-        }
-    return false;
+    copyOut_->startDrag();
+    bool selected = false;
+    if (fileList_ && fileList_->selectionModel())
+        for (int row : rows)
+            selected = selected || (row >= 0 && row < fileList_->arrangedModel()->rowCount() &&
+                                    fileList_->selectionModel()->isRowSelected(row, {}));
+    // No drag: none follows, and nothing waits for its end.
+    if (!selected) copyOut_->draggedImageEnded();
+    return selected;
 }
 
-QStringList DirectoryController::claimNamesInFolder(const QString& folder) {
-    sourceFiles_ = selectedObjects();
-    destinationFiles_.clear();
-    QStringList names;
-    const std::filesystem::path destination(localPath(folder));
-    try {
-        for (const AirHFile& file : sourceFiles_) {
-            // Free, safe, and made at once, so later records of the drop see it taken.
-            const std::filesystem::path path =
-                airh::createPlaceholder(destination, file.fileName().value_or(std::string()));
-            createdPaths_.insert(path.string());
-            destinationFiles_.push_back(path.string());
-            names << fromLocalPath(path.filename().string());
-        }
-    } catch (const std::exception& exception) {
-        // Without all its placeholders the drop cannot be kept: the ones made go, nothing runs.
-        forgetDrop();
-        showAlertMessageText(kReadFilesFailure, exception);
-        return {};
-    }
-    return names;
-}
-
-void DirectoryController::draggedImageEnded() {
-    dragUnderWay_ = false;
-    // A target looked at the tentative names but took the files some other way, or not at all.
-    withdrawTentativeNames();
-    if (!sourceFiles_.empty() && !destinationFiles_.empty()) readFiles();
-    // A handset plugged in during the drag was left for later.
-    checkArrivalSoon();
-}
-
-bool DirectoryController::dropOnFolder(const QString& folder) {
-    withdrawTentativeNames();
-    if (!sourceFiles_.empty() || !destinationFiles_.empty()) return false;
-    const QString local = droppedFolder(folder);
-    if (local.isEmpty()) return false;
-    if (claimNamesInFolder(local).isEmpty()) return false;
-    // The target takes the answer for the files being there, so the copy runs before it, while
-    // the drag may still be under way.
-    if (copyOut(repeatCopyOut())) return true;
-    // Failed (the placeholders are gone), or waiting for the password sheet, whose confirmation
-    // fills the placeholders: the drag's end does not copy again. The records stay, so that the
-    // drag takes no second folder.
-    destinationFiles_.clear();
-    return false;
-}
-
-std::vector<std::string> DirectoryController::namesForHoveringTarget(
-    const std::function<QString()>& makeFolder) {
-    if (tentativePaths_.empty()) {
-        if (!sourceFiles_.empty() || !destinationFiles_.empty()) return {};  // named elsewhere
-        const QString folder = makeFolder();
-        if (folder.isEmpty() || claimNamesInFolder(folder).isEmpty())
-            return {};
-        tentativePaths_ = destinationFiles_;
-    }
-    return tentativePaths_;
-}
-
-void DirectoryController::withdrawTentativeNames() {
-    if (tentativePaths_.empty()) return;
-    tentativePaths_.clear();
-    forgetDrop();
-}
-
-std::vector<std::string> DirectoryController::readFilesForWaitingTarget() {
-    std::vector<std::string> paths = std::exchange(tentativePaths_, {});
-    if (paths.empty()) return {};
-    const bool copied = copyOut([this] {
-        Alerts::showFailure(window_, tr(kReadFilesFailure),
-                            tr("The folder got no files because the password was asked for "
-                               "first. Drag the files again."));
-    });
-    if (!copied) {
-        forgetDrop();
-        return {};
-    }
-    // Stopped between files: only the first ones are there.
-    if (const std::optional<std::size_t> completed = progressController_.stoppedBeforeFile())
-        paths.resize(std::min(*completed, paths.size()));
-    return paths;
-}
-
-void DirectoryController::copyToFolder() {
-    if (selectedObjects().empty()) return;
-    auto* chooser = new QFileDialog(window_, tr("Copy to Folder"));
-    chooser->setObjectName(QStringLiteral("copyToFolderDialog"));
-    chooser->setFileMode(QFileDialog::Directory);
-    chooser->setOption(QFileDialog::ShowDirsOnly);
-    chooser->setAcceptMode(QFileDialog::AcceptOpen);
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setWindowModality(Qt::WindowModal);
-    connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& folder) {
-        if (folder.isEmpty()) return;
-        // The chooser tells its choice while it is still on screen; the copy blocks the window,
-        // so it starts from the event loop once the chooser has gone.
-        QMetaObject::invokeMethod(
-            this,
-            [this, folder] {
-                // The same two steps as a drop: names and placeholders, then the copy.
-                startDragOfRows({});
-                if (!claimNamesInFolder(folder).isEmpty())
-                    draggedImageEnded();
-            },
-            Qt::QueuedConnection);
-    });
-    chooser->open();
-}
+void DirectoryController::copyToFolder() { copyOut_->copyToFolder(); }
 
 // ---------------------------------------------------------------------------------------------
 // Copy in
@@ -612,10 +439,7 @@ bool DirectoryController::acceptDrop(const QMimeData* data, const QObject* sourc
 
 void DirectoryController::reportStoppedCopy(std::optional<std::size_t> completed,
                                             std::size_t fileCount) {
-    if (!completed) return;
-    emit handsetNotice(tr("Copy stopped: %1 of %2 files copied.")
-                           .arg(qulonglong(*completed))
-                           .arg(qulonglong(fileCount)));
+    if (completed) emit handsetNotice(CopyOut::stoppedCopyNotice(*completed, fileCount));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -632,7 +456,7 @@ void DirectoryController::handsetDeparted() {
 }
 
 bool DirectoryController::isIdle() const {
-    return !TransactionRunner::lineBusy() && !windowIsBlocked() && !dragUnderWay_ &&
+    return !TransactionRunner::lineBusy() && !windowIsBlocked() && !copyOut_->dragUnderWay() &&
            !anotherWindowInUse();
 }
 

@@ -7,7 +7,6 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "AppOptions.h"
 
 class AirHPhone;
+class CopyOut;
 class FileListView;
 class HandsetWatcher;
 class PasswordController;
@@ -25,9 +25,9 @@ class TransactionRunner;
 
 // It holds the list of the handset's files that the window shows, checks the driver at launch, and
 // runs every exchange with the handset as one transaction (see TransactionRunner). It is the
-// list's drag source and drop target: rows dragged out are copied into the folder the target
-// names, whatever mechanism carries the drag (DragOut), and local files dropped on the list are
-// copied into the handset.
+// list's drag source and drop target: rows dragged out are copied out by its CopyOut, whatever
+// mechanism carries the drag (DragOut), and local files dropped on the list are copied into the
+// handset.
 //
 // It follows the handset too: plugged in while the window is idle (no exchange under way, no
 // sheet or alert up, no drag), the list is read once; seen while the window is busy, it is read
@@ -79,42 +79,15 @@ public:
 
     // Copy in: local paths (absolute, as dropped) to write into the handset.
     void setSourcePaths(std::vector<std::string> paths) { sourcePaths_ = std::move(paths); }
-    // Copy out: the local path made for each record to read, in the order of the records. The
-    // library takes the paths from the front as it completes files.
-    const std::vector<std::string>& destinationFiles() const { return destinationFiles_; }
 
     // True when the handset already holds a file under the Shift_JIS bytes of the last path
     // component of any path (letter case counts).
     bool existFiles(const std::vector<std::string>& fileList) const;
 
-    // Drag out, whatever carries it. A drag starts only from a selected row (rows are arranged
-    // rows); it empties both lists. At the drop the whole selection is named free in the folder
-    // and empty placeholders are made there; the names are returned (empty, with an alert, when a
-    // placeholder could not be made). When the drag has ended the copy runs if names were asked.
+    // Drag out. A drag starts only from a selected row (rows are arranged rows); the copy out
+    // (copyOut()) then takes it over: the whole selection goes wherever the drag is dropped.
     bool startDragOfRows(const QList<int>& rows);
-    QStringList claimNamesInFolder(const QString& folder);
-    void draggedImageEnded();
-    // A target that names the folder itself (a local path or a file URL) and then waits for the
-    // answer: names and placeholders there, and the copy at once. True only when the files are
-    // complete there (the first ones, when the copy was stopped). False when the drag already has
-    // its destination, nothing could be made, the copy failed, or the password sheet was opened:
-    // its confirmation fills the placeholders, its cancellation removes them.
-    bool dropOnFolder(const QString& folder);
-    // A target that asks for the files while the drag merely hovers over it is shown them named,
-    // with empty placeholders, in a folder that makeFolder makes (empty when it could not). The
-    // names are tentative: they are withdrawn, placeholders and all, when the drag starts again,
-    // ends, or drops on a target that names its own folder, unless the drop comes to this target
-    // first (readFilesForWaitingTarget). The same paths while they stand; none when the drag's
-    // files are named elsewhere already or could not be named.
-    std::vector<std::string> namesForHoveringTarget(const std::function<QString()>& makeFolder);
-    // The drop on the target shown the tentative names, which waits for the files: the copy into
-    // them, now. Such a target cannot wait for a password sheet: when the sheet is confirmed the
-    // target has gone with nothing, and the user is told to drag again. Unless the copy was done,
-    // the placeholders go and nothing runs when the drag ends. The paths that hold complete
-    // copies, in order: all of them, fewer when the copy was stopped, none when it was not done.
-    std::vector<std::string> readFilesForWaitingTarget();
-    // Whether a hovering target has been shown tentative names that still stand.
-    bool hasTentativeNames() const { return !tentativePaths_.empty(); }
+    CopyOut& copyOut() const { return *copyOut_; }
 
     // Drop in. A drag from the list itself is refused, hovering and at the drop; only local files
     // are taken, and folders are refused with an alert naming them before anything is sent.
@@ -126,17 +99,12 @@ public:
     // A handset was plugged in and its list waits to be read until the window is idle.
     bool arrivalPending() const { return arrivalPending_; }
 
-    // Paths this program made (placeholders, partial copies): the only ones it ever deletes.
-    const std::set<std::string>& createdPaths() const { return createdPaths_; }
-
     // How long each phone object waits on a silent line (tests shorten it).
     void setSilenceLimit(std::chrono::milliseconds limit) { options_.silenceLimit = limit; }
 
 public slots:
     // Reads the handset's directory into the list.
     void updateDirectory();
-    // Copy out of the records named at the drop into their local paths.
-    void readFiles();
     // Copy in, asking first when a dropped name is already in the handset.
     void writeFilesSafety();
     void writeFiles();
@@ -160,18 +128,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // readFiles, telling whether the copy was done; repeat is what a confirmed password sheet runs.
-    bool copyOut(std::function<void()> repeat);
-    // The copy of the records and paths the lists hold now, as a confirmed password sheet runs it.
-    std::function<void()> repeatCopyOut();
-    // Deletes those of paths that this program made; any other path is left alone.
-    void removeCreatedPaths(const std::vector<std::string>& paths);
-    // After a copy out that ended: removes the placeholders still in destinationFiles_ (those not
-    // begun, and a file that failed) and leaves the completed copies to the user.
-    void keepCompletedCopies();
-    // The drop's placeholders go and both lists are emptied: nothing is copied for it.
-    void forgetDrop();
-    void withdrawTentativeNames();
     void setDropHighlighted(bool highlighted);
     bool isOwnDrag(const QMimeData* data, const QObject* source) const;
     void configurePhone(AirHPhone& phone) const;
@@ -202,9 +158,7 @@ private:
     bool arrivalPending_ = false;
     bool arrivalCheckQueued_ = false;
     TransactionRunner* transactionRunner_;
-    // Copy out: the records to read and, in the same order, the local path made for each.
-    std::vector<AirHFile> sourceFiles_;
-    std::vector<std::string> destinationFiles_;
+    CopyOut* copyOut_;
     // Copy in.
     std::vector<std::string> sourcePaths_;
     // A copy in waiting for the list that confirms it: what was sent, and how far a stopped copy
@@ -226,10 +180,5 @@ private:
     // The local name of the file the copy in is sending.
     QString fileUnderWay() const;
     void lineFreedForQuit();
-    std::set<std::string> createdPaths_;
-    // The paths shown to a hovering target, while they stand.
-    std::vector<std::string> tentativePaths_;
-    // From a drag's start to its end, a target naming its folder gets the copy at the end.
-    bool dragUnderWay_ = false;
     bool dropHighlighted_ = false;
 };

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "Alerts.h"
+#include "CopyOut.h"
 #include "DirectSave.h"
 #include "DirectoryController.h"
 #include "ExtractService.h"
@@ -63,6 +64,7 @@ DragOut::DragOut(DirectoryController& controller, QTableView* tableView,
                  const QString& stagingRoot, QObject* parent)
     : QObject(parent),
       controller_(controller),
+      copyOut_(controller.copyOut()),
       tableView_(tableView),
       stagingFolders_(QFile::encodeName(stagingRoot).toStdString()) {
     stagingFolders_.clean();
@@ -131,12 +133,12 @@ QMimeData* DragOut::makeDragData(std::function<bool()> dropIsReal) {
     auto makeFolder = [this] { return makeStagingFolder(); };
     auto* data = new PromisedFilesMimeData(
         std::move(dropIsReal),
-        [this, makeFolder] { return urlsOf(controller_.namesForHoveringTarget(makeFolder)); },
+        [this, makeFolder] { return urlsOf(copyOut_.namesForHoveringTarget(makeFolder)); },
         [this, makeFolder] {
             // Named first (while hovering, or now), then copied: the target gets the files that
             // are complete, fewer than it was shown when the copy was stopped.
-            if (controller_.namesForHoveringTarget(makeFolder).empty()) return QList<QUrl>();
-            return urlsOf(controller_.readFilesForWaitingTarget());
+            if (copyOut_.namesForHoveringTarget(makeFolder).empty()) return QList<QUrl>();
+            return urlsOf(copyOut_.readFilesForWaitingTarget());
         });
     data->setData(QString::fromLatin1(DirectoryController::kOwnDragFormat), QByteArray("1"));
     return data;
@@ -146,7 +148,7 @@ bool DragOut::deliverToFolder(const PromisedFilesMimeData* drag, const QString& 
     if (drag)
         if (const std::optional<QList<QUrl>> staged = drag->stagedUrls())
             return copyStagedFiles(*staged, folder);
-    return controller_.dropOnFolder(folder);
+    return copyOut_.dropOnFolder(folder);
 }
 
 bool DragOut::copyStagedFiles(const QList<QUrl>& staged, const QString& folder) {
@@ -172,9 +174,13 @@ bool DragOut::copyStagedFiles(const QList<QUrl>& staged, const QString& folder) 
         return false;
     }
     // The drop went to this target, which has its own copies now: nobody takes the staged ones.
-    for (const QUrl& url : staged)
-        fs::remove(localPath(url.toLocalFile()), error);
+    removeStaged(staged);
     return true;
+}
+
+void DragOut::removeStaged(const QList<QUrl>& staged) {
+    std::error_code ignored;
+    for (const QUrl& url : staged) std::filesystem::remove(localPath(url.toLocalFile()), ignored);
 }
 
 void DragOut::offerExtractCall(PromisedFilesMimeData& data) {
@@ -218,7 +224,7 @@ bool DragOut::holdBackFromDrag(QEvent* event) {
     released_ = true;
     // Only a drop on a target outside the program that has taken the drag, and was shown where
     // the files will be, waits for them.
-    if (!dragData_ || !controller_.hasTentativeNames() || !xdndSource_ ||
+    if (!dragData_ || !copyOut_.hasTentativeNames() || !xdndSource_ ||
         !xdndSource_->targetUnderPointerAccepts() || QApplication::widgetAt(QCursor::pos()))
         return false;
     staging_ = true;
@@ -234,6 +240,24 @@ void DragOut::startDrag() {
     extractService_.reset();
     withdrawDirectSave();
     auto* drag = new QDrag(tableView_->viewport());  // Qt owns it once it has run
+    // The files' paths in the drag folder, valid from the start: the drop is answered at once on
+    // every window system, and the target's own copy reads them at the line's pace. Nothing else
+    // is offered: a target that names its folder for the files (X direct save, KDE's extract
+    // call) waits for the answer, holding the drag (and the pointer) or running into its time
+    // limit while the handset sends.
+    if (const QList<QUrl> offered = copyOut_.offerSelectionToDrag(); !offered.isEmpty()) {
+        auto* data = new QMimeData;
+        data->setUrls(offered);
+        data->setData(QString::fromLatin1(DirectoryController::kOwnDragFormat), QByteArray("1"));
+        // GTK 4 asks for the list in ways Qt refuses (see XdndSource).
+        if (xdndSource_) xdndSource_->serve(data);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
+        QTimer::singleShot(0, &copyOut_, &CopyOut::draggedImageEnded);
+        return;
+    }
+    // Without the drag folder, the files are staged in a private folder for targets that take a
+    // file list.
     // The target asks for the files at the drop, which the button's release makes; before that
     // it is hovering. The release is seen by a filter installed once the drag runs, so that it
     // comes before the drag's own, which takes the event.
@@ -250,6 +274,19 @@ void DragOut::startDrag() {
     dragData_ = data;
     if (!x11 && !data->stage()) {
         delete drag;  // no files (a failure, shown already, or a password to ask for first)
+        copyOut_.draggedImageEnded();
+        return;
+    }
+    if (!x11 && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        // The button was released while the files were staged: that drop went nowhere.
+        if (const std::optional<QList<QUrl>> staged = data->stagedUrls()) removeStaged(*staged);
+        delete drag;
+        copyOut_.draggedImageEnded();
+        Alerts::showFailure(tableView_ ? tableView_->window() : nullptr,
+                            DirectoryController::tr(DirectoryController::kReadFilesFailure),
+                            tr("The mouse button was released before the files were ready, so "
+                               "nothing was dropped. Drag again and hold the button until the "
+                               "progress sheet has gone, or use Copy to Folder."));
         return;
     }
     auto* gate = new EventGate([this](QEvent* event) { return holdBackFromDrag(event); }, drag);
@@ -262,5 +299,5 @@ void DragOut::startDrag() {
     drag->exec(Qt::CopyAction, Qt::CopyAction);
     // The copy blocks the window: it starts from the event loop, once the drag has ended for the
     // target too and the drag's own window has gone.
-    QTimer::singleShot(0, &controller_, &DirectoryController::draggedImageEnded);
+    QTimer::singleShot(0, &copyOut_, &CopyOut::draggedImageEnded);
 }

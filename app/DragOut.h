@@ -11,6 +11,7 @@
 
 #include "StagingFolders.h"
 
+class CopyOut;
 class DirectoryController;
 class ExtractService;
 class PromisedFilesMimeData;
@@ -18,9 +19,14 @@ class QMimeData;
 class QTableView;
 class XdndSource;
 
-// Linux has no single drag of promised files, so one drag offers the files every way a file
-// manager may take them, and each way ends in the controller's own steps (names and placeholders
-// at the drop, the copy when the drag has ended):
+// Linux has no single drag of promised files. Where the drag folder can be mounted (FUSE), the
+// drag offers the files as paths there (text/uri-list), valid from the start: every file manager
+// takes that list, the drop is answered at once, and the file manager's own copy reads the files
+// while the handset sends them (CopyOut copies them into the folder once a file is opened).
+//
+// Without the drag folder, one drag offers the files every way a file manager may take them, and
+// each way ends in the copy out's own steps (names and placeholders at the drop, the copy when
+// the drag has ended):
 // - a file list (text/uri-list), answered lazily: while hovering, the files named in a private
 //   staging folder; at the drop, copied there, and the target copies them on. On X11 a target
 //   that was shown the names while hovering gets the drop only once the copy is done (some copy
@@ -29,6 +35,8 @@ class XdndSource;
 // - KDE's extract call (Dolphin, Plasma): the target calls back with its folder;
 // - the X direct-save protocol (Nemo, PCManFM-Qt), on X11 only: the target writes its folder on
 //   the drag's window and asks for the result.
+// On Wayland the files are staged before the drag starts, while the button is held; a button
+// released before they are there is told in an alert, and the staged files go.
 // This class alone knows the window system, the session bus and the staging folders. It starts
 // the drag itself from the list's viewport, once the pointer has moved far enough from a press on
 // a row.
@@ -68,8 +76,10 @@ private:
     // they are copied. True when the event is not for the drag.
     bool holdBackFromDrag(QEvent* event);
     bool copyStagedFiles(const QList<QUrl>& staged, const QString& folder);
+    static void removeStaged(const QList<QUrl>& staged);
 
     DirectoryController& controller_;
+    CopyOut& copyOut_;
     QPointer<QTableView> tableView_;
     StagingFolders stagingFolders_;
     QString stagingFolder_;

@@ -13,7 +13,9 @@
 #include <xcb/xcb.h>
 
 #include "BookmarksWindow.h"
+#include "CopyOut.h"
 #include "DirectoryController.h"
+#include "DragFolderService.h"
 #include "DragOut.h"
 #include "FileListModel.h"
 #include "FileListView.h"
@@ -84,11 +86,15 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
     connect(passwordController_, &PasswordController::keychainNotice, this,
             &MainWindow::showKeychainNotice);
     const QString stagingRoot = options.stagingRoot;
+    const bool dragFolder = options.dragFolder;
     directoryController_ =
         new DirectoryController(this, ui_->tableView, *progressController_, *passwordController_,
                                 std::move(options), this);
     connect(directoryController_, &DirectoryController::handsetNotice, handsetNotice_,
             &QLabel::setText);
+    // Mounted at the first drag; at the end of the run it waits for file managers still reading.
+    if (dragFolder)
+        directoryController_->copyOut().setDragFolder(new DragFolderService(stagingRoot, this));
     dragOut_ = new DragOut(*directoryController_, ui_->tableView, stagingRoot, this);
     connect(ui_->actionRefresh, &QAction::triggered, directoryController_,
             &DirectoryController::updateDirectory);

@@ -48,6 +48,7 @@
 #include "AirHPhone.h"
 #include "HandsetEmulator.h"
 #include "PatternFile.h"
+#include "PhoneLink.h"
 #include "WireFormat.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +75,7 @@ void writePattern(const fs::path& path, std::size_t size) {
 void applyPhoneSettings(int fd) {
     termios found{};
     if (::tcgetattr(fd, &found) != 0) die("tcgetattr");
-    termios options = AirHPhone::lineSettings(found);
+    termios options = airh::PhoneLink::lineSettings(found);
     if (::tcsetattr(fd, TCSANOW, &options) != 0) die("tcsetattr");
 }
 
@@ -360,19 +361,19 @@ FixedCost fixedCost(const std::string& device, const std::string& emptyName,
     Step whole{"whole transaction: an empty file copied out", {}};
     Step raw{"reference: one raw round trip, 13 bytes out and 14 back", {}};
     for (int i = 0; i < repeats; ++i) {
-        AirHPhone phone;
-        phone.setDevicePath(device);
-        open.micros.push_back(microsOf([&] { phone.open(); }));
+        airh::PhoneLink link;
+        link.setDevicePath(device);
+        open.micros.push_back(microsOf([&] { link.open(); }));
         topScreen.micros.push_back(microsOf([&] {
-            if (!phone.checkTopScreen()) die("the emulated handset is not at its top screen");
+            if (!link.checkTopScreen()) die("the emulated handset is not at its top screen");
         }));
         password.micros.push_back(microsOf([&] {
             std::uint8_t buffer[kBufferSize];
-            phone.sendCommand(kCommandPassword, kSubPassword, kPassword);
-            phone.receiveData(buffer, kBufferSize, true);
+            link.sendCommand(kCommandPassword, kSubPassword, kPassword);
+            link.receiveData(buffer, kBufferSize, true);
         }));
-        logout.micros.push_back(microsOf([&] { phone.logout(); }));
-        close.micros.push_back(microsOf([&] { phone.close(); }));
+        logout.micros.push_back(microsOf([&] { link.logout(); }));
+        close.micros.push_back(microsOf([&] { link.close(); }));
         whole.micros.push_back(microsOf([&] {
             if (!transaction("download", device, emptyName, destination.string()))
                 die("download refused");

@@ -80,16 +80,32 @@ struct HandsetEmulator::State {
     // When each direction of a paced line is free again (Faults::bytesPerSecond).
     std::chrono::steady_clock::time_point sendingUntil;
     std::chrono::steady_clock::time_point receivingUntil;
+    // The last thing the engine did was take a paced piece of input: bytes found waiting now kept
+    // the line busy.
+    bool receivingContinues = false;
+    // The last thing the engine did was send a paced piece of the reply it is in: the next piece
+    // follows without a pause of the line.
+    bool sendingContinues = false;
+    // When the last byte of the request being answered arrived (Faults::replyLatency).
+    std::chrono::steady_clock::time_point requestEnded;
     // Where the current reply stands in its pieces (Faults::splitReplies).
     std::size_t splitPiece = 0;
     std::size_t splitPieceLeft = 0;
 
+    // Time: Options::clock, or the steady clock.
+    std::chrono::steady_clock::time_point now() const;
+    // Waits until the clock reaches `until`; throws StopRequested.
+    void waitUntil(std::chrono::steady_clock::time_point until);
+
     // Line input.
     void fillInput();  // waits for at least one byte; throws StopRequested or LinkReset
     // Waits until a line of perSecond bytes a second (0: unpaced) has carried `length` more bytes
-    // in the direction that is free again at `until`; throws StopRequested.
+    // in the direction that is free again at `until`; throws StopRequested. `continuing`: the
+    // bytes follow the last ones without a pause of the line, so their time counts on from theirs.
     void pace(std::chrono::steady_clock::time_point& until, std::size_t length,
-              std::uint64_t perSecond);
+              std::uint64_t perSecond, bool continuing);
+    // Takes `count` bytes just read into `input`, at the line's pace.
+    void takeInput(std::size_t count, std::uint64_t perSecond, bool continuing);
     // How many bytes the next read may take under the faults
     // (Faults::stopReadingAfterBytesReceived); 0: none until the faults change.
     std::size_t readAllowance(const Faults& faults);
@@ -97,7 +113,8 @@ struct HandsetEmulator::State {
     std::size_t readSome(std::uint8_t* buffer, std::size_t maxLength);
     void readExact(std::uint8_t* buffer, std::size_t length);
 
-    // Line output. beginReply() writes the noise of the fault set and arms the split.
+    // Line output. beginReply() waits out the reply latency, writes the noise of the fault set
+    // and arms the split.
     void beginReply(const Faults& faults);
     void send(const void* data, std::size_t length);
     void send(std::string_view text) { send(text.data(), text.size()); }

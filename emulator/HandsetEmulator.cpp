@@ -43,6 +43,8 @@ constexpr int kStalledWriteLimitMs = 2000;
 // A paced line moves its bytes in this many pieces a second: smooth enough for a progress bar,
 // few enough wake-ups to keep the pace exact.
 constexpr std::uint64_t kPacedPiecesPerSecond = 50;
+// A paced wait that ends later than this was a pause of the engine, not lateness to make up.
+constexpr auto kPacedPieceTime = std::chrono::nanoseconds(1000000000 / kPacedPiecesPerSecond);
 // Requests other than uploads are small; anything beyond this is read and dropped.
 constexpr std::size_t kMaxKeptPayload = 64 * 1024;
 
@@ -137,22 +139,53 @@ HandsetEmulator::State::~State() {
 // ---------------------------------------------------------------------------------------------
 // Line input
 
-void HandsetEmulator::State::pace(std::chrono::steady_clock::time_point& until,
-                                  std::size_t length, std::uint64_t perSecond) {
-    if (perSecond == 0 || length == 0) return;
-    // An idle line saves up no time: the pace counts from whichever is later.
-    until = std::max(until, std::chrono::steady_clock::now()) +
-            std::chrono::nanoseconds(std::uint64_t(length) * 1000000000 / perSecond);
+std::chrono::steady_clock::time_point HandsetEmulator::State::now() const {
+    return options.clock ? options.clock->now() : std::chrono::steady_clock::now();
+}
+
+void HandsetEmulator::State::waitUntil(std::chrono::steady_clock::time_point until) {
     while (true) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            until - std::chrono::steady_clock::now());
+        const auto left = until - now();
         if (left.count() <= 0) return;
+        // A clock of the caller's lets the time pass its own way, and a stop is seen after it;
+        // the steady clock's wait is the wait for a stop, to the nanosecond.
+        timespec timeout{0, 0};
+        if (options.clock) {
+            options.clock->sleepFor(left);
+        } else {
+            const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            timeout.tv_sec = static_cast<time_t>(nanos / 1000000000);
+            timeout.tv_nsec = static_cast<long>(nanos % 1000000000);
+        }
         pollfd stop{stopPipe[0], POLLIN, 0};
-        const int ready = ::poll(&stop, 1, static_cast<int>(left.count()));
+        const int ready = ::ppoll(&stop, 1, &timeout, nullptr);
         if (ready < 0 && errno != EINTR)
             throw LineFailure{std::string("poll: ") + std::strerror(errno)};
         if (ready > 0) throw StopRequested{};
     }
+}
+
+void HandsetEmulator::State::pace(std::chrono::steady_clock::time_point& until,
+                                  std::size_t length, std::uint64_t perSecond, bool continuing) {
+    if (perSecond == 0 || length == 0) return;
+    // An idle line saves up no time: after a pause the pace counts from now. A busy one counts on
+    // from its last bytes, so that each wait's own lateness is made up by the next instead of
+    // adding up over a long transfer; but not after a wait that ended later than a whole piece's
+    // time, where rushing the bytes owed would make a burst the line never carries.
+    const auto current = now();
+    if (!continuing || current - until > kPacedPieceTime) until = std::max(until, current);
+    until += std::chrono::nanoseconds(std::uint64_t(length) * 1000000000 / perSecond);
+    waitUntil(until);
+}
+
+void HandsetEmulator::State::takeInput(std::size_t count, std::uint64_t perSecond,
+                                       bool continuing) {
+    inputEnd = count;
+    bytesReceived += count;
+    pace(receivingUntil, count, perSecond, continuing);
+    receivingContinues = perSecond > 0;
+    // The engine turned to reading: a reply it sends next begins on a paused line.
+    sendingContinues = false;
 }
 
 std::size_t HandsetEmulator::State::readAllowance(const Faults& faults) {
@@ -178,6 +211,15 @@ void HandsetEmulator::State::fillInput() {
         if (reset) throw LinkReset{};
         const std::size_t allowance = readAllowance(faults);
         const std::uint64_t perSecond = faults.bytesPerSecond.value_or(0);
+        // Bytes already waiting right after a paced piece: the phone kept the line busy.
+        if (receivingContinues && perSecond > 0 && allowance > 0) {
+            const ssize_t n = ::read(master, input, pacedPiece(allowance, perSecond));
+            if (n > 0) {
+                takeInput(static_cast<std::size_t>(n), perSecond, true);
+                return;
+            }
+        }
+        receivingContinues = false;
         // Without an allowance the line is left alone until stop() or a change of the faults.
         pollfd fds[3] = {{allowance > 0 ? master : -1, POLLIN, 0},
                          {stopPipe[0], POLLIN, 0},
@@ -195,9 +237,7 @@ void HandsetEmulator::State::fillInput() {
         if (!fds[0].revents) continue;
         ssize_t n = ::read(master, input, pacedPiece(allowance, perSecond));
         if (n > 0) {
-            inputEnd = static_cast<std::size_t>(n);
-            bytesReceived += inputEnd;
-            pace(receivingUntil, inputEnd, perSecond);
+            takeInput(static_cast<std::size_t>(n), perSecond, false);
             return;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -255,11 +295,14 @@ void HandsetEmulator::State::writeRaw(const std::uint8_t* data, std::size_t leng
             hangUpAfter = true;
         }
     }
+    // The engine turns to sending: input that comes next found the line paused.
+    receivingContinues = false;
     std::size_t carried = 0;  // bytes the line has had the time to carry, not yet written
     while (length > 0) {
         if (carried == 0) {
             carried = pacedPiece(length, perSecond);
-            pace(sendingUntil, carried, perSecond);
+            pace(sendingUntil, carried, perSecond, sendingContinues);
+            sendingContinues = perSecond > 0;
         }
         ssize_t n = ::write(master, data, carried);
         if (n > 0) {
@@ -271,7 +314,9 @@ void HandsetEmulator::State::writeRaw(const std::uint8_t* data, std::size_t leng
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             throw LineFailure{std::string("write to the pty master: ") + std::strerror(errno)};
-        // The terminal's buffer is full: the phone object reads while we write.
+        // The terminal's buffer is full: the phone object reads while we write. The line stands
+        // still meanwhile, and its pace starts afresh after.
+        sendingContinues = false;
         pollfd fds[2] = {{master, POLLOUT, 0}, {stopPipe[0], POLLIN, 0}};
         int ready = ::poll(fds, 2, kStalledWriteLimitMs);
         if (ready < 0 && errno == EINTR) continue;
@@ -286,6 +331,8 @@ void HandsetEmulator::State::waitUntilConsumed() {
     // Waits (bounded) until the phone object has taken the piece from the slave's input queue, so
     // the next piece arrives in a read of its own. The bytes reach the queue a moment after the
     // write; a poll that sees nothing means they came and went already.
+    // The line stands still until then: the next piece's pace starts afresh.
+    sendingContinues = false;
     pollfd arrival{slave, POLLIN, 0};
     if (::poll(&arrival, 1, kArrivalWaitMs) <= 0) return;
     auto start = std::chrono::steady_clock::now();
@@ -298,6 +345,10 @@ void HandsetEmulator::State::waitUntilConsumed() {
 }
 
 void HandsetEmulator::State::beginReply(const Faults& faults) {
+    // The handset turns round before its first byte, noise included; the pace of the reply's
+    // bytes counts from there.
+    sendingContinues = false;
+    if (faults.replyLatency) waitUntil(requestEnded + *faults.replyLatency);
     if (faults.noiseBeforeReplies) writeRaw(kNoise, sizeof kNoise);
     splitPiece = faults.splitReplies ? 0 : std::size(kSplitPieces);
     splitPieceLeft = faults.splitReplies ? kSplitPieces[0] : 0;
@@ -403,6 +454,7 @@ void HandsetEmulator::State::serveOneRequest() {
     else
         payload = readRequestPayload(frame);
 
+    requestEnded = now();
     Faults faults;
     bool answer;
     {
@@ -501,6 +553,8 @@ void HandsetEmulator::State::holdFileRequest() {
     {
         std::lock_guard lock(mutex);
         if (!options.faults.holdFileRequests) return;
+        // The handset stops reading meanwhile: what follows finds the line paused.
+        receivingContinues = false;
         ++heldFileRequests;
         framesChanged.notify_all();
     }

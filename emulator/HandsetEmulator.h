@@ -48,6 +48,10 @@ struct Faults {
     // 20000): replies trickle out in small pieces and requests are taken as slowly. None or 0: as
     // fast as the pseudo-terminal goes.
     std::optional<std::uint64_t> bytesPerSecond;
+    // Every reply begins this long after the last byte of its request arrived: the turnaround of a
+    // real handset behind its USB serial link (a few milliseconds). With bytesPerSecond the reply
+    // then takes its time on the line after the delay, once per reply, not per piece.
+    std::optional<std::chrono::milliseconds> replyLatency;
     // Stop reading the line, but keep it open, once this many bytes have been received in all
     // (see HandsetEmulator::bytesReceived()): a wedged handset, whose input backs up until the
     // phone's writes find no room. When the faults are set again, the handset comes back as after
@@ -79,6 +83,17 @@ struct StoredBookmark {
     bool operator==(const StoredBookmark&) const = default;
 };
 
+// The engine's time: the clock that paces the line and delays replies, and its waits. Without one
+// the engine uses the steady clock and waits in poll(), which stop() ends early. A test gives its
+// own to see the waits and to let them pass at once; a benchmark to count them.
+class EmulatorClock {
+public:
+    virtual ~EmulatorClock() = default;
+    virtual std::chrono::steady_clock::time_point now() = 0;
+    // Lets `duration` pass: afterwards now() is at least that much later.
+    virtual void sleepFor(std::chrono::steady_clock::duration duration) = 0;
+};
+
 struct Options {
     std::string password = "1234";
     // The folder whose regular files are the handset's files (names in UTF-8 on disk, Shift_JIS on
@@ -100,6 +115,8 @@ struct Options {
     // Told about what the handset did of note (a stored upload, a refused name, a failed save).
     // Called on the serving thread; may be empty.
     std::function<void(const std::string&)> log;
+    // Called on the serving thread only. None: the steady clock.
+    std::shared_ptr<EmulatorClock> clock;
 };
 
 class HandsetEmulator {

@@ -1,5 +1,6 @@
 // airh-emulator: the handset on a pseudo-terminal, for the demo, manual tries and benchmarks.
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr char kProgram[] = "airh-emulator";
+// A reply later than this would only meet a phone that gave up long before (its silence limit is
+// 30 seconds); the cap keeps the delay far from the clock's range.
+constexpr std::uint64_t kMaxLatencyMs = 60000;
 
 void printUsage(std::ostream& out) {
     out << "Usage: " << kProgram << " [options]\n"
@@ -32,6 +36,8 @@ void printUsage(std::ostream& out) {
         << "Faults:\n"
         << "  --bytes-per-second N       carry N bytes a second each way, as a real line\n"
         << "                             (a handset's is about 20000)\n"
+        << "  --latency-ms N             begin each reply N milliseconds after its request,\n"
+        << "                             as a real handset's turnaround (a few)\n"
         << "  --noise                    send noise bytes before every reply\n"
         << "  --split                    send replies in small pieces\n"
         << "  --top-screen-failures N    refuse the first N top-screen checks\n"
@@ -110,6 +116,11 @@ std::optional<airh::emu::Options> parseArguments(int argc, char** argv) {
                                                       parseHex16(arg, text.substr(colon + 1)));
         } else if (arg == "--bytes-per-second") {
             faults.bytesPerSecond = parseCount(arg, value());
+        } else if (arg == "--latency-ms") {
+            const std::uint64_t latency = parseCount(arg, value());
+            if (latency > kMaxLatencyMs)
+                usageError(arg + " needs a number up to " + std::to_string(kMaxLatencyMs));
+            faults.replyLatency = std::chrono::milliseconds(latency);
         } else if (arg == "--hang-up-after") {
             faults.hangUpAfterBytesSent = parseCount(arg, value());
         } else if (arg == "--stop-reading-after") {

@@ -21,6 +21,7 @@
 
 #include "CallingProcess.h"
 #include "FolderFailure.h"
+#include "FuseSupport.h"
 #include "UserText.h"
 
 namespace airh::folder {
@@ -36,9 +37,6 @@ constexpr char kHelper[] = "fusermount3";
 // The kernel keeps names and attributes this long; they cost nothing to give again, and a
 // file's size changes when it is written.
 constexpr double kAttributeSeconds = 1.0;
-// libfuse tells the thread of a request that the kernel interrupted (the calling program got a
-// signal) by sending it this signal, again each second until the request ends.
-constexpr int kInterruptSignal = SIGUSR1;
 
 ServedFolder& served() { return *static_cast<ServedFolder*>(fuse_get_context()->private_data); }
 HandsetFolder& folder() { return served().folder; }
@@ -77,8 +75,6 @@ private:
     const std::string& mountPoint_;
 };
 
-void ignoreInterrupt(int) {}
-
 // "/name" -> "name", "/" -> "". The handset has no sub-folders, so nothing deeper exists.
 bool entryName(const char* path, std::string& name) {
     if (path[0] != '/') return false;
@@ -91,13 +87,9 @@ bool entryName(const char* path, std::string& name) {
     if (!entryName(path, name)) return -ENOENT
 
 void* init(fuse_conn_info* connection, fuse_config* config) {
-    // A program that gets a signal while it waits for a call (a close that sends, above all)
-    // gets the call interrupted: fuse_interrupted() says so in the request's thread.
-    config->intr = 1;
-    config->intr_signal = kInterruptSignal;
-    config->attr_timeout = kAttributeSeconds;
-    config->entry_timeout = kAttributeSeconds;
-    config->negative_timeout = 0;  // a file that appears after a refresh is seen at once
+    // A close that sends, above all, is interrupted when its program gets a signal; a file that
+    // appears after a refresh is seen at once.
+    configureRequests(*config, kAttributeSeconds);
     config->use_ino = 0;
     // Replacing a file: the open brings O_TRUNC, so the old contents are never copied out.
     if (connection->capable & FUSE_CAP_ATOMIC_O_TRUNC) connection->want |= FUSE_CAP_ATOMIC_O_TRUNC;
@@ -115,11 +107,7 @@ int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
     if (!name.empty()) return -ENOTDIR;
     std::vector<std::string> names;
     if (int result = folder().readdir(names); result < 0) return result;
-    fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags(0));
-    fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags(0));
-    for (const std::string& entry : names) {
-        if (fill(buffer, entry.c_str(), nullptr, 0, fuse_fill_dir_flags(0)) != 0) break;
-    }
+    fillFolder(buffer, fill, names);
     return 0;
 }
 
@@ -226,14 +214,6 @@ fuse_operations operations() {
     return ops;
 }
 
-// The path with every link resolved, as /proc shows the files below it; taken before the mount,
-// which would answer for the folder itself afterwards.
-std::string realPath(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path real = std::filesystem::canonical(path, error);
-    return error ? path : real.string();
-}
-
 bool isExecutable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
 // Where libfuse will find its helper: its own folder first, then the PATH.
@@ -297,23 +277,16 @@ FuseMount::FuseMount(HandsetFolder& handsetFolder, const std::string& mountPoint
     fuse_ = fuse_new(&args, &ops, sizeof ops, served_.get());
     fuse_opt_free_args(&args);
     if (!fuse_) throw FolderFailure(translate("airh", "Couldn't set up the mount."));
-    // libfuse installs no handler for the interrupt signal when interrupts are turned on in init,
-    // and the signal's default would end the program. Without SA_RESTART, so that it ends a wait.
-    struct sigaction interrupt {};
-    interrupt.sa_handler = ignoreInterrupt;
-    sigemptyset(&interrupt.sa_mask);
-    ::sigaction(kInterruptSignal, &interrupt, &previousInterrupt_);
+    interruptSignal_ = std::make_unique<InterruptSignal>();
     // Taken before the mount exists: an interrupt that comes at any moment from here on ends the
     // serving at once, and the unmount follows.
     if (fuse_set_signal_handlers(fuse_get_session(fuse_)) != 0) {
         fuse_destroy(fuse_);
-        ::sigaction(kInterruptSignal, &previousInterrupt_, nullptr);
         throw FolderFailure(translate("airh", "Couldn't take the interrupt signals."));
     }
     if (fuse_mount(fuse_, mountPoint.c_str()) != 0) {
         fuse_remove_signal_handlers(fuse_get_session(fuse_));
         fuse_destroy(fuse_);
-        ::sigaction(kInterruptSignal, &previousInterrupt_, nullptr);
         throw FolderFailure(translate("airh", "Couldn't mount the AIR-EDGE PHONE on %1.").arg(mountPoint));
     }
 }
@@ -322,7 +295,6 @@ FuseMount::~FuseMount() {
     fuse_unmount(fuse_);
     fuse_remove_signal_handlers(fuse_get_session(fuse_));
     fuse_destroy(fuse_);
-    ::sigaction(kInterruptSignal, &previousInterrupt_, nullptr);
 }
 
 bool FuseMount::ending() const { return fuse_session_exited(fuse_get_session(fuse_)) != 0; }

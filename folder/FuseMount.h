@@ -17,6 +17,8 @@ struct fuse;
 
 namespace airh::folder {
 
+class InterruptSignal;
+
 struct ServedFolder;  // what every request is given: the folder and where it is mounted
 
 // Where this machine's FUSE pieces are looked for; the defaults are the system's.
@@ -51,7 +53,7 @@ public:
 private:
     std::unique_ptr<ServedFolder> served_;
     struct fuse* fuse_ = nullptr;
-    struct sigaction previousInterrupt_ {};
+    std::unique_ptr<InterruptSignal> interruptSignal_;
 };
 
 }  // namespace airh::folder

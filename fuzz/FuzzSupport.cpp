@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "AirHPhone.h"
+#include "PhoneLink.h"
 #include "Sleeper.h"
 #include "WireFormat.h"
 
@@ -93,6 +94,11 @@ void ScriptedLine::configure(AirHPhone& phone) const {
     phone.setSilenceLimit(std::chrono::milliseconds(0));
 }
 
+void ScriptedLine::configure(PhoneLink& link) const {
+    link.setDevicePath(slavePath_);
+    link.setSilenceLimit(std::chrono::milliseconds(0));
+}
+
 std::vector<std::uint8_t> loginReplies() {
     auto bytes = frame(wire::kCommandTopScreen, wire::kSubTopScreen, wire::kReplyOK);
     auto password = frame(wire::kCommandPassword, wire::kSubPassword, wire::kReplyOK);
@@ -126,7 +132,7 @@ bool runAfterLogin(const ScriptedLine& line,
         completed = true;
     } catch (const AirHPhoneException&) {
     }
-    if (phone.fileDescriptor() != -1) std::abort();  // the clean-up always closes the device
+    if (linkOf(phone).fileDescriptor() != -1) std::abort();  // the clean-up always closes the device
     return completed;
 }
 

@@ -12,6 +12,10 @@
 class AirHPhone;
 class ProgressProtocol;
 
+namespace airh {
+class PhoneLink;
+}
+
 namespace airh::fuzz {
 
 // Everything a stream may hold: it must fit the terminal's input queue whole, which is where
@@ -32,8 +36,9 @@ public:
     // exercise what comes after the login. False when the whole would not fit the queue: the
     // input is then skipped.
     bool loadAfterLogin(const std::uint8_t* data, std::size_t size);
-    // Points a phone object at the slave, with no patience for silence.
+    // Points a phone object, or a bare link, at the slave, with no patience for silence.
     void configure(AirHPhone& phone) const;
+    void configure(PhoneLink& link) const;
 
 private:
     int master_ = -1;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "AirHPhone.h"
 #include "FuzzSupport.h"
+#include "PhoneLink.h"
 #include "WireFormat.h"
 
 using namespace airh;
@@ -25,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto bufferSize = static_cast<std::size_t>(maxLength);
     auto buffer = std::make_unique<std::uint8_t[]>(bufferSize);
-    AirHPhone phone;
-    line.configure(phone);
+    PhoneLink link;
+    line.configure(link);
     try {
-        phone.open();
+        link.open();
         while (true) {
-            std::int32_t total = phone.receiveData(buffer.get(), maxLength, hasAdditionallyData);
+            std::int32_t total = link.receiveData(buffer.get(), maxLength, hasAdditionallyData);
             if (buffer[wire::kMagicOffset] != wire::kMagic ||
                 buffer[wire::kDirectionOffset] != wire::kDirectionFromHandset)
                 std::abort();  // a frame was returned without its magic pair in front

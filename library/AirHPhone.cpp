@@ -1,26 +1,14 @@
-// The connection to the handset: driver check, the serial device, raw input and output, command
-// frames, login and logout, and the sequence every operation follows.
+// The phone object: driver check, connection settings, and the sequence every operation follows
+// on its link (PhoneLink).
 #include "AirHPhone.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 #include "DecimalText.h"
-#include "OutputDrain.h"
-#include "PendingWrite.h"
+#include "PhoneLink.h"
 #include "PropertyList.h"
-#include "ShiftJISCodec.h"
-#include "Sleeper.h"
 #include "WireFormat.h"
 
 using namespace airh;
@@ -38,9 +26,24 @@ constexpr int kMinimumDriverMinor = 2;
 
 AirHPhone::AirHPhone() : AirHPhone(nullptr) {}
 
-AirHPhone::AirHPhone(AirHWindow parentWindow) : parentWindow_(parentWindow) {}
+AirHPhone::AirHPhone(AirHWindow parentWindow)
+    : link_(std::make_unique<PhoneLink>()), parentWindow_(parentWindow) {}
 
-AirHPhone::~AirHPhone() { close(); }
+// The link closes itself, logging out first when it is logged in.
+AirHPhone::~AirHPhone() = default;
+
+PhoneLink& airh::linkOf(AirHPhone& phone) { return *phone.link_; }
+
+// ---------------------------------------------------------------------------------------------
+// Connection settings: the link's own.
+
+void AirHPhone::setDevicePath(std::string path) { link_->setDevicePath(std::move(path)); }
+
+const std::string& AirHPhone::devicePath() const { return link_->devicePath(); }
+
+void AirHPhone::setSilenceLimit(std::chrono::milliseconds limit) { link_->setSilenceLimit(limit); }
+
+std::chrono::milliseconds AirHPhone::silenceLimit() const { return link_->silenceLimit(); }
 
 // ---------------------------------------------------------------------------------------------
 // Driver check
@@ -76,232 +79,23 @@ std::string AirHPhone::humanReadableDriverName() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Serial connection
-
-termios AirHPhone::lineSettings(const termios& found) {
-    termios options = found;
-    options.c_iflag = IGNBRK | IGNPAR;
-    options.c_oflag = 0;
-    options.c_cflag = CS8 | CREAD | HUPCL | CLOCAL | CRTSCTS;
-    options.c_lflag = 0;
-    std::memset(options.c_cc, 0, sizeof options.c_cc);
-    options.c_cc[VMIN] = 1;
-    options.c_cc[VTIME] = 0;
-    // The speeds stay as found: on Linux they live in c_cflag's CBAUD bits (and the separate
-    // speed fields), so copy them back over the new control modes.
-    options.c_cflag |= found.c_cflag & (CBAUD | CBAUDEX | CIBAUD);
-    return options;
-}
-
-void AirHPhone::open() {
-    for (int attempt = 1;; ++attempt) {
-        // O_NOCTTY: the handset's line must never become the program's controlling terminal,
-        // or unplugging the handset would end the program with SIGHUP.
-        fileDescriptor_ = ::open(devicePath_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
-        if (fileDescriptor_ != -1) break;
-        if (errno != ENOENT) throw AirHPhoneException(Kind::CannotOpenPort);
-        if (attempt == kOpenAttempts) throw AirHPhoneException(Kind::NotConnected);
-        sleepFor(kRetryInterval);
-    }
-
-    // Exclusive use: TIOCEXCL keeps other programs from opening the device, and the advisory lock
-    // also holds against programs running as root, which TIOCEXCL lets through.
-    if (::flock(fileDescriptor_, LOCK_EX | LOCK_NB) == -1) {
-        ::close(fileDescriptor_);
-        fileDescriptor_ = -1;
-        throw AirHPhoneException(Kind::CannotOpenPort);
-    }
-
-    // O_NONBLOCK is the one status flag kept: every read and write waits in poll() with the
-    // silence limit, never inside the call, so a line that stops never holds the program.
-    bool configured = ::ioctl(fileDescriptor_, TIOCEXCL) != -1 &&
-                      ::fcntl(fileDescriptor_, F_SETFL, O_NONBLOCK) != -1 &&
-                      ::tcgetattr(fileDescriptor_, &originalTTYAttrs_) != -1;
-    if (configured) {
-        termios options = lineSettings(originalTTYAttrs_);
-        configured = ::tcsetattr(fileDescriptor_, TCSANOW, &options) != -1;
-    }
-    if (!configured) {
-        ::close(fileDescriptor_);
-        fileDescriptor_ = -1;
-        throw AirHPhoneException(Kind::CannotSetOptions);
-    }
-    loggedin_ = false;
-    outputStalled_ = false;
-}
-
-void AirHPhone::close() {
-    if (fileDescriptor_ == -1) return;
-    try {
-        logout();
-    } catch (const AirHPhoneException&) {
-        // The device is closed whatever happens to the logout frame; a handset that missed it
-        // ends its side of the session when the line drops.
-        loggedin_ = false;
-    }
-    // Closing a terminal whose output is still queued waits for it to leave, so output that the
-    // line does not take is discarded first.
-    if (outputStalled_ || !drainOutput([this] { return queuedOutput(); }, silenceLimit_))
-        ::tcflush(fileDescriptor_, TCOFLUSH);
-    ::tcsetattr(fileDescriptor_, TCSANOW, &originalTTYAttrs_);
-    // Give up the exclusive claim explicitly: when another descriptor keeps the terminal alive
-    // (a pty emulator, a modem manager), the claim would otherwise outlive this connection.
-    ::ioctl(fileDescriptor_, TIOCNXCL);
-    ::close(fileDescriptor_);
-    fileDescriptor_ = -1;
-    outputStalled_ = false;
-}
-
-bool AirHPhone::waitForLine(short events, std::chrono::steady_clock::time_point deadline) const {
-    pollfd descriptor{fileDescriptor_, events, 0};
-    while (true) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() < 0) left = std::chrono::milliseconds(0);
-        int ready = ::poll(&descriptor, 1, static_cast<int>(left.count()));
-        if (ready > 0) return true;
-        if (ready == 0 || errno != EINTR) return false;
-    }
-}
-
-void AirHPhone::waitUntilSent() {
-    if (outputStalled_) throw AirHPhoneException(Kind::CannotWritePort);
-    if (drainOutput([this] { return queuedOutput(); }, silenceLimit_)) return;
-    // What is still queued will not leave: close() discards it instead of waiting again.
-    outputStalled_ = true;
-    throw AirHPhoneException(Kind::CannotWritePort);
-}
-
-std::optional<int> AirHPhone::queuedOutput() const {
-    if (outputQueueProbe_) return outputQueueProbe_();
-    int queued = 0;
-    if (::ioctl(fileDescriptor_, TIOCOUTQ, &queued) == -1) return std::nullopt;
-    return queued;
-}
-
-std::int32_t AirHPhone::sendRawData(const void* data, std::int32_t length) {
-    PendingWrite bytes;
-    if (length > 0) bytes.add(data, static_cast<std::size_t>(length));
-    writeAll(bytes);
-    return std::max(length, 0);
-}
-
-void AirHPhone::writeAll(PendingWrite& bytes) {
-    // A line that took nothing for a whole limit is not waited on again: the rest of the
-    // transaction (zero bytes completing a frame, the logout) fails at once.
-    if (outputStalled_) throw AirHPhoneException(Kind::CannotWritePort);
-    // The limit is on silence: it starts again whenever the line takes bytes, and while it waits
-    // for room, whenever the output queue shrinks.
-    auto waitForRoom = [&] {
-        auto roomWithin = [this](std::chrono::milliseconds wait) {
-            return waitForLine(POLLOUT, std::chrono::steady_clock::now() + wait);
-        };
-        if (airh::waitForRoom(roomWithin, [this] { return queuedOutput(); }, silenceLimit_))
-            return;
-        outputStalled_ = true;
-        throw AirHPhoneException(Kind::CannotWritePort);
-    };
-    while (!bytes.done()) {
-        ssize_t n = ::writev(fileDescriptor_, bytes.pieces(), bytes.pieceCount());
-        if (n > 0) {
-            bytes.advance(static_cast<std::size_t>(n));
-            // A short write only means the terminal's buffer is full: the rest follows once
-            // there is room again, without a write that would find none first.
-            if (!bytes.done()) waitForRoom();
-        } else if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            waitForRoom();
-        } else if (!(n == -1 && errno == EINTR)) {
-            throw AirHPhoneException(Kind::CannotWritePort);
-        }
-    }
-}
-
-std::int32_t AirHPhone::receiveRawData(void* buffer, std::int32_t maxLength) {
-    auto deadline = std::chrono::steady_clock::now() + silenceLimit_;
-    while (true) {
-        // The read comes first: bytes already waiting (the rest of a frame, the next block of a
-        // file) are taken without a wait.
-        ssize_t count = ::read(fileDescriptor_, buffer, static_cast<std::size_t>(maxLength));
-        if (count > 0 || (count == 0 && maxLength == 0)) return static_cast<std::int32_t>(count);
-        if (count == -1 && errno == EINTR) continue;
-        if (count == -1 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Nothing yet. Readable also means hung up or failed, which the next read reports.
-            if (!waitForLine(POLLIN, deadline)) throw AirHPhoneException(Kind::CannotReadPort);
-            continue;
-        }
-        // A read of no bytes means the device went away; anything else is an error.
-        throw AirHPhoneException(Kind::CannotReadPort);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Command frames
-
-void AirHPhone::sendCommand(std::int32_t command, std::int32_t subCommand, const void* parameter,
-                            std::int32_t length) {
-    std::uint8_t header[kHeaderSize];
-    writeHeader(header, kDirectionToHandset, static_cast<std::uint16_t>(command),
-                static_cast<std::uint16_t>(subCommand), static_cast<std::uint32_t>(length));
-    // Header and parameter leave in one write, each from where it lies: a frame is one piece on
-    // the line, and the parameter is never copied next to the header.
-    PendingWrite frame;
-    frame.add(header, kHeaderSize);
-    if (parameter && length > 0) frame.add(parameter, static_cast<std::size_t>(length));
-    writeAll(frame);
-}
-
-void AirHPhone::sendCommand(std::int32_t command, std::int32_t subCommand, const char* parameter) {
-    sendCommand(command, subCommand, parameter, static_cast<std::int32_t>(std::strlen(parameter)));
-}
-
-std::int32_t AirHPhone::receiveData(std::uint8_t* buffer, std::int32_t maxLength,
-                                    bool hasAdditionallyData) {
-    buffer[kPayloadOffset] = kPresetPayload0;
-    buffer[kPayloadOffset + 1] = kPresetPayload1;
-
-    // Find the magic pair and complete a 12-byte header, never reading beyond it.
-    std::int32_t inHand = 0;
-    while (inHand < static_cast<std::int32_t>(kHeaderSize)) {
-        inHand += receiveRawData(buffer + inHand, static_cast<std::int32_t>(kHeaderSize) - inHand);
-        std::int32_t start = 0;
-        while (start < inHand - 1 &&
-               !(buffer[start] == kMagic && buffer[start + 1] == kDirectionFromHandset))
-            ++start;
-        // Without a pair, keep the last byte: it may be the first half of one.
-        if (start > 0) {
-            std::memmove(buffer, buffer + start, static_cast<std::size_t>(inHand - start));
-            inHand -= start;
-        }
-    }
-
-    std::uint32_t lengthField = readLittleEndian32(buffer + kLengthOffset);
-    // Header-only callers get the total length as the wire gives it (wrapping like the handset's
-    // own 32-bit arithmetic for absurd lengths); they read the payload themselves.
-    auto totalLength = static_cast<std::int32_t>(lengthField + kLengthFieldPrefix);
-    if (!hasAdditionallyData) return totalLength;
-
-    if (lengthField < kLengthFieldOverhead || lengthField >= kLengthFieldLimit)
-        throw AirHPhoneException(Kind::IllegalLength);
-
-    std::int32_t limit = std::min(totalLength, maxLength);
-    while (inHand < limit) inHand += receiveRawData(buffer + inHand, limit - inHand);
-    return totalLength;
-}
+// Lists the handset sends one frame an entry (the directory, the bookmarks)
 
 void AirHPhone::readEntries(std::uint16_t countSubCommand, std::uint16_t entriesSubCommand,
                             std::int32_t maxLength, std::size_t minPayload,
                             ProgressProtocol& progress,
                             const std::function<void(std::span<const std::uint8_t>)>& takeEntry) {
+    PhoneLink& link = *link_;
     std::uint8_t buffer[kBufferSize];
-    sendCommand(kCommandCount, countSubCommand, "");
-    std::int32_t total = receiveData(buffer, kBufferSize, true);
+    link.sendCommand(kCommandCount, countSubCommand, "");
+    std::int32_t total = link.receiveData(buffer, kBufferSize, true);
     std::int32_t count = leadingDecimal(storedPayload(buffer, total, kBufferSize));
     if (count <= 0) return;
 
-    sendCommand(kCommandTransfer, entriesSubCommand, "");
+    link.sendCommand(kCommandTransfer, entriesSubCommand, "");
     for (std::int32_t n = 1; n <= count; ++n) {
         progress.updateProgressDoubleValue(static_cast<double>(n) / count);
-        total = receiveData(buffer, maxLength, true);
+        total = link.receiveData(buffer, maxLength, true);
         // A longer frame was cut to what the buffer stores; its rest stays on the line and the
         // next receive passes over it.
         auto entry = storedPayload(buffer, total, static_cast<std::size_t>(maxLength));
@@ -309,53 +103,9 @@ void AirHPhone::readEntries(std::uint16_t countSubCommand, std::uint16_t entries
             throw AirHPhoneException(Kind::IllegalFormat);
         // The handset sends the next entry only after this, so it goes out before the entry is
         // taken apart, whatever it holds.
-        sendCommand(kCommandAcknowledge, kSubAcknowledge, kAcknowledgeParameter);
+        link.sendCommand(kCommandAcknowledge, kSubAcknowledge, kAcknowledgeParameter);
         takeEntry(entry);
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Login and logout
-
-namespace {
-bool answersOK(const std::uint8_t* buffer) {
-    return buffer[kPayloadOffset] == kReplyOK[0] && buffer[kPayloadOffset + 1] == kReplyOK[1];
-}
-}  // namespace
-
-bool AirHPhone::checkTopScreen() {
-    std::uint8_t buffer[kBufferSize];
-    sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
-    receiveData(buffer, kBufferSize, true);
-    if (!answersOK(buffer)) return false;
-    // From here on close() sends the logout frame, whatever follows.
-    loggedin_ = true;
-    return true;
-}
-
-bool AirHPhone::loginWithPassword(const std::string& password) {
-    for (int failed = 0; !checkTopScreen();) {
-        if (++failed == kTopScreenAttempts) throw AirHPhoneException(Kind::NotTopScreen);
-        sleepFor(kRetryInterval);
-    }
-
-    std::uint8_t buffer[kBufferSize];
-    auto passwordData = ShiftJISCodec::encode(password);
-    if (!passwordData) return false;
-    if (passwordData->size() < kPasswordMinBytes || passwordData->size() > kPasswordMaxBytes)
-        return false;
-    // The parameter is the text up to its first zero byte, as the handset reads it.
-    std::memcpy(buffer, passwordData->data(), passwordData->size());
-    buffer[passwordData->size()] = 0;
-    sendCommand(kCommandPassword, kSubPassword, reinterpret_cast<const char*>(buffer));
-    receiveData(buffer, kBufferSize, true);
-    return answersOK(buffer);
-}
-
-void AirHPhone::logout() {
-    if (!loggedin_) return;
-    sendCommand(kCommandLogout, kSubLogout, "");
-    loggedin_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,8 +133,8 @@ bool AirHPhone::runOperation(const std::string& password, ProgressProtocol& prog
     bool result = false;
     attempt([&] {
         progress.openProgressForWindow(parentWindow_, maxValue, message);
-        open();
-        if (loginWithPassword(password)) {
+        link_->open();
+        if (link_->loginWithPassword(password)) {
             exchanging_ = true;
             exchange();
             exchanging_ = false;
@@ -396,7 +146,7 @@ bool AirHPhone::runOperation(const std::string& password, ProgressProtocol& prog
     // closing steps never raise: closeProgress is a display, close() ignores what it cannot do.
     if (beforeCleanUp) attempt(beforeCleanUp);
     progress.closeProgress();
-    close();
+    link_->close();
     if (failure) std::rethrow_exception(failure);
     return result;
 }

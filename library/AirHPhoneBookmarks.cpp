@@ -2,6 +2,7 @@
 // list into it in append mode.
 #include "AirHPhone.h"
 #include "BookmarkPayload.h"
+#include "PhoneLink.h"
 #include "WireFormat.h"
 
 using namespace airh;
@@ -44,10 +45,10 @@ bool AirHPhone::writeBookmarks(const std::vector<AirHBookmark>& bookmarkList,
     std::uint8_t readBuffer[kBufferSize];
 
     auto exchange = [&] {
-        sendCommand(kCommandTransfer, kSubBookmarkPrepare, kBookmarkPrepareParameter);
-        receiveData(readBuffer, kBufferSize, true);
-        sendCommand(kCommandTransfer, kSubBookmarkAppendStart, "");
-        receiveData(readBuffer, kBufferSize, true);
+        link_->sendCommand(kCommandTransfer, kSubBookmarkPrepare, kBookmarkPrepareParameter);
+        link_->receiveData(readBuffer, kBufferSize, true);
+        link_->sendCommand(kCommandTransfer, kSubBookmarkAppendStart, "");
+        link_->receiveData(readBuffer, kBufferSize, true);
         startAppendMode = true;
 
         std::int32_t written = 0;
@@ -57,9 +58,9 @@ bool AirHPhone::writeBookmarks(const std::vector<AirHBookmark>& bookmarkList,
                 progress.updateProgressDoubleValue(written + 1);
                 if (bookmarkList[i].folder() != currentFolder) continue;
                 const auto& payload = payloads[i];
-                sendCommand(kCommandTransfer, kSubBookmarkWrite, payload.data(),
-                            static_cast<std::int32_t>(payload.size()));
-                receiveData(readBuffer, kBufferSize, true);
+                link_->sendCommand(kCommandTransfer, kSubBookmarkWrite, payload.data(),
+                                   static_cast<std::int32_t>(payload.size()));
+                link_->receiveData(readBuffer, kBufferSize, true);
                 // A reply without payload keeps the preset byte there, which is not the code.
                 if (readBuffer[kPayloadOffset] != kBookmarkSuccessCode)
                     throw AirHPhoneException(Kind::NoSuccessCode);
@@ -72,8 +73,8 @@ bool AirHPhone::writeBookmarks(const std::vector<AirHBookmark>& bookmarkList,
     auto endAppendMode = [&] {
         if (!startAppendMode) return;
         startAppendMode = false;
-        sendCommand(kCommandTransfer, kSubBookmarkAppendEnd, "");
-        receiveData(readBuffer, kBufferSize, true);
+        link_->sendCommand(kCommandTransfer, kSubBookmarkAppendEnd, "");
+        link_->receiveData(readBuffer, kBufferSize, true);
     };
     return runOperation(password, progress, count, std::nullopt, exchange, endAppendMode);
 }

@@ -16,6 +16,7 @@
 #include "FileDescriptor.h"
 #include "FileTypeTable.h"
 #include "HandsetNames.h"
+#include "PhoneLink.h"
 #include "ShiftJISCodec.h"
 #include "UploadSource.h"
 #include "WireFormat.h"
@@ -81,10 +82,10 @@ void writeWhole(int fd, const std::uint8_t* data, std::size_t count) {
 }
 
 // Reads and discards the unread rest of a reply, so the line stays at a frame boundary.
-void discardReply(AirHPhone& phone, std::uint8_t* buffer, std::int64_t unread) {
+void discardReply(PhoneLink& link, std::uint8_t* buffer, std::int64_t unread) {
     while (unread > 0) {
         auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(unread, kBlockSize));
-        unread -= phone.receiveRawData(buffer, chunk);
+        unread -= link.receiveRawData(buffer, chunk);
     }
 }
 
@@ -150,7 +151,7 @@ namespace {
 
 // Copies one file of the handset to destination. The request has been answered with a frame of
 // total length `total` whose header alone has been read.
-void copyReply(AirHPhone& phone, const std::string& request, std::int32_t total,
+void copyReply(PhoneLink& link, const std::string& request, std::int32_t total,
                const AirHFile& source, const std::string& destination, std::uint8_t* buffer,
                std::size_t number, ProgressProtocol& progress) {
     const auto header = static_cast<std::int32_t>(kHeaderSize);
@@ -161,7 +162,7 @@ void copyReply(AirHPhone& phone, const std::string& request, std::int32_t total,
         // Name and type, one byte per read so that no data byte is taken with them.
         std::int32_t n = 0;
         auto fieldEnds = [&] {
-            phone.receiveRawData(buffer + n, 1);
+            link.receiveRawData(buffer + n, 1);
             --unread;
             return buffer[n++] == kFieldSeparator;
         };
@@ -201,7 +202,7 @@ void copyReply(AirHPhone& phone, const std::string& request, std::int32_t total,
         const std::int32_t fileSize = restBytes;
         while (restBytes > 0) {
             auto chunk = std::min<std::int32_t>(restBytes, std::int32_t(kBlockSize));
-            std::int32_t count = phone.receiveRawData(buffer, chunk);
+            std::int32_t count = link.receiveRawData(buffer, chunk);
             unread -= count;
             restBytes -= count;
             writeWhole(output.get(), buffer, static_cast<std::size_t>(count));
@@ -223,11 +224,11 @@ void copyReply(AirHPhone& phone, const std::string& request, std::int32_t total,
         // A line that could not be read has nothing to drain: reading on would only wait out the
         // time limit a second time.
         if (failure.kind() != Kind::CannotReadPort)
-            discardReply(phone, buffer, unread);
+            discardReply(link, buffer, unread);
         output.reset();
         throw;
     } catch (...) {
-        discardReply(phone, buffer, unread);
+        discardReply(link, buffer, unread);
         output.reset();
         throw;
     }
@@ -260,10 +261,10 @@ void AirHPhone::exchangeFilesFrom(const std::vector<AirHFile>& sourcesList,
         const AirHFile& source = sourcesList[number];
         // The listing's bytes, not a re-encoding of the shown text, which may be other bytes.
         std::string request = dataFileName(source);
-        sendCommand(kCommandTransfer, kSubFileRead, request.data(),
-                    static_cast<std::int32_t>(request.size()));
-        std::int32_t total = receiveData(buffer, kEntryMaxLength, false);
-        copyReply(*this, request, total, source, destinationsList.front(), buffer, number,
+        link_->sendCommand(kCommandTransfer, kSubFileRead, request.data(),
+                           static_cast<std::int32_t>(request.size()));
+        std::int32_t total = link_->receiveData(buffer, kEntryMaxLength, false);
+        copyReply(*link_, request, total, source, destinationsList.front(), buffer, number,
                   progress);
         // Only a complete copy leaves the list, so the caller knows what to clean up.
         destinationsList.erase(destinationsList.begin());
@@ -307,9 +308,9 @@ bool AirHPhone::sendFiles(std::size_t fileCount,
             UploadSource source = openSource(number);
             const std::string& fields = source.fields();
             const std::int32_t fileSize = source.size();
-            sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
-                        static_cast<std::int32_t>(fields.size()) + fileSize);
-            sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
+            link_->sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
+                               static_cast<std::int32_t>(fields.size()) + fileSize);
+            link_->sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
 
             std::int32_t restBytes = fileSize;
             try {
@@ -322,7 +323,7 @@ bool AirHPhone::sendFiles(std::size_t fileCount,
                     } while (count == -1 && errno == EINTR);
                     if (count == -1) throw AirHPhoneException(Kind::CannotReadFile, errorText(errno));
                     if (count == 0) throw AirHPhoneException(Kind::CannotReadFile, kShrunkDetail);
-                    sendRawData(buffer, static_cast<std::int32_t>(count));
+                    link_->sendRawData(buffer, static_cast<std::int32_t>(count));
                     restBytes -= static_cast<std::int32_t>(count);
                     progress.updateProgressDoubleValue(
                         static_cast<double>(number) +
@@ -337,13 +338,13 @@ bool AirHPhone::sendFiles(std::size_t fileCount,
                 std::memset(buffer, 0, sizeof buffer);
                 while (restBytes > 0) {
                     auto chunk = std::min<std::int32_t>(restBytes, std::int32_t(kBlockSize));
-                    sendRawData(buffer, chunk);
+                    link_->sendRawData(buffer, chunk);
                     restBytes -= chunk;
                 }
                 throw;
             }
             // The handset acknowledges nothing: the file is sent once its bytes have left.
-            waitUntilSent();
+            link_->waitUntilSent();
             sentFiles_.push_back(source.target());
         }
     });

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "AirHPhone.h"
+#include "PhoneLink.h"
 
 namespace fs = std::filesystem;
 
@@ -241,18 +242,18 @@ std::vector<fs::path> HandsetDetection::probeCandidates(const Findings& findings
 ProbeResult HandsetDetection::probe(const fs::path& node, std::chrono::milliseconds silenceLimit) {
     ProbeResult result;
     result.node = node;
-    AirHPhone phone;
-    phone.setDevicePath(node.string());
-    phone.setSilenceLimit(silenceLimit);
+    PhoneLink link;
+    link.setDevicePath(node.string());
+    link.setSilenceLimit(silenceLimit);
     try {
-        phone.open();
-        result.outcome = phone.checkTopScreen() ? ProbeResult::Outcome::TopScreen
-                                                : ProbeResult::Outcome::OtherScreen;
+        link.open();
+        result.outcome = link.checkTopScreen() ? ProbeResult::Outcome::TopScreen
+                                               : ProbeResult::Outcome::OtherScreen;
     } catch (const AirHPhoneException& failure) {
         result.outcome = ProbeResult::Outcome::Failed;
         result.failure = failure.what();
     }
-    phone.close();
+    link.close();
     return result;
 }
 

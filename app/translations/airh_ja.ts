@@ -289,6 +289,10 @@
         <source>Unexpected argument: %1</source>
         <translation>不明な引数です: %1</translation>
     </message>
+    <message>
+        <source>Copy dragged files into a private folder before the drop instead of handing file managers a folder that reads them from the handset as they copy.</source>
+        <translation>ドラッグしたファイルを、ファイルマネージャーがコピーしながら端末から読むフォルダで渡すのではなく、ドロップの前に専用のフォルダへコピーします。</translation>
+    </message>
 </context>
 <context>
     <name>BackupController</name>
@@ -663,6 +667,21 @@
     </message>
 </context>
 <context>
+    <name>CopyOut</name>
+    <message>
+        <source>The folder got no files because the password was asked for first. Drag the files again.</source>
+        <translation>パスワードを先に尋ねたため、フォルダにはファイルが渡されませんでした。もう一度ドラッグしてください。</translation>
+    </message>
+    <message>
+        <source>Copy to Folder</source>
+        <translation>フォルダにコピー</translation>
+    </message>
+    <message>
+        <source>Copy stopped: %1 of %2 files copied.</source>
+        <translation>コピーを中止しました：%2 個中 %1 個のファイルをコピーしました。</translation>
+    </message>
+</context>
+<context>
     <name>DirectoryController</name>
     <message>
         <source>Couldn&apos;t get the directory from the AIR-EDGE PHONE.</source>
@@ -677,20 +696,8 @@
         <translation>AIR-EDGE PHONEにファイルを転送できませんでした。</translation>
     </message>
     <message>
-        <source>Copy to Folder</source>
-        <translation>フォルダにコピー</translation>
-    </message>
-    <message>
         <source>Folders can&apos;t be put into the AIR-EDGE PHONE: %1</source>
         <translation>フォルダはAIR-EDGE PHONEに入れられません: %1</translation>
-    </message>
-    <message>
-        <source>The folder got no files because the password was asked for first. Drag the files again.</source>
-        <translation>パスワードを先に尋ねたため、フォルダにはファイルが渡されませんでした。もう一度ドラッグしてください。</translation>
-    </message>
-    <message>
-        <source>Copy stopped: %1 of %2 files copied.</source>
-        <translation>コピーを中止しました：%2 個中 %1 個のファイルをコピーしました。</translation>
     </message>
     <message>
         <source>The AIR-EDGE PHONE was unplugged.</source>
@@ -718,6 +725,10 @@
     <message>
         <source>Couldn&apos;t make a folder for the files: %1</source>
         <translation>ファイル用のフォルダを作れませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The mouse button was released before the files were ready, so nothing was dropped. Drag again and hold the button until the progress sheet has gone, or use Copy to Folder.</source>
+        <translation>ファイルの準備ができる前にマウスのボタンが離されたため、何もドロップされませんでした。もう一度ドラッグして進行状況のシートが消えるまでボタンを押したままにするか、「フォルダにコピー」を使ってください。</translation>
     </message>
 </context>
 <context>

@@ -35,7 +35,13 @@ AppTest::~AppTest() {
 }
 
 void AppTest::makeWindow(const std::string& devicePath, std::optional<std::string> driverBundle) {
+    makeWindowWith(devicePath, std::move(driverBundle), false);
+}
+
+void AppTest::makeWindowWith(const std::string& devicePath,
+                             std::optional<std::string> driverBundle, bool dragFolder) {
     AppOptions options = AppOptions::defaults();
+    options.dragFolder = dragFolder;
     options.devicePath = QString::fromStdString(devicePath);
     options.driverBundlePath = QString::fromStdString(
         driverBundle ? *driverBundle : makeDriverBundle(scratch.path() / "driver.kext", "1.2"));
@@ -55,6 +61,31 @@ void AppTest::answerPasswordSheet(const QString& password, bool save) {
     QTest::keyClicks(passwords().passwordField(), password);
     passwords().savePasswordButton()->setChecked(save);
     QTest::mouseClick(sheet->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+}
+
+void AppTest::listAndSelect(emu::HandsetEmulator& handset,
+                            const std::vector<std::string>& selected) {
+    directory().updateDirectory();
+    // The handset has seen the whole refresh before a test counts or clears its frames.
+    ASSERT_TRUE(waitForLogout(handset));
+    selectNames(selected);
+}
+
+void AppTest::selectNames(const std::vector<std::string>& selected) {
+    QTableView* view = window->tableView();
+    view->clearSelection();
+    const std::vector<std::string> shown = names();
+    for (int row = 0; row < int(shown.size()); ++row)
+        if (std::find(selected.begin(), selected.end(), shown[std::size_t(row)]) !=
+            selected.end())
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::Select |
+                                               QItemSelectionModel::Rows);
+}
+
+int AppTest::rowOf(const std::string& name) const {
+    const std::vector<std::string> shown = names();
+    return int(std::find(shown.begin(), shown.end(), name) - shown.begin());
 }
 
 std::vector<std::string> AppTest::names() const {

@@ -10,11 +10,15 @@
 #include <QToolBar>
 #include <QSettings>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "CopyOut.h"
 #include "DirectoryController.h"
 #include "DragOut.h"
 #include "EmulatorFixture.h"
@@ -37,8 +41,11 @@ protected:
     AppTest();
     ~AppTest() override;
 
-    // A window pointed at devicePath, with a driver bundle of version 1.2 unless told otherwise.
+    // A window pointed at devicePath, with a driver bundle of version 1.2 unless told otherwise;
+    // its drags stage their files (the drag folder is the tests' own choice: makeWindowWith).
     void makeWindow(const std::string& devicePath, std::optional<std::string> driverBundle = {});
+    void makeWindowWith(const std::string& devicePath, std::optional<std::string> driverBundle,
+                        bool dragFolder);
     // Runs the launch as the program does once its event loop runs.
     void launch() { window->directoryController().startOnceRunning(); }
 
@@ -47,6 +54,7 @@ protected:
             password;
     }
     DirectoryController& directory() { return window->directoryController(); }
+    CopyOut& copyOut() { return window->directoryController().copyOut(); }
     DragOut& dragOut() { return window->dragOut(); }
     PasswordController& passwords() { return window->passwordController(); }
     bool passwordSheetIsUp() const {
@@ -56,6 +64,10 @@ protected:
     // Types into the password sheet and confirms it.
     void answerPasswordSheet(const QString& password, bool save);
     std::vector<std::string> names() const;  // the arranged records' names
+    // Reads the handset's list into the window and selects the rows with the given names.
+    void listAndSelect(emu::HandsetEmulator& handset, const std::vector<std::string>& selected);
+    void selectNames(const std::vector<std::string>& selected);
+    int rowOf(const std::string& name) const;
     // The visible failure alert, waited for (bounded); null when none came.
     QMessageBox* waitForAlert(const char* objectName);
 
@@ -71,6 +83,53 @@ std::vector<std::string> passwordsTried(const emu::HandsetEmulator& emulator);
 // Waits (bounded) until the handset has received a logout frame: the transaction's last frame,
 // which the emulator records on its own thread after the library has already moved on.
 bool waitForLogout(const emu::HandsetEmulator& emulator);
+
+// Stops the copy from its progress sheet (the button, or Escape) while the copy's first file is
+// under way. The handset holds that file's request until the press has been posted to the window,
+// so the press is taken at one of the first file's progress reports, and what the sheet showed
+// before and after it is kept for the test.
+class StopDuringFirstFile {
+public:
+    StopDuringFirstFile(emu::HandsetEmulator& handset, ProgressController& progress, bool escape)
+        : thread_([this, &handset, &progress, escape] {
+              if (!handset.waitForHeldFileRequests(1, std::chrono::milliseconds(kGuiDeadlineMs)))
+                  return;
+              held_ = true;
+              QMetaObject::invokeMethod(
+                  &progress,
+                  [this, &progress, escape] {
+                      enabledBefore = progress.stopButton()->isVisible() &&
+                                      progress.stopButton()->isEnabled();
+                      if (escape)
+                          QTest::keyClick(progress.progressSheet(), Qt::Key_Escape);
+                      else
+                          QTest::mouseClick(progress.stopButton(), Qt::LeftButton);
+                      messageAfter = progress.progressMessage()->text();
+                      enabledAfter = progress.stopButton()->isEnabled();
+                  },
+                  Qt::QueuedConnection);
+              handset.releaseFileRequest();
+          }) {}
+    ~StopDuringFirstFile() { waitForEnd(); }
+    // Whether the press has been posted yet, without waiting.
+    bool posted() const { return held_; }
+    // Once the press has been posted (or the handset never held a request).
+    bool held() {
+        waitForEnd();
+        return held_;
+    }
+
+    bool enabledBefore = false;
+    bool enabledAfter = true;
+    QString messageAfter;
+
+private:
+    void waitForEnd() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::atomic<bool> held_{false};
+    std::thread thread_;
+};
 
 // Removes and deletes every string table installed into the application (ours and Qt's), so that
 // the next test starts in English.

@@ -191,8 +191,8 @@ TEST_F(HandsetArrivalTest, APlugInSeenDuringACopyIsReadAfterIt) {
     const fs::path folder = scratch.path() / "out";
     fs::create_directories(folder);
     ASSERT_TRUE(directory().startDragOfRows({0}));
-    directory().claimNamesInFolder(QString::fromStdString(folder.string()));
-    directory().draggedImageEnded();
+    copyOut().claimNamesInFolder(QString::fromStdString(folder.string()));
+    copyOut().draggedImageEnded();
     replugger.join();
     ASSERT_TRUE(replugged);
 
@@ -212,8 +212,8 @@ TEST_F(HandsetArrivalTest, APlugInWhileACopyAsksForThePasswordIsReadAfterTheConf
     const fs::path folder = scratch.path() / "out";
     fs::create_directories(folder);
     ASSERT_TRUE(directory().startDragOfRows({0}));
-    directory().claimNamesInFolder(QString::fromStdString(folder.string()));
-    directory().draggedImageEnded();
+    copyOut().claimNamesInFolder(QString::fromStdString(folder.string()));
+    copyOut().draggedImageEnded();
     ASSERT_TRUE(passwordSheetIsUp());
 
     replug(*handset);

@@ -49,9 +49,9 @@ protected:
         ASSERT_TRUE(waitForLogout(handset.emulator()));
         window->tableView()->selectAll();
         ASSERT_TRUE(directory().startDragOfRows({0}));
-        ASSERT_FALSE(directory().claimNamesInFolder(QString::fromStdString(folder)).isEmpty());
+        ASSERT_FALSE(copyOut().claimNamesInFolder(QString::fromStdString(folder)).isEmpty());
         shown.clear();
-        directory().draggedImageEnded();
+        copyOut().draggedImageEnded();
     }
     // Drops the files on the list as another program would; waits for the list read after it.
     void copyIn(const std::vector<fs::path>& paths, std::size_t listedAfter) {

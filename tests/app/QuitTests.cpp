@@ -165,9 +165,9 @@ TEST_F(QuitTest, AQuitDuringACopyOutEndsTheRunAfterTheFileUnderWay) {
 
     WhenCopyReaches quit(window->progressController(), 0.1, [&] { pressQuitKey(); });
     ASSERT_TRUE(directory().startDragOfRows({0}));
-    directory().claimNamesInFolder(
+    copyOut().claimNamesInFolder(
         QString::fromStdString(folder.path().string()));
-    directory().draggedImageEnded();
+    copyOut().draggedImageEnded();
     ASSERT_TRUE(quit.done);
     // Nothing to ask: the file under way is completed, the others are not begun.
     EXPECT_EQ(stopQuestion(), nullptr);

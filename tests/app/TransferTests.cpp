@@ -28,34 +28,12 @@ namespace fs = std::filesystem;
 
 class TransferTest : public AppTest {
 protected:
-    // Reads the handset's list into the window and selects the rows with the given names.
-    void listAndSelect(emu::HandsetEmulator& handset, const std::vector<std::string>& selected) {
-        directory().updateDirectory();
-        // The handset has seen the whole refresh before a test counts or clears its frames.
-        ASSERT_TRUE(waitForLogout(handset));
-        selectNames(selected);
-    }
-    void selectNames(const std::vector<std::string>& selected) {
-        QTableView* view = window->tableView();
-        view->clearSelection();
-        const std::vector<std::string> shown = names();
-        for (int row = 0; row < int(shown.size()); ++row)
-            if (std::find(selected.begin(), selected.end(), shown[std::size_t(row)]) !=
-                selected.end())
-                view->selectionModel()->select(view->model()->index(row, 0),
-                                               QItemSelectionModel::Select |
-                                                   QItemSelectionModel::Rows);
-    }
-    int rowOf(const std::string& name) const {
-        const std::vector<std::string> shown = names();
-        return int(std::find(shown.begin(), shown.end(), name) - shown.begin());
-    }
     // A whole drag onto a folder: started on the named row, names asked at the drop, then ended.
     QStringList dragOnto(const std::string& row, const fs::path& folder) {
         EXPECT_TRUE(directory().startDragOfRows({rowOf(row)}));
         QStringList dropped =
-            directory().claimNamesInFolder(QString::fromStdString(folder));
-        directory().draggedImageEnded();
+            copyOut().claimNamesInFolder(QString::fromStdString(folder));
+        copyOut().draggedImageEnded();
         return dropped;
     }
     static std::vector<std::string> folderContents(const fs::path& folder) {
@@ -117,7 +95,7 @@ TEST_F(TransferTest, ACopyOutWritesTheWholeSelectionUnderFreeNamesAndLeavesTheLi
     // empty, as soon as the names are given, before anything is read.
     ASSERT_TRUE(directory().startDragOfRows({rowOf("memo")}));
     const QStringList dropped =
-        directory().claimNamesInFolder(QString::fromStdString(folder));
+        copyOut().claimNamesInFolder(QString::fromStdString(folder));
     QStringList expected{"photo-2.jpg", "memo-1."};
     if (rowOf("memo") < rowOf("photo.jpg")) std::swap(expected[0], expected[1]);
     EXPECT_EQ(dropped, expected);
@@ -125,7 +103,7 @@ TEST_F(TransferTest, ACopyOutWritesTheWholeSelectionUnderFreeNamesAndLeavesTheLi
     EXPECT_EQ(fs::file_size(folder / "memo-1."), 0u);
     EXPECT_TRUE(handset.emulator().receivedFrames().empty());
 
-    directory().draggedImageEnded();
+    copyOut().draggedImageEnded();
     EXPECT_EQ(EmulatorFixture::readFile(folder / "photo-2.jpg"), std::string(3000, 'p'));
     EXPECT_EQ(EmulatorFixture::readFile(folder / "memo-1."), "the memo");
     // The user's own files are untouched.
@@ -137,7 +115,7 @@ TEST_F(TransferTest, ACopyOutWritesTheWholeSelectionUnderFreeNamesAndLeavesTheLi
     EXPECT_FALSE(handset.emulator().receivedFrames().empty());
     EXPECT_EQ(names().size(), 3u);
     EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
-    EXPECT_TRUE(directory().createdPaths().empty());
+    EXPECT_TRUE(copyOut().createdPaths().empty());
 }
 
 TEST_F(TransferTest, ADragFromAnUnselectedRowOrWithoutADropCopiesNothing) {
@@ -155,7 +133,7 @@ TEST_F(TransferTest, ADragFromAnUnselectedRowOrWithoutADropCopiesNothing) {
     EXPECT_FALSE(directory().startDragOfRows({}));
     // Started, but dropped nowhere (refused, or cancelled with Escape).
     ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
-    directory().draggedImageEnded();
+    copyOut().draggedImageEnded();
     EXPECT_TRUE(handset.emulator().receivedFrames().empty());
     EXPECT_TRUE(folderContents(folder).empty());
 
@@ -164,7 +142,7 @@ TEST_F(TransferTest, ADragFromAnUnselectedRowOrWithoutADropCopiesNothing) {
     EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "a");
     handset.emulator().clearReceivedFrames();
     ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
-    directory().draggedImageEnded();
+    copyOut().draggedImageEnded();
     EXPECT_TRUE(handset.emulator().receivedFrames().empty());
     EXPECT_EQ(folderContents(folder), std::vector<std::string>{"a.txt"});
 }
@@ -200,10 +178,10 @@ TEST_F(TransferTest, HandsetNamesBecomePlainFreeFilesInsideTheFolder) {
 
         ASSERT_TRUE(directory().startDragOfRows({0}));
         const QStringList dropped =
-            directory().claimNamesInFolder(QString::fromStdString(folder));
+            copyOut().claimNamesInFolder(QString::fromStdString(folder));
         EXPECT_EQ(dropped, QStringList{QString::fromStdString(c.expected)});
-        ASSERT_EQ(directory().destinationFiles().size(), 1u);
-        EXPECT_EQ(fs::path(directory().destinationFiles()[0]), folder / c.expected);
+        ASSERT_EQ(copyOut().destinationFiles().size(), 1u);
+        EXPECT_EQ(fs::path(copyOut().destinationFiles()[0]), folder / c.expected);
         EXPECT_EQ(fs::file_size(folder / c.expected), 0u);
         // Nothing was made outside the folder.
         EXPECT_EQ(folderContents(outer.path()), std::vector<std::string>{"in"});
@@ -260,7 +238,7 @@ TEST_F(TransferTest, AFailedCopyOutKeepsCompletedFilesAndRemovesOnlyWhatItMade) 
     EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"1-first.txt", "3-third.txt"}));
     EXPECT_EQ(EmulatorFixture::readFile(folder / "1-first.txt"), "first file");
     EXPECT_EQ(EmulatorFixture::readFile(folder / "3-third.txt"), "mine");
-    EXPECT_TRUE(directory().createdPaths().empty());
+    EXPECT_TRUE(copyOut().createdPaths().empty());
 }
 
 TEST_F(TransferTest, PlaceholdersThatNoCopyWillFillAreRemoved) {
@@ -296,12 +274,12 @@ TEST_F(TransferTest, PlaceholdersThatNoCopyWillFillAreRemoved) {
         ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
         if (c.target == Target::Folder) {
             // The target is not told of files that are not there.
-            EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(folder.string())));
-            directory().draggedImageEnded();
+            EXPECT_FALSE(copyOut().dropOnFolder(QString::fromStdString(folder.string())));
+            copyOut().draggedImageEnded();
         } else {
-            directory().claimNamesInFolder(
+            copyOut().claimNamesInFolder(
                 QString::fromStdString(folder.string()));
-            directory().draggedImageEnded();
+            copyOut().draggedImageEnded();
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return passwordSheetIsUp(); }, kGuiDeadlineMs));
         EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -330,7 +308,7 @@ TEST_F(TransferTest, PlaceholdersThatNoCopyWillFillAreRemoved) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return fs::is_empty(folder); }, kGuiDeadlineMs));
         EXPECT_EQ(framesOf(handset.emulator(), wire::kCommandTransfer), 0u);
         if (!window) continue;
-        EXPECT_TRUE(directory().createdPaths().empty());
+        EXPECT_TRUE(copyOut().createdPaths().empty());
         EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
         if (c.end != End::Cancel) continue;
 
@@ -371,13 +349,13 @@ TEST_F(TransferTest, AfterAMissingOrRefusedPasswordTheDragsCopyGoesIntoItsOwnPla
 
         ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
         if (c.folderTarget) {
-            directory().draggedImageEnded();
+            copyOut().draggedImageEnded();
             // Not there yet: the target is told so.
-            EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(folder.string())));
+            EXPECT_FALSE(copyOut().dropOnFolder(QString::fromStdString(folder.string())));
         } else {
-            directory().claimNamesInFolder(
+            copyOut().claimNamesInFolder(
                 QString::fromStdString(folder.string()));
-            directory().draggedImageEnded();
+            copyOut().draggedImageEnded();
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return passwordSheetIsUp(); }, kGuiDeadlineMs));
         EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -419,7 +397,7 @@ TEST_F(TransferTest, AFileListDropThatNeedsThePasswordGetsNothingAndTheUserIsTol
         EXPECT_TRUE(data->urls().isEmpty());
         const fs::path staging = dragOut().stagingFolder().toStdString();
         EXPECT_TRUE(fs::is_empty(staging));
-        directory().draggedImageEnded();
+        copyOut().draggedImageEnded();
         ASSERT_TRUE(passwordSheetIsUp());
 
         if (c.confirm) {
@@ -533,7 +511,7 @@ TEST_F(TransferTest, TheFileListReadsNothingWhileHoveringAndGivesTheCopiesAtTheD
     EXPECT_TRUE(data->data("text/uri-list").contains("a.txt"));
     EXPECT_EQ(framesOf(handset.emulator(), wire::kCommandTransfer), transfers);
     // The drag's end copies nothing more.
-    directory().draggedImageEnded();
+    copyOut().draggedImageEnded();
     EXPECT_EQ(framesOf(handset.emulator(), wire::kCommandTransfer), transfers);
 
     // The target may still be copying them in the background: the next drag stages into a
@@ -570,7 +548,7 @@ TEST_F(TransferTest, AHoveredDragThatEndsElsewhereCopiesNothingIntoTheStagingFol
     std::unique_ptr<QMimeData> data(dragOut().makeDragData([] { return false; }));
     EXPECT_EQ(data->urls().size(), 1);
     const fs::path staging = dragOut().stagingFolder().toStdString();
-    directory().draggedImageEnded();
+    copyOut().draggedImageEnded();
     EXPECT_TRUE(handset.emulator().receivedFrames().empty());
     EXPECT_TRUE(fs::is_empty(staging));
 
@@ -579,8 +557,8 @@ TEST_F(TransferTest, AHoveredDragThatEndsElsewhereCopiesNothingIntoTheStagingFol
     data.reset(dragOut().makeDragData([] { return false; }));
     EXPECT_EQ(data->urls().size(), 1);
     const fs::path staging2 = dragOut().stagingFolder().toStdString();
-    EXPECT_TRUE(directory().dropOnFolder(QString::fromStdString(folder.string())));
-    directory().draggedImageEnded();
+    EXPECT_TRUE(copyOut().dropOnFolder(QString::fromStdString(folder.string())));
+    copyOut().draggedImageEnded();
     EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "alpha");
     EXPECT_TRUE(fs::is_empty(staging2));
 }
@@ -601,7 +579,7 @@ TEST_F(TransferTest, AFileListThatCouldNotBeCopiedIsEmptyAndLeavesNothing) {
     ASSERT_NE(waitForAlert("failureAlert"), nullptr);
     const fs::path staging = dragOut().stagingFolder().toStdString();
     EXPECT_TRUE(fs::is_empty(staging));
-    directory().draggedImageEnded();  // no second try when the drag ends
+    copyOut().draggedImageEnded();  // no second try when the drag ends
     EXPECT_TRUE(fs::is_empty(staging));
 }
 
@@ -633,7 +611,7 @@ TEST_F(TransferTest, AFolderNamedAfterTheFilesWereStagedGetsTheStagedCopiesFille
     handset.emulator().clearReceivedFrames();
 
     EXPECT_TRUE(dragOut().deliverToFolder(data.get(), QString::fromStdString(folder.string())));
-    directory().draggedImageEnded();
+    copyOut().draggedImageEnded();
     EXPECT_EQ(folderContents(folder), (std::vector<std::string>{"a-1.txt", "a.txt", "b.txt"}));
     EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "mine");
     EXPECT_EQ(EmulatorFixture::readFile(folder / "a-1.txt"), "alpha");
@@ -804,8 +782,8 @@ TEST_F(SlowLineTest, DragsOutAndDropsInShowTheirProgressFromTheStart) {
         SCOPED_TRACE("a target that names its folder when the drag is over");
         ProgressWatch watch(window->progressController(), {});
         ASSERT_TRUE(directory().startDragOfRows({rowOf("big.bin")}));
-        directory().draggedImageEnded();
-        ASSERT_TRUE(directory().dropOnFolder(QString::fromStdString(folder.string())));
+        copyOut().draggedImageEnded();
+        ASSERT_TRUE(copyOut().dropOnFolder(QString::fromStdString(folder.string())));
         ASSERT_TRUE(QTest::qWaitFor([&] { return arrived(folder / "big.bin"); }, kGuiDeadlineMs));
         watch.expectProgressShownAlone();
     }
@@ -818,7 +796,7 @@ TEST_F(SlowLineTest, DragsOutAndDropsInShowTheirProgressFromTheStart) {
         ASSERT_EQ(urls.size(), 1);
         EXPECT_TRUE(arrived(urls.front().toLocalFile().toStdString()));
         watch.expectProgressShownAlone();
-        directory().draggedImageEnded();
+        copyOut().draggedImageEnded();
     }
     {
         SCOPED_TRACE("a drop in, after the replace question, and the refresh after it");
@@ -1141,51 +1119,6 @@ TEST_F(TransferTest, TheListTakesAnotherProgramsDropWhereverItComesAndCopiesTheF
 // ---------------------------------------------------------------------------------------------
 // Stopping a copy between files
 
-// Stops the copy from its progress sheet (the button, or Escape) while the copy's first file is
-// under way. The handset holds that file's request until the press has been posted to the window,
-// so the press is taken at one of the first file's progress reports, and what the sheet showed
-// before and after it is kept for the test.
-class StopDuringFirstFile {
-public:
-    StopDuringFirstFile(emu::HandsetEmulator& handset, ProgressController& progress, bool escape)
-        : thread_([this, &handset, &progress, escape] {
-              if (!handset.waitForHeldFileRequests(1, std::chrono::milliseconds(kGuiDeadlineMs)))
-                  return;
-              held_ = true;
-              QMetaObject::invokeMethod(
-                  &progress,
-                  [this, &progress, escape] {
-                      enabledBefore = progress.stopButton()->isVisible() &&
-                                      progress.stopButton()->isEnabled();
-                      if (escape)
-                          QTest::keyClick(progress.progressSheet(), Qt::Key_Escape);
-                      else
-                          QTest::mouseClick(progress.stopButton(), Qt::LeftButton);
-                      messageAfter = progress.progressMessage()->text();
-                      enabledAfter = progress.stopButton()->isEnabled();
-                  },
-                  Qt::QueuedConnection);
-              handset.releaseFileRequest();
-          }) {}
-    ~StopDuringFirstFile() { waitForEnd(); }
-    // Once the press has been posted (or the handset never held a request).
-    bool held() {
-        waitForEnd();
-        return held_;
-    }
-
-    bool enabledBefore = false;
-    bool enabledAfter = true;
-    QString messageAfter;
-
-private:
-    void waitForEnd() {
-        if (thread_.joinable()) thread_.join();
-    }
-    std::atomic<bool> held_{false};
-    std::thread thread_;
-};
-
 TEST_F(TransferTest, StoppingACopyEndsItAfterTheCurrentFileWithoutAnAlert) {
     struct Case {
         const char* name;
@@ -1245,7 +1178,7 @@ TEST_F(TransferTest, StoppingACopyEndsItAfterTheCurrentFileWithoutAnAlert) {
             fileRequests += frame.command() == wire::kCommandTransfer &&
                             frame.subCommand() == (c.copyIn ? wire::kSubFileWrite : wire::kSubFileRead);
         EXPECT_EQ(fileRequests, 1u);
-        EXPECT_TRUE(directory().createdPaths().empty());
+        EXPECT_TRUE(copyOut().createdPaths().empty());
         // A stop is no failure: the window says how far the copy came. A copy in reads the list
         // again, as after any copy in.
         EXPECT_EQ(window->findChild<QMessageBox*>("failureAlert"), nullptr);
@@ -1306,12 +1239,12 @@ TEST_F(FolderTargetTest, ATargetNamingItsFolderGetsTheFilesOnceEvenWhenItCallsAf
     // URL; a second call in the same drag, or a folder that is not one, makes nothing. The
     // target's answer comes once the file is complete there.
     ASSERT_TRUE(directory().startDragOfRows({0}));
-    directory().draggedImageEnded();
-    EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString((scratch.path() / "none").string())));
-    EXPECT_TRUE(directory().dropOnFolder(
+    copyOut().draggedImageEnded();
+    EXPECT_FALSE(copyOut().dropOnFolder(QString::fromStdString((scratch.path() / "none").string())));
+    EXPECT_TRUE(copyOut().dropOnFolder(
         QUrl::fromLocalFile(QString::fromStdString(first.string())).toString()));
     EXPECT_EQ(EmulatorFixture::readFile(first / "a.txt"), "alpha");
-    EXPECT_FALSE(directory().dropOnFolder(QString::fromStdString(second.string())));
+    EXPECT_FALSE(copyOut().dropOnFolder(QString::fromStdString(second.string())));
     EXPECT_TRUE(fs::is_empty(second));
 }
 
@@ -1355,7 +1288,7 @@ TEST_F(FolderTargetTest, ADirectSaveTargetIsToldOfSuccessOnlyWithTheFilesComplet
             EXPECT_TRUE(fs::is_empty(target.path()));
             EXPECT_NE(waitForAlert("failureAlert"), nullptr);
         }
-        directory().draggedImageEnded();
+        copyOut().draggedImageEnded();
         deliverQueued();
     }
 }

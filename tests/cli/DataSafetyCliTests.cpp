@@ -16,6 +16,7 @@
 #include "AirhRunner.h"
 #include "DataSafetyFullFolder.h"
 #include "EmulatorFixture.h"
+#include "PhoneLink.h"
 #include "TestSupport.h"
 #include "WireFormat.h"
 
@@ -206,7 +207,7 @@ TEST(AirhExclusiveUse, ASecondProgramIsRefusedWhileATransactionHoldsTheLine) {
     const std::vector<std::string> list = {"--device", handset.devicePath(), "--password-stdin",
                                            "list"};
 
-    AirHPhone holder;
+    PhoneLink holder;
     handset.configure(holder);
     holder.open();
     ASSERT_TRUE(holder.loginWithPassword("1234"));

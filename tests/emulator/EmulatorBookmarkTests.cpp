@@ -6,6 +6,7 @@
 
 #include "EmulatorFixture.h"
 #include "EmulatorTestSupport.h"
+#include "PhoneLink.h"
 #include "WireFormat.h"
 
 using namespace airh;
@@ -36,10 +37,11 @@ protected:
     std::filesystem::path file = dir.path() / "bookmarks.plist";
     std::unique_ptr<EmulatorFixture> handset;
     AirHPhone phone;
+    PhoneLink& link = linkOf(phone);
 
     void SetUp() override { startHandset(); }
     void startHandset() {
-        phone.close();
+        link.close();
         handset.reset();
         emu::Options options;
         options.bookmarksFile = file;
@@ -47,37 +49,37 @@ protected:
         handset->configure(phone);
     }
     std::string write(const std::string& payload) {
-        return exchange(phone, kCommandTransfer, kSubBookmarkWrite, payload).payload();
+        return exchange(link, kCommandTransfer, kSubBookmarkWrite, payload).payload();
     }
 };
 
 TEST_F(EmulatorBookmarks, EntriesAreSentByteForByteOnePerAcknowledgement) {
     handset->emulator().setBookmarks({{kOmote, "http://a.jp/", 7, 12}, {"b", "", 0, 19}});
-    openAndLogIn(phone);
-    EXPECT_EQ(text(exchange(phone, kCommandCount, kSubBookmarkCount).bytes),
+    openAndLogIn(link);
+    EXPECT_EQ(text(exchange(link, kCommandCount, kSubBookmarkCount).bytes),
               frameText(kCommandCount, kSubBookmarkCount, "2"));
 
     const std::string expected[] = {
         "\x1C" + entry(1, "\x95\x5C") + entry(2, "http://a.jp/") + entry(3, "07") + entry(4, "12"),
         "\x1C" + entry(1, "b") + entry(2, "") + entry(3, "00") + entry(4, "19"),
     };
-    phone.sendCommand(kCommandTransfer, kSubBookmarkEntries, "");
+    link.sendCommand(kCommandTransfer, kSubBookmarkEntries, "");
     for (const auto& payload : expected) {
-        EXPECT_EQ(text(receive(phone).bytes),
+        EXPECT_EQ(text(receive(link).bytes),
                   frameText(kCommandTransfer, kSubBookmarkEntries, payload));
         phone.setSilenceLimit(kSilenceLimit);
-        EXPECT_THROW(receive(phone), AirHPhoneException);
+        EXPECT_THROW(receive(link), AirHPhoneException);
         phone.setSilenceLimit(kEventDeadline);
-        acknowledge(phone);
+        acknowledge(link);
     }
-    EXPECT_EQ(exchange(phone, kCommandTopScreen, kSubTopScreen, "1").payload(), "OK");
+    EXPECT_EQ(exchange(link, kCommandTopScreen, kSubTopScreen, "1").payload(), "OK");
 }
 
 TEST_F(EmulatorBookmarks, AppendSessionReplacesTheListAndSavesIt) {
     handset->emulator().setBookmarks({{"old", "http://old/", 1, 1}});
-    openAndLogIn(phone);
-    EXPECT_EQ(exchange(phone, kCommandTransfer, kSubBookmarkPrepare, "13").payload(), "0");
-    EXPECT_EQ(exchange(phone, kCommandTransfer, kSubBookmarkAppendStart).payload(), "0");
+    openAndLogIn(link);
+    EXPECT_EQ(exchange(link, kCommandTransfer, kSubBookmarkPrepare, "13").payload(), "0");
+    EXPECT_EQ(exchange(link, kCommandTransfer, kSubBookmarkAppendStart).payload(), "0");
 
     struct Case {
         std::string payload;
@@ -97,7 +99,7 @@ TEST_F(EmulatorBookmarks, AppendSessionReplacesTheListAndSavesIt) {
          "1"},
     };
     for (const auto& c : cases) EXPECT_EQ(write(c.payload), c.reply);
-    EXPECT_EQ(exchange(phone, kCommandTransfer, kSubBookmarkAppendEnd).payload(), "0");
+    EXPECT_EQ(exchange(link, kCommandTransfer, kSubBookmarkAppendEnd).payload(), "0");
 
     const std::vector<emu::StoredBookmark> expected{{kOmote, "http://x/", 7, 12},
                                                     {"ab", "u", 5, 3}};
@@ -141,7 +143,7 @@ TEST_F(EmulatorBookmarks, TheLibraryWritesAndReadsBackTheList) {
 }
 
 TEST_F(EmulatorBookmarks, AnUnreadableBookmarksFileIsReportedAndLeavesTheListEmpty) {
-    phone.close();
+    link.close();
     handset.reset();
     {
         std::ofstream out(file);

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "EmulatorFixture.h"
 #include "EmulatorTestSupport.h"
+#include "PhoneLink.h"
 #include "WireFormat.h"
 
 using namespace airh;
@@ -19,6 +23,7 @@ protected:
     NoSleep noSleep;
     EmulatorFixture handset;
     AirHPhone phone;
+    PhoneLink& link = linkOf(phone);
     RecordingProgress progress;
     void SetUp() override { handset.configure(phone); }
 
@@ -31,25 +36,25 @@ protected:
 
 TEST_F(EmulatorFaults, NoiseComesBeforeEveryReplyAndTheLibraryPassesOverIt) {
     setFaults([](emu::Faults& f) { f.noiseBeforeReplies = true; });
-    phone.open();
-    phone.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+    link.open();
+    link.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
     const std::string reply = frameText(kCommandTopScreen, kSubTopScreen, "OK");
-    std::string raw = readRaw(phone, 6 + reply.size());
+    std::string raw = readRaw(link, 6 + reply.size());
     EXPECT_EQ(raw.substr(6), reply);
     EXPECT_EQ(raw.substr(0, 6), text(hex("00 55 E1 01 7F E1")));
 
-    ASSERT_TRUE(phone.loginWithPassword("1234"));
-    phone.close();
+    ASSERT_TRUE(link.loginWithPassword("1234"));
+    link.close();
 }
 
 TEST_F(EmulatorFaults, SplitRepliesEndTheFirstReadRightAfterTheMagicByte) {
     setFaults([](emu::Faults& f) { f.splitReplies = true; });
-    phone.open();
-    phone.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+    link.open();
+    link.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
     std::array<std::uint8_t, kHeaderSize> first{};
-    ASSERT_EQ(phone.receiveRawData(first.data(), kHeaderSize), 1);
+    ASSERT_EQ(link.receiveRawData(first.data(), kHeaderSize), 1);
     EXPECT_EQ(first[0], kMagic);
-    EXPECT_EQ(std::string(1, char(kMagic)) + readRaw(phone, 13),
+    EXPECT_EQ(std::string(1, char(kMagic)) + readRaw(link, 13),
               frameText(kCommandTopScreen, kSubTopScreen, "OK"));
 }
 
@@ -76,13 +81,13 @@ TEST_F(EmulatorFaults, TopScreenRefusalsCountFromTheMomentTheFaultsAreSet) {
         SCOPED_TRACE(c.failures);
         setFaults([&](emu::Faults& f) { f.topScreenFailures = c.failures; });
         handset.emulator().clearReceivedFrames();
-        phone.open();
+        link.open();
         if (c.loggedIn) {
-            EXPECT_TRUE(phone.loginWithPassword("1234"));
+            EXPECT_TRUE(link.loginWithPassword("1234"));
         } else {
-            EXPECT_EQ(failureOf([&] { phone.loginWithPassword("1234"); }), msg::kNotTopScreen);
+            EXPECT_EQ(failureOf([&] { link.loginWithPassword("1234"); }), msg::kNotTopScreen);
         }
-        phone.close();
+        link.close();
         auto frames = handset.emulator().receivedFrames();
         auto checks = std::count_if(frames.begin(), frames.end(), [](const emu::Frame& f) {
             return f.command() == kCommandTopScreen;
@@ -102,16 +107,16 @@ TEST_F(EmulatorFaults, StallLeavesTheRequestAndEverythingAfterItUnansweredUntilT
         f.stallAfterRequest = std::make_pair(kCommandCount, kSubDirectoryCount);
     });
     phone.setSilenceLimit(kSilenceLimit);
-    openAndLogIn(phone);
-    phone.sendCommand(kCommandCount, kSubDirectoryCount, "");
-    EXPECT_EQ(failureOf([&] { receive(phone); }), msg::kCannotReadPort);
-    phone.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
-    EXPECT_EQ(failureOf([&] { receive(phone); }), msg::kCannotReadPort);
+    openAndLogIn(link);
+    link.sendCommand(kCommandCount, kSubDirectoryCount, "");
+    EXPECT_EQ(failureOf([&] { receive(link); }), msg::kCannotReadPort);
+    link.sendCommand(kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+    EXPECT_EQ(failureOf([&] { receive(link); }), msg::kCannotReadPort);
     // The stalled handset still took both requests.
     ASSERT_TRUE(handset.emulator().waitForFrames(4, kEventDeadline));
 
     handset.emulator().setFaults({});
-    EXPECT_EQ(exchange(phone, kCommandTopScreen, kSubTopScreen, kTopScreenParameter).payload(),
+    EXPECT_EQ(exchange(link, kCommandTopScreen, kSubTopScreen, kTopScreenParameter).payload(),
               "OK");
 }
 
@@ -144,28 +149,28 @@ TEST_F(EmulatorFaults, HeldFileRequestsGoOnOneAGoAheadOrAllWhenTheFaultIsOff) {
 
 TEST_F(EmulatorFaults, AHandsetThatStopsReadingTakesExactlyItsBytesAndComesBackReset) {
     phone.setSilenceLimit(kSilenceLimit);
-    openAndLogIn(phone);
+    openAndLogIn(link);
     const auto received = handset.emulator().bytesReceived();
     setFaults([&](emu::Faults& f) { f.stopReadingAfterBytesReceived = received + 100; });
     // An upload announcing 1 MiB, of which the handset takes the first 100 bytes.
     const std::string fields = "broken.bin\tother\t";
     const std::vector<std::uint8_t> data(1024 * 1024, 0x42);
-    phone.sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
-                      static_cast<std::int32_t>(fields.size() + data.size()));
-    phone.sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
+    link.sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
+                     static_cast<std::int32_t>(fields.size() + data.size()));
+    link.sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
     EXPECT_EQ(failureOf([&] {
-                  phone.sendRawData(data.data(), static_cast<std::int32_t>(data.size()));
+                  link.sendRawData(data.data(), static_cast<std::int32_t>(data.size()));
               }),
               msg::kCannotWritePort);
     EXPECT_EQ(handset.emulator().bytesReceived(), received + 100);
-    phone.close();
+    link.close();
 
     // Set free, the handset forgets the upload it was in, and takes the next session's bytes as
     // requests rather than as that upload's data.
     handset.emulator().setFaults({});
     ASSERT_TRUE(handset.emulator().waitForProblems(1, kEventDeadline));
     EXPECT_NE(handset.emulator().problems()[0].find("dropped"), std::string::npos);
-    AirHPhone next;
+    PhoneLink next;
     handset.configure(next, kSilenceLimit);
     openAndLogIn(next);
     EXPECT_EQ(exchange(next, kCommandCount, kSubDirectoryCount).payload(), "0");
@@ -213,6 +218,164 @@ TEST_F(EmulatorFaults, APacedLineHandsADownloadOverInManySmallPieces) {
     EXPECT_EQ(paced.updates.back(), 1.0);
 }
 
+// Virtual time for the emulator: each of its waits passes at once and is added up, so a test sees
+// how long the emulated line took without waiting for it. A late clock's waits all end `lateness`
+// after their time, as a busy machine's do.
+class VirtualClock : public emu::EmulatorClock {
+public:
+    explicit VirtualClock(std::chrono::nanoseconds lateness = {}) : lateness_(lateness) {}
+    std::chrono::steady_clock::time_point now() override {
+        std::lock_guard lock(mutex_);
+        return std::chrono::steady_clock::time_point() + elapsed_;
+    }
+    void sleepFor(std::chrono::steady_clock::duration duration) override {
+        std::lock_guard lock(mutex_);
+        elapsed_ += duration + lateness_;
+    }
+    std::chrono::nanoseconds elapsed() const {
+        std::lock_guard lock(mutex_);
+        return elapsed_;
+    }
+
+private:
+    const std::chrono::nanoseconds lateness_;
+    mutable std::mutex mutex_;
+    std::chrono::nanoseconds elapsed_{};
+};
+
+// Copies a file of the handset's by hand: the time its request and reply took on the emulated
+// line, by its clock, and the bytes they carried.
+struct TimedDownload {
+    std::chrono::nanoseconds took{};
+    std::uint64_t lineBytes = 0;
+};
+TimedDownload timedDownload(PhoneLink& link, const VirtualClock& clock, const std::string& name) {
+    const std::chrono::nanoseconds before = clock.elapsed();
+    const std::string request = name + "\tother\t" + '\0';
+    link.sendCommand(kCommandTransfer, kSubFileRead, request.data(),
+                     static_cast<std::int32_t>(request.size()));
+    std::array<std::uint8_t, kBufferSize> header{};
+    const std::int32_t total = link.receiveData(header.data(), kEntryMaxLength, false);
+    readRaw(link, static_cast<std::size_t>(total) - kHeaderSize);
+    // The request's bytes one way, the reply's the other.
+    return {clock.elapsed() - before, kHeaderSize + request.size() + std::uint64_t(total)};
+}
+
+TEST(EmulatorLatency, AReplyIsDelayedOnceAfterItsRequestAndThePaceOfItsBytesFollows) {
+    using std::chrono::milliseconds;
+    using std::chrono::nanoseconds;
+    // 20000 bytes a second: 50 microseconds a byte, whole nanoseconds for every piece.
+    constexpr std::uint64_t kRate = 20000;
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> bytesPerSecond;
+        std::optional<milliseconds> latency;
+    } cases[] = {
+        {"neither", std::nullopt, std::nullopt},
+        {"latency alone", std::nullopt, milliseconds(30)},
+        {"pace alone", kRate, std::nullopt},
+        {"latency and pace", kRate, milliseconds(30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_shared<VirtualClock>();
+        emu::Options options;
+        options.clock = clock;
+        options.faults.bytesPerSecond = c.bytesPerSecond;
+        options.faults.replyLatency = c.latency;
+        EmulatorFixture handset(options);
+        // Several pieces of the paced line: a delay per piece would show.
+        handset.putFile("photo.jpg", std::string(2000, 'p'));
+        PhoneLink link;
+        handset.configure(link);
+        link.open();
+        exchange(link, kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+
+        const TimedDownload download = timedDownload(link, *clock, "photo.jpg");
+        const nanoseconds carrying(
+            c.bytesPerSecond ? download.lineBytes * 1000000000 / *c.bytesPerSecond : 0);
+        EXPECT_EQ(download.took, c.latency.value_or(milliseconds(0)) + carrying);
+        link.close();
+    }
+}
+
+TEST(EmulatorPace, AWaitThatEndsLateIsMadeUpByTheNextNotAddedUpOverAReply) {
+    // Each wait ends half a millisecond late. The request is one piece; the reply is three writes
+    // (header, name and type, data) and seven pieces, each a wait: only the last wait of each
+    // shows its lateness.
+    const std::chrono::microseconds lateness(500);
+    auto clock = std::make_shared<VirtualClock>(lateness);
+    emu::Options options;
+    options.clock = clock;
+    options.faults.bytesPerSecond = 20000;
+    EmulatorFixture handset(options);
+    handset.putFile("photo.jpg", std::string(2000, 'p'));
+    PhoneLink link;
+    handset.configure(link);
+    link.open();
+    exchange(link, kCommandTopScreen, kSubTopScreen, kTopScreenParameter);
+
+    const TimedDownload download = timedDownload(link, *clock, "photo.jpg");
+    const std::chrono::nanoseconds carrying(download.lineBytes * 1000000000 / 20000);
+    EXPECT_EQ(download.took, carrying + 2 * lateness);
+    link.close();
+}
+
+TEST(EmulatorPace, BytesThatWaitOnTheLineAreTakenAtItsPaceMakingUpALateWait) {
+    // An upload held after its header while the phone writes the rest: the rest waits on the line
+    // and is taken as one busy stretch, five pieces of 400 bytes and a few, each a wait that ends
+    // late. Only the header's wait and the last one show their lateness.
+    const std::chrono::microseconds lateness(500);
+    auto clock = std::make_shared<VirtualClock>(lateness);
+    emu::Options options;
+    options.clock = clock;
+    options.faults.bytesPerSecond = 20000;
+    options.faults.holdFileRequests = true;
+    EmulatorFixture handset(options);
+    PhoneLink link;
+    handset.configure(link);
+    link.open();
+    ASSERT_TRUE(link.loginWithPassword("1234"));
+    const std::size_t framesBefore = handset.emulator().receivedFrames().size();
+
+    const std::chrono::nanoseconds before = clock->elapsed();
+    const std::string fields = "upload.bin\tother\t";
+    const std::string data(2000, 'u');
+    link.sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
+                     static_cast<std::int32_t>(fields.size() + data.size()));
+    ASSERT_TRUE(handset.emulator().waitForHeldFileRequests(1, kEventDeadline));
+    link.sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
+    link.sendRawData(data.data(), static_cast<std::int32_t>(data.size()));
+    handset.emulator().releaseFileRequest();
+    // The upload is recorded once all of it has been taken.
+    ASSERT_TRUE(handset.emulator().waitForFrames(framesBefore + 1, kEventDeadline));
+    const std::chrono::nanoseconds took = clock->elapsed() - before;
+
+    const std::uint64_t lineBytes = kHeaderSize + fields.size() + data.size();
+    EXPECT_EQ(took, std::chrono::nanoseconds(lineBytes * 1000000000 / 20000) + 2 * lateness);
+    link.close();
+}
+
+TEST(EmulatorLatency, EveryReplyOfATransactionIsDelayedAndNothingElse) {
+    auto clock = std::make_shared<VirtualClock>();
+    emu::Options options;
+    options.clock = clock;
+    options.faults.replyLatency = std::chrono::milliseconds(20);
+    EmulatorFixture handset(options);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) handset.putFile(name, "x");
+    AirHPhone phone;
+    handset.configure(phone);
+    RecordingProgress progress;
+    std::vector<AirHFile> files;
+    ASSERT_TRUE(phone.readDirectory(files, "1234", progress));
+    ASSERT_EQ(files.size(), 3u);
+    // Eight requests: the top-screen check, the password, the count, the entry request, three
+    // acknowledgements and the logout. Six replies: the first four requests' and two entries after
+    // acknowledgements; the last acknowledgement and the logout get none, and wait for nothing.
+    ASSERT_TRUE(handset.emulator().waitForFrames(8, kEventDeadline));
+    EXPECT_EQ(clock->elapsed(), 6 * std::chrono::milliseconds(20));
+}
+
 TEST_F(EmulatorFaults, DownloadReplyWithAnotherNameIsAMissingFile) {
     handset.putFile("wanted.txt", "data");
     std::vector<AirHFile> files;
@@ -229,16 +392,16 @@ TEST_F(EmulatorFaults, OversizedFirstEntryStillParsesAndTheNextEntryFollowsItsFi
     handset.putFile("a.txt", "abc", localTime(2006, 1, 31, 18, 45));
     handset.putFile("b.txt", "");
     setFaults([](emu::Faults& f) { f.oversizedEntryLength = 5000; });
-    openAndLogIn(phone);
-    exchange(phone, kCommandCount, kSubDirectoryCount);
-    phone.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
-    Reply first = receive(phone, kEntryMaxLength);
+    openAndLogIn(link);
+    exchange(link, kCommandCount, kSubDirectoryCount);
+    link.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
+    Reply first = receive(link, kEntryMaxLength);
     EXPECT_EQ(first.length, 5000);
     EXPECT_EQ(first.payload().substr(0, 32), "a.txt\ttext\t3\t2006/01/31/18/45\txx");
-    acknowledge(phone);
-    EXPECT_EQ(receive(phone, kEntryMaxLength).payload().substr(0, 8), "b.txt\tte");
-    acknowledge(phone);
-    phone.close();
+    acknowledge(link);
+    EXPECT_EQ(receive(link, kEntryMaxLength).payload().substr(0, 8), "b.txt\tte");
+    acknowledge(link);
+    link.close();
 
     std::vector<AirHFile> files;
     ASSERT_TRUE(phone.readDirectory(files, "1234", progress));
@@ -278,30 +441,30 @@ TEST_F(EmulatorFaults, MalformedBookmarkEntries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setFaults(c.set);
-        openAndLogIn(phone);
-        EXPECT_EQ(exchange(phone, kCommandCount, kSubBookmarkCount).payload(), "1");
-        phone.sendCommand(kCommandTransfer, kSubBookmarkEntries, "");
-        std::string payload = receive(phone).payload();
+        openAndLogIn(link);
+        EXPECT_EQ(exchange(link, kCommandCount, kSubBookmarkCount).payload(), "1");
+        link.sendCommand(kCommandTransfer, kSubBookmarkEntries, "");
+        std::string payload = receive(link).payload();
         EXPECT_EQ(payload.substr(0, c.payloadStart.size()), c.payloadStart);
-        acknowledge(phone);
-        phone.close();
+        acknowledge(link);
+        link.close();
     }
 }
 
 TEST_F(EmulatorFaults, AReaderThatGoesAwayMidReplyDoesNotBlockTheNextSession) {
     handset.putFile("huge.bin", std::string(2 * 1024 * 1024, 'h'));
-    openAndLogIn(phone);
+    openAndLogIn(link);
     std::string request = std::string("huge.bin\tother\t") + '\0';
-    phone.sendCommand(kCommandTransfer, kSubFileRead, request.data(),
-                      static_cast<std::int32_t>(request.size()));
+    link.sendCommand(kCommandTransfer, kSubFileRead, request.data(),
+                     static_cast<std::int32_t>(request.size()));
     std::array<std::uint8_t, kBufferSize> header{};
-    phone.receiveData(header.data(), kEntryMaxLength, false);
-    phone.close();  // without reading the rest
+    link.receiveData(header.data(), kEntryMaxLength, false);
+    link.close();  // without reading the rest
 
     // The handset gives the reply up, and drops what is still queued for the slave.
     ASSERT_TRUE(handset.emulator().waitForProblems(1, kEventDeadline));
     EXPECT_NE(handset.emulator().problems()[0].find("abandoned"), std::string::npos);
-    AirHPhone next;
+    PhoneLink next;
     handset.configure(next);
     openAndLogIn(next);
     // The first bytes of the new session are its own reply, not the old file's data.

@@ -7,6 +7,7 @@
 
 #include "EmulatorFixture.h"
 #include "EmulatorTestSupport.h"
+#include "PhoneLink.h"
 #include "ShiftJISCodec.h"
 #include "WireFormat.h"
 
@@ -31,6 +32,7 @@ protected:
     NoSleep noSleep;
     EmulatorFixture handset;
     AirHPhone phone;
+    PhoneLink& link = linkOf(phone);
     void SetUp() override { handset.configure(phone); }
 
     std::vector<emu::Frame> framesAfterLogin() {
@@ -42,30 +44,30 @@ protected:
     // raw reads for the announced rest.
     std::string download(const std::string& wireName, const std::string& wireType) {
         std::string request = wireName + kTab + wireType + kTab + std::string(1, '\0');
-        phone.sendCommand(kCommandTransfer, kSubFileRead, request.data(),
-                          static_cast<std::int32_t>(request.size()));
+        link.sendCommand(kCommandTransfer, kSubFileRead, request.data(),
+                         static_cast<std::int32_t>(request.size()));
         std::array<std::uint8_t, kBufferSize> header{};
-        auto total = phone.receiveData(header.data(), kEntryMaxLength, false);
+        auto total = link.receiveData(header.data(), kEntryMaxLength, false);
         return std::string(header.begin(), header.begin() + kHeaderSize) +
-               readRaw(phone, static_cast<std::size_t>(total) - kHeaderSize);
+               readRaw(link, static_cast<std::size_t>(total) - kHeaderSize);
     }
 
     // An upload as the phone object sends it: the header announcing everything, then name TAB type
     // TAB and the data by raw writes.
     void upload(const std::string& wireName, const std::string& wireType, const std::string& data) {
         std::string fields = wireName + kTab + wireType + kTab;
-        phone.sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
-                          static_cast<std::int32_t>(fields.size() + data.size()));
-        phone.sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
+        link.sendCommand(kCommandTransfer, kSubFileWrite, nullptr,
+                         static_cast<std::int32_t>(fields.size() + data.size()));
+        link.sendRawData(fields.data(), static_cast<std::int32_t>(fields.size()));
         for (std::size_t done = 0; done < data.size(); done += kBlockSize) {
             auto n = std::min(kBlockSize, data.size() - done);
-            phone.sendRawData(data.data() + done, static_cast<std::int32_t>(n));
+            link.sendRawData(data.data() + done, static_cast<std::int32_t>(n));
         }
     }
 
     // Waits until the emulator has taken the request just sent, by a top-screen check behind it.
     void sync() {
-        EXPECT_EQ(exchange(phone, kCommandTopScreen, kSubTopScreen, kTopScreenParameter).payload(),
+        EXPECT_EQ(exchange(link, kCommandTopScreen, kSubTopScreen, kTopScreenParameter).payload(),
                   "OK");
     }
 
@@ -83,8 +85,8 @@ TEST_F(EmulatorFiles, ListingIsSentByteForByteSortedAndOneEntryPerAcknowledgemen
     handset.putFile(kOmote + kSo + ".JPG", "", localTime(2007, 12, 1, 0, 5));
     handset.putFile(kCircledOne + "memo", "12345", localTime(1999, 7, 4, 23, 59));
 
-    openAndLogIn(phone);
-    Reply count = exchange(phone, kCommandCount, kSubDirectoryCount);
+    openAndLogIn(link);
+    Reply count = exchange(link, kCommandCount, kSubDirectoryCount);
     EXPECT_EQ(text(count.bytes), frameText(kCommandCount, kSubDirectoryCount, "3"));
 
     const std::string expected[] = {
@@ -92,15 +94,15 @@ TEST_F(EmulatorFiles, ListingIsSentByteForByteSortedAndOneEntryPerAcknowledgemen
         kCircledOneSJIS + "memo" + kTab + "other" + kTab + "5" + kTab + "1999/07/04/23/59",
         kOmoteSJIS + kSoSJIS + ".JPG" + kTab + "jpeg" + kTab + "0" + kTab + "2007/12/01/00/05",
     };
-    phone.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
+    link.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
     for (const auto& entry : expected) {
-        Reply reply = receive(phone, kEntryMaxLength);
+        Reply reply = receive(link, kEntryMaxLength);
         EXPECT_EQ(text(reply.bytes), frameText(kCommandTransfer, kSubDirectoryEntries, entry));
         // Nothing more comes until this entry is acknowledged.
         phone.setSilenceLimit(kSilenceLimit);
-        EXPECT_THROW(receive(phone), AirHPhoneException);
+        EXPECT_THROW(receive(link), AirHPhoneException);
         phone.setSilenceLimit(kEventDeadline);
-        acknowledge(phone);
+        acknowledge(link);
     }
     // After the last acknowledgement the handset has nothing more to say, but still answers.
     sync();
@@ -114,38 +116,38 @@ TEST_F(EmulatorFiles, ListsOnlyRegularFilesItCanName) {
     fs::create_directory(handset.storage() / "folder");
     fs::create_symlink(handset.storage() / "plain.txt", handset.storage() / "link.txt");
 
-    openAndLogIn(phone);
-    EXPECT_EQ(exchange(phone, kCommandCount, kSubDirectoryCount).payload(), "1");
-    phone.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
-    EXPECT_EQ(receive(phone, kEntryMaxLength).payload().substr(0, 10), "plain.txt\t");
-    acknowledge(phone);
+    openAndLogIn(link);
+    EXPECT_EQ(exchange(link, kCommandCount, kSubDirectoryCount).payload(), "1");
+    link.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
+    EXPECT_EQ(receive(link, kEntryMaxLength).payload().substr(0, 10), "plain.txt\t");
+    acknowledge(link);
     sync();
 }
 
 TEST_F(EmulatorFiles, TheEntriesAreThoseTheCountFoundUnlessAnotherRequestCameBetween) {
     handset.putFile("a.txt", "a");
-    openAndLogIn(phone);
+    openAndLogIn(link);
     auto entryNames = [&](std::size_t count) {
         std::vector<std::string> names;
-        phone.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
+        link.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
         for (std::size_t i = 0; i < count; ++i) {
-            std::string entry = receive(phone, kEntryMaxLength).payload();
+            std::string entry = receive(link, kEntryMaxLength).payload();
             names.push_back(entry.substr(0, entry.find('\t')));
-            acknowledge(phone);
+            acknowledge(link);
         }
         return names;
     };
 
     // A file that arrives between the count and the entries waits for the next listing, so the
     // entries are as many as counted.
-    EXPECT_EQ(exchange(phone, kCommandCount, kSubDirectoryCount).payload(), "1");
+    EXPECT_EQ(exchange(link, kCommandCount, kSubDirectoryCount).payload(), "1");
     handset.putFile("b.txt", "b");
     EXPECT_EQ(entryNames(1), std::vector<std::string>{"a.txt"});
     sync();
 
     // The next count finds it; a request between the count and the entries makes the entries
     // read the folder afresh.
-    EXPECT_EQ(exchange(phone, kCommandCount, kSubDirectoryCount).payload(), "2");
+    EXPECT_EQ(exchange(link, kCommandCount, kSubDirectoryCount).payload(), "2");
     handset.putFile("c.txt", "c");
     sync();
     EXPECT_EQ(entryNames(3), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
@@ -153,11 +155,11 @@ TEST_F(EmulatorFiles, TheEntriesAreThoseTheCountFoundUnlessAnotherRequestCameBet
 }
 
 TEST_F(EmulatorFiles, EmptyStorageCountsZeroAndSendsNoEntry) {
-    openAndLogIn(phone);
-    EXPECT_EQ(exchange(phone, kCommandCount, kSubDirectoryCount).payload(), "0");
-    phone.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
+    openAndLogIn(link);
+    EXPECT_EQ(exchange(link, kCommandCount, kSubDirectoryCount).payload(), "0");
+    link.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
     phone.setSilenceLimit(kSilenceLimit);
-    EXPECT_THROW(receive(phone), AirHPhoneException);
+    EXPECT_THROW(receive(link), AirHPhoneException);
 }
 
 TEST_F(EmulatorFiles, DownloadReplyIsNameTypeAndTheWholeFileInOneFrame) {
@@ -165,7 +167,7 @@ TEST_F(EmulatorFiles, DownloadReplyIsNameTypeAndTheWholeFileInOneFrame) {
     for (int i = 0; i < 10000; ++i) contents.push_back(static_cast<char>(i * 7));
     handset.putFile(kOmote + ".mid", contents);
 
-    openAndLogIn(phone);
+    openAndLogIn(link);
     std::string reply = download(kOmoteSJIS + ".mid", "midi");
     EXPECT_EQ(reply,
               frameText(kCommandTransfer, kSubFileRead, kOmoteSJIS + ".mid\tmidi\t" + contents));
@@ -174,7 +176,7 @@ TEST_F(EmulatorFiles, DownloadReplyIsNameTypeAndTheWholeFileInOneFrame) {
 
 TEST_F(EmulatorFiles, DownloadOfAMissingFileNamesNoFile) {
     handset.putFile("present.txt", "data");
-    openAndLogIn(phone);
+    openAndLogIn(link);
     // Names are compared byte for byte: another case is another file.
     for (const std::string name : {"absent.txt", "PRESENT.TXT", "../present.txt"}) {
         SCOPED_TRACE(name);
@@ -189,7 +191,7 @@ TEST_F(EmulatorFiles, UploadIsStoredUnderItsUTF8NameAndReplacesAnOlderFile) {
     big[0] = '\xE1';  // data bytes are data, even a magic pair
     big[1] = '\x01';
 
-    openAndLogIn(phone);
+    openAndLogIn(link);
     upload(kSoSJIS + ".txt", "text", "new");
     upload(kCircledOneSJIS, "other", big);
     upload("empty", "other", "");
@@ -220,7 +222,7 @@ TEST_F(EmulatorFiles, HostileUploadNamesStayInsideTheStorage) {
         {"..", "__"},
         {std::string("nul\0byte", 8), "nul_byte"},
     };
-    openAndLogIn(phone);
+    openAndLogIn(link);
     for (const auto& c : cases) upload(c.wireName, "other", "payload");
     upload(".", "other", "dot");
     sync();
@@ -241,7 +243,7 @@ TEST_F(EmulatorFiles, HostileUploadNamesStayInsideTheStorage) {
 TEST_F(EmulatorFiles, UploadReplacesASymbolicLinkInsteadOfWritingThroughIt) {
     auto outside = handset.makeLocalFile("outside.txt", "must not change");
     fs::create_symlink(outside, handset.storage() / "link.txt");
-    openAndLogIn(phone);
+    openAndLogIn(link);
     upload("link.txt", "text", "uploaded");
     sync();
     EXPECT_EQ(EmulatorFixture::readFile(outside), "must not change");
@@ -250,7 +252,7 @@ TEST_F(EmulatorFiles, UploadReplacesASymbolicLinkInsteadOfWritingThroughIt) {
 }
 
 TEST_F(EmulatorFiles, UploadWithANameThatIsNotShiftJISIsDroppedAndTheLineStaysInStep) {
-    openAndLogIn(phone);
+    openAndLogIn(link);
     upload("\x81", "other", std::string(5000, 'd'));  // a lead byte without its trail byte
     sync();
     EXPECT_TRUE(storageContents().empty());
@@ -266,7 +268,7 @@ TEST_F(EmulatorFiles, NamesWhoseBytesDoNotComeBackFromUTF8AreKeptAsThoseBytes) {
     // Does not round-trip either, but its raw bytes read as the UTF-8 "ぁ⇒", which the listing
     // would send as other bytes: it cannot be kept.
     const std::string alsoUTF8 = "\xE3\x81\x81\xE2\x87\x92";
-    openAndLogIn(phone);
+    openAndLogIn(link);
     upload(rowThirteen, "text", "row 13");
     upload(rowTwo, "text", "row 2");
     upload(alsoUTF8, "other", "lost");
@@ -278,12 +280,12 @@ TEST_F(EmulatorFiles, NamesWhoseBytesDoNotComeBackFromUTF8AreKeptAsThoseBytes) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("cannot be kept as its bytes"), std::string::npos) << problems[0];
 
-    EXPECT_EQ(exchange(phone, kCommandCount, kSubDirectoryCount).payload(), "2");
-    phone.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
+    EXPECT_EQ(exchange(link, kCommandCount, kSubDirectoryCount).payload(), "2");
+    link.sendCommand(kCommandTransfer, kSubDirectoryEntries, "");
     for (const std::string& name : {rowThirteen, rowTwo}) {
-        EXPECT_EQ(receive(phone, kEntryMaxLength).payload().substr(0, name.size() + 6),
+        EXPECT_EQ(receive(link, kEntryMaxLength).payload().substr(0, name.size() + 6),
                   name + "\ttext\t");
-        acknowledge(phone);
+        acknowledge(link);
     }
     EXPECT_EQ(download(rowThirteen, "text"),
               frameText(kCommandTransfer, kSubFileRead, rowThirteen + "\ttext\trow 13"));

@@ -1,4 +1,4 @@
-// The emulated handset's link, driven by the real phone object over the real pseudo-terminal:
+// The emulated handset's link, driven by the phone's own link over the real pseudo-terminal:
 // frames, recording, login, and the faults of the line.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "EmulatorFixture.h"
 #include "EmulatorTestSupport.h"
+#include "PhoneLink.h"
 #include "WireFormat.h"
 
 using namespace airh;
@@ -24,7 +25,7 @@ class EmulatorLink : public ::testing::Test {
 protected:
     test::NoSleep noSleep;
     EmulatorFixture handset;
-    AirHPhone phone;
+    PhoneLink phone;
     void SetUp() override { handset.configure(phone); }
 };
 
@@ -59,7 +60,7 @@ TEST_F(EmulatorLink, PasswordIsComparedInShiftJIS) {
         emu::Options options;
         options.password = c.configured;
         EmulatorFixture other(options);
-        AirHPhone otherPhone;
+        PhoneLink otherPhone;
         other.configure(otherPhone);
         otherPhone.open();
         EXPECT_EQ(otherPhone.loginWithPassword(c.sent), c.accepted);
@@ -92,7 +93,7 @@ TEST_F(EmulatorLink, RecordedPayloadIsCutAtTheLimitButKeepsTheAnnouncedLength) {
     emu::Options options;
     options.recordPayloadLimit = 8;
     EmulatorFixture small(options);
-    AirHPhone otherPhone;
+    PhoneLink otherPhone;
     small.configure(otherPhone);
     otherPhone.open();
     std::string parameter(100, 'p');
@@ -123,7 +124,7 @@ TEST_F(EmulatorLink, StopIsPromptAndTheLinkIsRemoved) {
         EmulatorFixture linked(options);
         EXPECT_EQ(linked.devicePath(), options.linkPath->string());
         EXPECT_EQ(std::filesystem::read_symlink(*options.linkPath), linked.emulator().slavePath());
-        AirHPhone otherPhone;
+        PhoneLink otherPhone;
         linked.configure(otherPhone);
         otherPhone.open();
         EXPECT_TRUE(otherPhone.loginWithPassword("1234"));

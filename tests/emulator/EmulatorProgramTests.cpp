@@ -136,6 +136,28 @@ TEST(EmulatorProgram, ServesOnThePrintedDeviceAndRemovesItsLinkWhenStopped) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 }
 
+TEST(EmulatorProgram, ALatencyBeyondThePhonesPatienceIsSilenceAndAStopEndsTheDelay) {
+    TempDir dir;
+    auto link = dir.path() / "cu.handset";
+    Program program({"--latency-ms", "60000", "--link", link.string()});
+    program.readLines(2);
+    ASSERT_TRUE(fs::is_symlink(link));
+
+    PhoneLink phone;
+    phone.setDevicePath(link.string());
+    phone.setSilenceLimit(kSilenceLimit);
+    phone.open();
+    EXPECT_EQ(failureOf([&] {
+                  exchange(phone, wire::kCommandTopScreen, wire::kSubTopScreen,
+                           wire::kTopScreenParameter);
+              }),
+              "Couldn't read the serial port.");
+    phone.close();
+    // The handset is in the middle of its delay: stopped, it does not wait it out.
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(), 0) << program.output();
+}
+
 TEST(EmulatorProgram, RefusesBadOptionsWithAMessage) {
     struct Case {
         std::vector<std::string> arguments;
@@ -146,6 +168,8 @@ TEST(EmulatorProgram, RefusesBadOptionsWithAMessage) {
         {{"--storage"}, "--storage needs a value"},
         {{"--hang-up-after", "ten"}, "--hang-up-after needs a number"},
         {{"--bytes-per-second", "-5"}, "--bytes-per-second needs a number"},
+        {{"--latency-ms", "5ms"}, "--latency-ms needs a number"},
+        {{"--latency-ms", "60001"}, "--latency-ms needs a number up to 60000"},
         {{"--stall-after", "3"}, "--stall-after needs CMD:SUB"},
         {{"--storage", "/nonexistent/airh-storage"}, "does not exist"},
     };
@@ -164,7 +188,7 @@ TEST(EmulatorProgram, HelpListsTheFaultOptions) {
     for (const char* option : {"--storage", "--noise", "--split", "--top-screen-failures",
                                "--stall-after", "--hang-up-after", "--stop-reading-after",
                                "--bookmark-reply-code",
-                               "--bytes-per-second"})
+                               "--bytes-per-second", "--latency-ms"})
         EXPECT_NE(program.output().find(option), std::string::npos) << option;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Frame-level helpers for driving the emulated handset with the real phone object.
+// Frame-level helpers for driving the emulated handset with the phone's own link.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AirHPhone.h"
+#include "PhoneLink.h"
 #include "WireFormat.h"
 
 namespace airh::test {
@@ -30,39 +30,39 @@ struct Reply {
     }
 };
 
-inline Reply receive(AirHPhone& phone, std::int32_t maxLength = wire::kBufferSize) {
+inline Reply receive(PhoneLink& link, std::int32_t maxLength = wire::kBufferSize) {
     std::array<std::uint8_t, wire::kBufferSize> buffer{};
     Reply reply;
-    reply.length = phone.receiveData(buffer.data(), maxLength, true);
+    reply.length = link.receiveData(buffer.data(), maxLength, true);
     auto stored = static_cast<std::size_t>(std::min(reply.length, maxLength));
     reply.bytes.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(stored));
     return reply;
 }
 
-inline Reply exchange(AirHPhone& phone, std::uint16_t command, std::uint16_t subCommand,
+inline Reply exchange(PhoneLink& link, std::uint16_t command, std::uint16_t subCommand,
                       const std::string& parameter = "") {
-    phone.sendCommand(command, subCommand, parameter.data(),
-                      static_cast<std::int32_t>(parameter.size()));
-    return receive(phone);
+    link.sendCommand(command, subCommand, parameter.data(),
+                     static_cast<std::int32_t>(parameter.size()));
+    return receive(link);
 }
 
-inline void acknowledge(AirHPhone& phone) {
-    phone.sendCommand(wire::kCommandAcknowledge, wire::kSubAcknowledge, wire::kAcknowledgeParameter);
+inline void acknowledge(PhoneLink& link) {
+    link.sendCommand(wire::kCommandAcknowledge, wire::kSubAcknowledge, wire::kAcknowledgeParameter);
 }
 
-// Opens the phone and logs in with the emulator's default password.
-inline void openAndLogIn(AirHPhone& phone) {
-    phone.open();
-    ASSERT_TRUE(phone.loginWithPassword("1234"));
+// Opens the link and logs in with the emulator's default password.
+inline void openAndLogIn(PhoneLink& link) {
+    link.open();
+    ASSERT_TRUE(link.loginWithPassword("1234"));
 }
 
 // Exactly count bytes from the line by raw reads.
-inline std::string readRaw(AirHPhone& phone, std::size_t count) {
+inline std::string readRaw(PhoneLink& link, std::size_t count) {
     std::string data;
     std::array<char, wire::kBlockSize> block;
     while (data.size() < count) {
         auto want = static_cast<std::int32_t>(std::min(block.size(), count - data.size()));
-        auto n = phone.receiveRawData(block.data(), want);
+        auto n = link.receiveRawData(block.data(), want);
         data.append(block.data(), static_cast<std::size_t>(n));
     }
     return data;

@@ -4,6 +4,7 @@
 
 #include "AirHPhone.h"
 #include "EmulatorFixture.h"
+#include "PhoneLink.h"
 
 using namespace airh;
 using namespace airh::test;
@@ -100,7 +101,7 @@ TEST_F(BookmarkEmulator, RefusedBookmarkFailsTheWriteAndEndsTheAppendMode) {
     EXPECT_EQ(framesWith(0x0803, 7), 1u);
     EXPECT_EQ(framesWith(0x0806, 7), 1u);
     EXPECT_EQ(recording.calls.back(), "close");
-    EXPECT_EQ(phone.fileDescriptor(), -1);
+    EXPECT_EQ(linkOf(phone).fileDescriptor(), -1);
 }
 
 TEST_F(BookmarkEmulator, RefusedPasswordTouchesNothing) {

@@ -5,6 +5,7 @@
 #include "AirHPhone.h"
 #include "BookmarkPayload.h"
 #include "BookmarkTestSupport.h"
+#include "PhoneLink.h"
 
 using namespace airh;
 using namespace airh::test;
@@ -148,7 +149,7 @@ TEST_F(BookmarkTransfer, ReadingTakesEveryFrameAndAcknowledgesEach) {
     EXPECT_EQ(progress.updates, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
     EXPECT_EQ(progress.calls.back(), "close");
     EXPECT_EQ(progress.calls.size(), 6u);
-    EXPECT_EQ(phone.fileDescriptor(), -1);
+    EXPECT_EQ(linkOf(phone).fileDescriptor(), -1);
     EXPECT_EQ(unreadBytes(pty.slavePath()), 0u);
 }
 
@@ -216,7 +217,7 @@ TEST_F(BookmarkTransfer, FrameOfAnotherRequestStopsTheReading) {
             else
                 failure = failureOf([&] { phone.readBookmarks(list, "1234", progress); });
         });
-        EXPECT_EQ(phone.fileDescriptor(), -1);
+        EXPECT_EQ(linkOf(phone).fileDescriptor(), -1);
         if (c.accepted) {
             EXPECT_EQ(list.size(), 2u);
             continue;
@@ -367,7 +368,7 @@ TEST_F(BookmarkTransfer, MissingSuccessCodeFailsButStillEndsTheAppendMode) {
                          "notify The AIR-EDGE PHONE didn't return the success code.", "close"}));
         // The end request's answer was taken off the line.
         EXPECT_EQ(unreadBytes(pty.slavePath()), 0u);
-        EXPECT_EQ(phone.fileDescriptor(), -1);
+        EXPECT_EQ(linkOf(phone).fileDescriptor(), -1);
     }
 }
 
@@ -403,7 +404,7 @@ TEST_F(BookmarkTransfer, AppendModeIsEndedOnlyOnceItHasBegun) {
         });
         EXPECT_EQ(names(requests), c.requests);
         EXPECT_EQ(progress.calls, c.progress);
-        EXPECT_EQ(phone.fileDescriptor(), -1);
+        EXPECT_EQ(linkOf(phone).fileDescriptor(), -1);
     }
 }
 
@@ -420,7 +421,7 @@ TEST_F(BookmarkTransfer, WhenTheEndOfTheAppendModeFailsTooTheFirstFailureIsTheOn
     EXPECT_EQ(progress.calls,
               (Names{"open 1 -", "update 1",
                      "notify The AIR-EDGE PHONE didn't return the success code.", "close"}));
-    EXPECT_EQ(phone.fileDescriptor(), -1);
+    EXPECT_EQ(linkOf(phone).fileDescriptor(), -1);
 }
 
 TEST_F(BookmarkTransfer, RefusedPasswordOrEmptyListWriteNoBookmark) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-#include "AirHPhone.h"
+#include "PhoneLink.h"
 #include "TestSupport.h"
 #include "WireFormat.h"
 
@@ -21,29 +21,29 @@ protected:
         phone.open();
     }
     PtyPair pty;
-    AirHPhone phone;
+    PhoneLink phone;
     std::uint8_t buffer[wire::kBufferSize];
 };
 
 TEST_F(CommandFrames, RequestsGoOutByteForByte) {
     struct Case {
         const char* name;
-        std::function<void(AirHPhone&)> send;
+        std::function<void(PhoneLink&)> send;
         const char* expected;
     } cases[] = {
-        {"top-screen check", [](AirHPhone& p) { p.sendCommand(0x00, 0x0101, "1"); },
+        {"top-screen check", [](PhoneLink& p) { p.sendCommand(0x00, 0x0101, "1"); },
          "E1 01 00 00 05 00 00 00 00 01 00 01 31"},
-        {"logout frame", [](AirHPhone& p) { p.sendCommand(0xFF, 0x0102, ""); },
+        {"logout frame", [](PhoneLink& p) { p.sendCommand(0xFF, 0x0102, ""); },
          "E1 01 00 FF 04 00 00 00 00 01 00 02"},
-        {"entry acknowledgement", [](AirHPhone& p) { p.sendCommand(0x10, 0x0910, "0"); },
+        {"entry acknowledgement", [](PhoneLink& p) { p.sendCommand(0x10, 0x0910, "0"); },
          "E1 01 00 10 05 00 00 00 00 09 00 10 30"},
-        {"bookmark preparation", [](AirHPhone& p) { p.sendCommand(3, 0x0804, "13"); },
+        {"bookmark preparation", [](PhoneLink& p) { p.sendCommand(3, 0x0804, "13"); },
          "E1 01 00 03 06 00 00 00 00 08 00 04 31 33"},
         // Only the low 16 bits of command and sub-command are sent.
-        {"wide numbers", [](AirHPhone& p) { p.sendCommand(0x10003, 0x30607, nullptr, 0); },
+        {"wide numbers", [](PhoneLink& p) { p.sendCommand(0x10003, 0x30607, nullptr, 0); },
          "E1 01 00 03 04 00 00 00 00 06 00 07"},
         // A null parameter sends the header alone, still announcing the payload.
-        {"header only", [](AirHPhone& p) { p.sendCommand(3, 0x0603, nullptr, 0x1234); },
+        {"header only", [](PhoneLink& p) { p.sendCommand(3, 0x0603, nullptr, 0x1234); },
          "E1 01 00 03 38 12 00 00 00 06 00 03"},
     };
     for (const auto& c : cases) {

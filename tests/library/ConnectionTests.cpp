@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "AirHPhone.h"
+#include "PhoneLink.h"
 #include "TestSupport.h"
 #include "WireFormat.h"
 
@@ -40,7 +40,7 @@ bool sameAttributes(const termios& a, const termios& b) {
 TEST(Connection, MissingDeviceIsRetriedNineTimesThenReported) {
     NoSleep noSleep;
     TempDir dir;
-    AirHPhone phone;
+    PhoneLink phone;
     phone.setDevicePath((dir.path() / "no-such-device").string());
     EXPECT_EQ(failureOf([&] { phone.open(); }), "The AIR-EDGE PHONE wasn't connected.");
     EXPECT_EQ(noSleep.waits.size(), 8u);
@@ -57,7 +57,7 @@ TEST(Connection, DeviceThatAppearsDuringTheRetriesIsOpened) {
     noSleep.onWait = [&](int wait) {
         if (wait == 3) std::filesystem::create_symlink(pty.slavePath(), link);
     };
-    AirHPhone phone;
+    PhoneLink phone;
     phone.setDevicePath(link.string());
     phone.open();
     EXPECT_NE(phone.fileDescriptor(), -1);
@@ -69,7 +69,7 @@ TEST(Connection, NodeThatCannotBeOpenedIsReportedAtOnce) {
     NoSleep noSleep;
     TempDir dir;
     // A folder exists but is no terminal: open(O_RDWR) fails with EISDIR, not ENOENT.
-    AirHPhone phone;
+    PhoneLink phone;
     phone.setDevicePath(dir.path().string());
     EXPECT_EQ(failureOf([&] { phone.open(); }), "Couldn't open a port for the AIR-EDGE PHONE.");
     EXPECT_TRUE(noSleep.waits.empty());
@@ -79,7 +79,7 @@ TEST(Connection, FileThatIsNoTerminalCannotBeConfigured) {
     TempDir dir;
     auto path = dir.path() / "plain-file";
     std::ofstream(path) << "x";
-    AirHPhone phone;
+    PhoneLink phone;
     phone.setDevicePath(path.string());
     EXPECT_EQ(failureOf([&] { phone.open(); }), "Couldn't set the serial port options.");
     EXPECT_EQ(phone.fileDescriptor(), -1);
@@ -87,7 +87,7 @@ TEST(Connection, FileThatIsNoTerminalCannotBeConfigured) {
 
 TEST(Connection, SecondOpenOfTheSameDeviceIsRefused) {
     PtyPair pty;
-    AirHPhone first, second;
+    PhoneLink first, second;
     first.setDevicePath(pty.slavePath());
     second.setDevicePath(pty.slavePath());
     first.open();
@@ -113,7 +113,7 @@ TEST(Connection, TerminalSettingsAreAppliedAndRestored) {
         before = attributesOf(pty.slavePath());
     }
 
-    AirHPhone phone;
+    PhoneLink phone;
     phone.setDevicePath(pty.slavePath());
     phone.open();
     EXPECT_TRUE(sameAttributes(phone.originalTTYAttrs(), before));
@@ -143,7 +143,7 @@ TEST(Connection, TerminalSettingsAreAppliedAndRestored) {
 TEST(Connection, CloseIsHarmlessWhenClosedAndLogsOutOnce) {
     PtyPair pty;
     {
-        AirHPhone phone;
+        PhoneLink phone;
         phone.close();  // never opened
         phone.setDevicePath(pty.slavePath());
         phone.open();
@@ -162,7 +162,7 @@ TEST(Connection, HandsetNeverBecomesTheControllingTerminal) {
     ASSERT_NE(child, -1);
     if (child == 0) {
         ::setsid();
-        AirHPhone phone;
+        PhoneLink phone;
         phone.setDevicePath(pty.slavePath());
         try {
             phone.open();
@@ -180,7 +180,7 @@ TEST(Connection, HandsetNeverBecomesTheControllingTerminal) {
 
 TEST(Connection, HangUpDuringAReadIsReportedPromptly) {
     PtyPair pty;
-    AirHPhone phone;
+    PhoneLink phone;
     phone.setDevicePath(pty.slavePath());
     phone.open();
     std::thread handset([&] {
@@ -197,7 +197,7 @@ TEST(Connection, HangUpDuringAReadIsReportedPromptly) {
 }
 
 // Opens phone on the pseudo-terminal with the given silence limit.
-void openOn(AirHPhone& phone, const PtyPair& pty, std::chrono::milliseconds silenceLimit) {
+void openOn(PhoneLink& phone, const PtyPair& pty, std::chrono::milliseconds silenceLimit) {
     phone.setDevicePath(pty.slavePath());
     phone.setSilenceLimit(silenceLimit);
     phone.open();
@@ -205,7 +205,7 @@ void openOn(AirHPhone& phone, const PtyPair& pty, std::chrono::milliseconds sile
 
 TEST(Connection, SilenceEndsAReadAtTheTimeLimit) {
     PtyPair pty;
-    AirHPhone phone;
+    PhoneLink phone;
     openOn(phone, pty, std::chrono::milliseconds(100));
     std::uint8_t byte;
     EXPECT_EQ(failureOf([&] { phone.receiveRawData(&byte, 1); }), "Couldn't read the serial port.");
@@ -225,19 +225,19 @@ TEST(Connection, AFrameLargerThanTheTerminalBufferGoesOutWholeThroughItsShortWri
     frame.insert(frame.end(), data.begin(), data.end());
     struct Case {
         const char* name;
-        std::function<void(AirHPhone&)> send;
+        std::function<void(PhoneLink&)> send;
         const std::vector<std::uint8_t>& expected;
     } cases[] = {
         {"raw bytes",
-         [&](AirHPhone& phone) { EXPECT_EQ(phone.sendRawData(data.data(), length), length); },
+         [&](PhoneLink& phone) { EXPECT_EQ(phone.sendRawData(data.data(), length), length); },
          data},
         {"command frame",
-         [&](AirHPhone& phone) { phone.sendCommand(3, 0x0803, data.data(), length); }, frame},
+         [&](PhoneLink& phone) { phone.sendCommand(3, 0x0803, data.data(), length); }, frame},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PtyPair pty;
-        AirHPhone phone;
+        PhoneLink phone;
         openOn(phone, pty, std::chrono::seconds(10));
         auto handset =
             std::async(std::launch::async, [&] { return pty.receive(c.expected.size()); });
@@ -250,7 +250,7 @@ TEST(Connection, AFrameLargerThanTheTerminalBufferGoesOutWholeThroughItsShortWri
 
 // A frame too large for the terminal's buffer, sent where nobody reads: the write has to wait for
 // room that never comes.
-void stallAWrite(AirHPhone& phone) {
+void stallAWrite(PhoneLink& phone) {
     std::vector<std::uint8_t> frame(256 * 1024, 0x5A);
     EXPECT_EQ(failureOf([&] {
                   phone.sendRawData(frame.data(), static_cast<std::int32_t>(frame.size()));
@@ -260,7 +260,7 @@ void stallAWrite(AirHPhone& phone) {
 
 TEST(Connection, ALineThatTakesNothingEndsTheWriteAndCloseDiscardsWhatWaits) {
     PtyPair pty;
-    AirHPhone phone;
+    PhoneLink phone;
     openOn(phone, pty, std::chrono::milliseconds(100));
     stallAWrite(phone);
     // The connection stays open after a write failure, as after any other.
@@ -276,7 +276,7 @@ TEST(Connection, ALineThatTakesNothingEndsTheWriteAndCloseDiscardsWhatWaits) {
 
 TEST(Connection, AfterAStalledWriteTheConnectionWritesNoMore) {
     PtyPair pty;
-    AirHPhone phone;
+    PhoneLink phone;
     openOn(phone, pty, std::chrono::milliseconds(100));
     stallAWrite(phone);
     // Even with room on the line again, the rest of the transaction is not sent into the middle
@@ -295,7 +295,7 @@ TEST(Connection, AfterAStalledWriteTheConnectionWritesNoMore) {
 
 TEST(Connection, WriteToAVanishedDeviceIsReported) {
     PtyPair pty;
-    AirHPhone phone;
+    PhoneLink phone;
     phone.setDevicePath(pty.slavePath());
     phone.open();
     pty.closeMaster();

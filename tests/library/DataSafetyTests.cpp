@@ -8,6 +8,7 @@
 #include "AirHPhone.h"
 #include "DataSafetyFullFolder.h"
 #include "EmulatorFixture.h"
+#include "PhoneLink.h"
 #include "TestSupport.h"
 #include "WireFormat.h"
 
@@ -95,12 +96,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, DownloadIntoFullFileSystem,
 TEST(ExclusiveUse, ASecondOpeningDuringATransactionIsRefused) {
     NoSleep noSleep;
     EmulatorFixture handset;
-    AirHPhone first;
+    PhoneLink first;
     handset.configure(first, std::chrono::seconds(30));
     first.open();
     ASSERT_TRUE(first.loginWithPassword("1234"));
 
-    AirHPhone second;
+    PhoneLink second;
     handset.configure(second);
     try {
         second.open();

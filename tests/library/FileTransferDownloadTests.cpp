@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "FileTransferScriptedHandset.h"
+#include "PhoneLink.h"
 
 using namespace airh;
 using namespace airh::test;
@@ -368,7 +369,7 @@ TEST_F(FileDownload, FewerDestinationsThanFilesIsRefusedBeforeAnythingStarts) {
     destinations = {folder.path() / "a.txt"};
     EXPECT_THROW(phone.readFileFrom(sources, destinations, "1234", progress), std::invalid_argument);
     EXPECT_TRUE(progress.calls.empty());
-    EXPECT_EQ(phone.fileDescriptor(), -1);
+    EXPECT_EQ(linkOf(phone).fileDescriptor(), -1);
 }
 
 }  // namespace

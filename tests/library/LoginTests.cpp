@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "AirHPhone.h"
+#include "PhoneLink.h"
 #include "TestSupport.h"
 #include "WireFormat.h"
 
@@ -66,7 +66,7 @@ LoginRun login(const std::string& password, std::vector<std::string> topScreenAn
     LoginRun run;
     std::thread serving([&] { handset.serve(requests); });
     {
-        AirHPhone phone;
+        PhoneLink phone;
         phone.setDevicePath(pty.slavePath());
         phone.setSilenceLimit(std::chrono::seconds(5));
         phone.open();
@@ -168,7 +168,7 @@ TEST(Login, ASingleTopScreenCheckLogsInOnlyWhenAnsweredOK) {
         PtyPair pty;
         ScriptedHandset handset(pty, {c.answer}, "OK");
         std::thread serving([&] { handset.serve(c.passed ? 2 : 1); });
-        AirHPhone phone;
+        PhoneLink phone;
         phone.setDevicePath(pty.slavePath());
         phone.setSilenceLimit(std::chrono::seconds(5));
         phone.open();

@@ -10,6 +10,7 @@
 
 #include "AirHPhone.h"
 #include "EmulatorFixture.h"
+#include "PhoneLink.h"
 #include "TestSupport.h"
 #include "WireFormat.h"
 
@@ -45,12 +46,12 @@ public:
 // still takes small writes into the slack of its last buffer when a large one finds no room, and
 // it moves bytes on to the reading side's line discipline a moment after a write, making room once
 // more until that is full too: the line counts as full when no room has come for a while.
-void fillLine(const AirHPhone& phone) {
+void fillLine(const PhoneLink& link) {
     std::vector<char> block(wire::kBlockSize, 0);
-    pollfd room{phone.fileDescriptor(), POLLOUT, 0};
+    pollfd room{link.fileDescriptor(), POLLOUT, 0};
     do {
         for (std::size_t size : {block.size(), std::size_t{1}})
-            while (::write(phone.fileDescriptor(), block.data(), size) > 0) {
+            while (::write(link.fileDescriptor(), block.data(), size) > 0) {
             }
         ASSERT_EQ(errno, EAGAIN) << "the line did not fill";
     } while (::poll(&room, 1, 100) > 0);
@@ -68,6 +69,7 @@ protected:
     EmulatorFixture handset;
     HookedProgress progress;
     AirHPhone phone;
+    PhoneLink& link = linkOf(phone);
     void SetUp() override { handset.configure(phone, kLimit); }
 
     void stopReadingAfter(std::uint64_t bytes) {
@@ -82,8 +84,8 @@ protected:
         auto took = timeOf([&] { failure = failureOf(operation); });
         EXPECT_EQ(failure, msg::kCannotWritePort);
         EXPECT_LT(took, kFailureBound);
-        EXPECT_EQ(phone.fileDescriptor(), -1);
-        EXPECT_FALSE(phone.loggedin());
+        EXPECT_EQ(link.fileDescriptor(), -1);
+        EXPECT_FALSE(link.loggedin());
         ASSERT_GE(progress.calls.size(), 2u);
         EXPECT_EQ(progress.calls[progress.calls.size() - 2],
                   std::string("notify ") + msg::kCannotWritePort);
@@ -132,7 +134,7 @@ TEST_F(StalledLine, AListingAcknowledgementThatFindsNoRoomFailsAtTheLimit) {
     // time the entry is acknowledged the line toward it is full.
     stopReadingAfter(kLoginBytes + kListingRequestBytes);
     progress.onUpdate = [&] {
-        if (progress.updates.size() == 1) fillLine(phone);
+        if (progress.updates.size() == 1) fillLine(link);
     };
     std::vector<AirHFile> files;
 
@@ -145,14 +147,14 @@ TEST_F(StalledLine, AListingAcknowledgementThatFindsNoRoomFailsAtTheLimit) {
 
 TEST_F(StalledLine, ALogoutThatFindsNoRoomStillLetsCloseEnd) {
     stopReadingAfter(kLoginBytes);
-    phone.open();
-    ASSERT_TRUE(phone.loginWithPassword("1234"));
-    fillLine(phone);
+    link.open();
+    ASSERT_TRUE(link.loginWithPassword("1234"));
+    fillLine(link);
 
-    auto took = timeOf([&] { phone.close(); });
+    auto took = timeOf([&] { link.close(); });
     EXPECT_LT(took, kFailureBound);
-    EXPECT_EQ(phone.fileDescriptor(), -1);
-    EXPECT_FALSE(phone.loggedin());
+    EXPECT_EQ(link.fileDescriptor(), -1);
+    EXPECT_FALSE(link.loggedin());
     for (const emu::Frame& frame : handset.emulator().receivedFrames())
         EXPECT_NE(frame.command(), wire::kCommandLogout);
 

@@ -6,6 +6,7 @@
 #include "AirHPhone.h"
 #include "EmulatorFixture.h"
 #include "HandsetNames.h"
+#include "PhoneLink.h"
 #include "TestSupport.h"
 
 using namespace airh;
@@ -103,7 +104,7 @@ TEST(UploadConfirmation, AFileIsSentOnlyOnceTheOutputQueueHasEmptied) {
         }
     } counting;
     counting.updates = &writes;
-    phone.setOutputQueueProbe([&]() -> std::optional<int> { return writes > 2 ? 700 : 0; });
+    linkOf(phone).setOutputQueueProbe([&]() -> std::optional<int> { return writes > 2 ? 700 : 0; });
     EXPECT_EQ(failureOf([&] { phone.writeFileFrom(sources, "1234", counting); }),
               msg::kCannotWritePort);
     EXPECT_EQ(namesOf(phone.sentFiles()), std::vector<std::string>{"first.txt"});
