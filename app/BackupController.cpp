@@ -326,7 +326,7 @@ void BackupController::askAboutRestore(const std::shared_ptr<Restore>& restore) 
             names << shownName(restore->entry(item).name);
         Alerts::askToReplaceFromBackup(window_, names, this, [this, restore](bool replace) {
             restore->replace = replace;
-            askAboutRestore(restore);
+            continueRestoreSoon(restore);
         });
         return;
     }
@@ -335,7 +335,7 @@ void BackupController::askAboutRestore(const std::shared_ptr<Restore>& restore) 
         Alerts::askToRestoreBookmarks(window_, int(restore->bookmarks->size()), this,
                                       [this, restore](bool replace) {
                                           restore->writeBookmarks = replace;
-                                          askAboutRestore(restore);
+                                          continueRestoreSoon(restore);
                                       });
         return;
     }
@@ -344,6 +344,14 @@ void BackupController::askAboutRestore(const std::shared_ptr<Restore>& restore) 
         restore->sending.insert(restore->sending.end(), restore->differing.begin(),
                                 restore->differing.end());
     sendRestoredFiles(restore);
+}
+
+void BackupController::continueRestoreSoon(const std::shared_ptr<Restore>& restore) {
+    // From the event loop, once the alert that was answered has gone for good: the next question,
+    // or the exchanges, whose progress sheet pumps events, never run inside the alert's own
+    // handling of its button.
+    QMetaObject::invokeMethod(
+        this, [this, restore] { askAboutRestore(restore); }, Qt::QueuedConnection);
 }
 
 void BackupController::sendRestoredFiles(const std::shared_ptr<Restore>& restore) {

@@ -81,6 +81,7 @@ private:
     void readLastBackup();
     void readListForRestore(const std::shared_ptr<Restore>& restore);
     void askAboutRestore(const std::shared_ptr<Restore>& restore);
+    void continueRestoreSoon(const std::shared_ptr<Restore>& restore);
     void sendRestoredFiles(const std::shared_ptr<Restore>& restore);
     void confirmRestoredFiles(const std::shared_ptr<Restore>& restore);
     void writeRestoredBookmarks(const std::shared_ptr<Restore>& restore);

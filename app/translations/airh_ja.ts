@@ -749,6 +749,10 @@
         <source>Date</source>
         <translation>日付</translation>
     </message>
+    <message>
+        <source>Not in the last backup</source>
+        <translation>前回のバックアップにありません</translation>
+    </message>
 </context>
 <context>
     <name>HandsetDetection</name>
@@ -1048,6 +1052,26 @@
     <message>
         <source>&amp;Preferences...</source>
         <translation>環境設定(&amp;P)...</translation>
+    </message>
+    <message>
+        <source>1 file is not in the last backup.</source>
+        <translation>1 個のファイルが前回のバックアップにありません。</translation>
+    </message>
+    <message>
+        <source>%1 files are not in the last backup.</source>
+        <translation>%1 個のファイルが前回のバックアップにありません。</translation>
+    </message>
+    <message>
+        <source>The last backup is in %1.</source>
+        <translation>前回のバックアップは %1 にあります。</translation>
+    </message>
+    <message>
+        <source>Back &amp;Up Handset...</source>
+        <translation>端末をバックアップ(&amp;U)...</translation>
+    </message>
+    <message>
+        <source>Res&amp;tore From Backup...</source>
+        <translation>バックアップから復元(&amp;T)...</translation>
     </message>
 </context>
 <context>
