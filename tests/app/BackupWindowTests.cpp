@@ -19,20 +19,6 @@ using namespace airh;
 using namespace airh::test;
 namespace fs = std::filesystem;
 
-std::string pattern(std::size_t size, int seed) {
-    std::string data(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 31 + seed) % 251);
-    return data;
-}
-
-class QuietBackupProgress : public BackupProgress {
-public:
-    void openProgressForWindow(AirHWindow, double, const std::optional<std::string>&) override {}
-    void updateProgressDoubleValue(double) override {}
-    void closeProgress() override {}
-    void notifyException(const std::exception&) override {}
-};
-
 class BackupWindowTest : public AppTest {
 protected:
     BackupController& backups() { return window->backupController(); }
@@ -56,15 +42,7 @@ protected:
     }
     // The visible chooser of that name, waited for (bounded).
     QFileDialog* waitForChooser(const char* objectName) {
-        QFileDialog* chooser = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (auto* dialog : window->findChildren<QFileDialog*>(objectName))
-                    if (dialog->isVisible()) chooser = dialog;
-                return chooser != nullptr;
-            },
-            kGuiDeadlineMs);
-        return chooser;
+        return airh::test::waitForChooser(window.get(), objectName);
     }
     // Chooses the folder in the chooser as a person would: the folder, then its accept button.
     static void choose(QFileDialog* chooser, const fs::path& folder) {
@@ -116,7 +94,7 @@ protected:
 
 TEST_F(BackupWindowTest, BacksUpIntoTheChosenFolderRemembersItAndThenReadsOnlyTheChanges) {
     EmulatorFixture handset;
-    handset.putFile("photo.jpg", pattern(3000, 1), localTime(2006, 1, 31, 18, 45));
+    handset.putFile("photo.jpg", seededData(3000, 1), localTime(2006, 1, 31, 18, 45));
     const std::string memo = "\x83\x81\x83\x82.txt";  // メモ.txt in Shift_JIS
     handset.putFile(memo, "the memo", localTime(2006, 2, 1, 9, 0));
     handset.emulator().setBookmarks({{"Example", "http://example.com/", 3, 0}});
@@ -148,8 +126,8 @@ TEST_F(BackupWindowTest, BacksUpIntoTheChosenFolderRemembersItAndThenReadsOnlyTh
     EXPECT_TRUE(marked().empty());
 
     // Changed on the handset: one file added, one replaced with another size.
-    handset.putFile("new.bin", pattern(500, 2));
-    handset.putFile("photo.jpg", pattern(2000, 3), localTime(2006, 3, 1, 10, 0));
+    handset.putFile("new.bin", seededData(500, 2));
+    handset.putFile("photo.jpg", seededData(2000, 3), localTime(2006, 3, 1, 10, 0));
     refreshList(handset.emulator());
     EXPECT_EQ(marked(), (std::set<std::string>{"new.bin", "photo.jpg"}));
     EXPECT_EQ(backupNotice(), "2 files are not in the last backup.");
@@ -181,7 +159,7 @@ TEST_F(BackupWindowTest, BacksUpIntoTheChosenFolderRemembersItAndThenReadsOnlyTh
 
 TEST_F(BackupWindowTest, TheSheetBecomesACopysSheetWhoseStopEndsTheBackupBetweenFiles) {
     EmulatorFixture handset;
-    for (const char* name : {"1.bin", "2.bin", "3.bin"}) handset.putFile(name, pattern(6000, name[0]));
+    for (const char* name : {"1.bin", "2.bin", "3.bin"}) handset.putFile(name, seededData(6000, name[0]));
     keychainHolds("1234");
     makeWindow(handset.devicePath());
     ProgressController& sheet = window->progressController();
@@ -218,8 +196,8 @@ TEST_F(BackupWindowTest, TheSheetBecomesACopysSheetWhoseStopEndsTheBackupBetween
 
 TEST_F(BackupWindowTest, AFolderThatCannotServeOrALineThatDiesIsReportedAndTheBackupKeepsItsCopies) {
     EmulatorFixture handset;
-    handset.putFile("a.bin", pattern(12000, 1));
-    handset.putFile("b.bin", pattern(12000, 2));
+    handset.putFile("a.bin", seededData(12000, 1));
+    handset.putFile("b.bin", seededData(12000, 2));
     keychainHolds("1234");
     makeWindow(handset.devicePath());
 
@@ -263,9 +241,9 @@ protected:
         ASSERT_TRUE(backUpHandset(phone, "1234", folder, false, progress, summary));
     }
     void SetUp() override {
-        source.putFile("photo.jpg", pattern(5000, 1));
+        source.putFile("photo.jpg", seededData(5000, 1));
         source.putFile("メモ.txt", "memo");
-        source.putFile("ring.mld", pattern(700, 2));
+        source.putFile("ring.mld", seededData(700, 2));
         source.emulator().setBookmarks({{"Example", "http://example.com/", 3, 0},
                                         {"News", "http://example.org/news", 1, 2}});
         backUp(source);
@@ -330,7 +308,7 @@ TEST_F(RestoreWindowTest, DontReplaceAndLeaveThemSendOnlyTheMissingFiles) {
     EXPECT_TRUE(summary.informative.contains(": 2 files sent, 0 already there, 1 left alone."))
         << summary.informative.toStdString();
     EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "photo.jpg"), "shorter");
-    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "ring.mld"), pattern(700, 2));
+    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "ring.mld"), seededData(700, 2));
     EXPECT_EQ(target.emulator().bookmarks(),
               (std::vector<emu::StoredBookmark>{{"Kept", "http://example.net/", 1, 1}}));
 
@@ -353,7 +331,7 @@ TEST_F(RestoreWindowTest, ACopyThatIsNotTheDataRecordedSendsNothingAtAll) {
         if (entry.nameBytes == "ring.mld") ring = &entry;
     ASSERT_NE(ring, nullptr);
     std::ofstream(backupPath() / "files" / ring->localName, std::ios::binary | std::ios::trunc)
-        << pattern(700, 9);  // the same size, other data
+        << seededData(700, 9);  // the same size, other data
 
     backups().restoreFrom(QString::fromStdString(backupPath().string()));
     Notice failed = takeFailure();
@@ -377,7 +355,7 @@ class JapaneseBackupWindowTest : public JapaneseAppTest {};
 
 TEST_F(JapaneseBackupWindowTest, TheMenuItemsAndTheSummaryAreInJapanese) {
     EmulatorFixture handset;
-    handset.putFile("photo.jpg", pattern(1000, 1));
+    handset.putFile("photo.jpg", seededData(1000, 1));
     keychainHolds("1234");
     makeWindow(handset.devicePath());
     EXPECT_NE(window->backUpAction()->text().toStdString().find("\xE3\x83\x90\xE3\x83\x83"),  // バッ

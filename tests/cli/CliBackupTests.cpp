@@ -20,12 +20,6 @@ constexpr char kSecret[] = "1234";
 const std::string kMemo = "メモ.txt";
 const std::string kRow13 = "\x87\x90.txt";  // shown as ≒.txt, whose Shift_JIS is 81 E0
 
-std::string pattern(std::size_t size, int seed) {
-    std::string data(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 29 + seed) % 253);
-    return data;
-}
-
 class Backup : public AirhAgainstHandset {
 protected:
     std::string backupDir() const { return (work.path() / "backup").string(); }
@@ -54,10 +48,10 @@ protected:
 };
 
 TEST_F(Backup, BacksUpChangesOnlyAndRestoresAResetHandsetByteForByte) {
-    handset.putFile("photo.jpg", pattern(150000, 1), localTime(2006, 1, 31, 18, 45));
+    handset.putFile("photo.jpg", seededData(150000, 1), localTime(2006, 1, 31, 18, 45));
     handset.putFile(kMemo, "memo", localTime(2006, 2, 1, 9, 0));
     handset.putFile(kRow13, "row 13");
-    handset.putFile("ring.mid", pattern(3000, 2));
+    handset.putFile("ring.mid", seededData(3000, 2));
     const std::vector<airh::emu::StoredBookmark> bookmarks = {
         {"Example", "http://example.com/", 3, 0}, {"日本", "http://example.jp/", 0, 19}};
     handset.emulator().setBookmarks(bookmarks);
@@ -80,8 +74,8 @@ TEST_F(Backup, BacksUpChangesOnlyAndRestoresAResetHandsetByteForByte) {
     EXPECT_EQ(requestsFor(wire::kCommandPassword, wire::kSubPassword), 1u);
 
     // Added, replaced by size, replaced by date, and one gone.
-    handset.putFile("new.jpg", pattern(60000, 3));
-    handset.putFile("photo.jpg", pattern(150001, 4), localTime(2006, 1, 31, 18, 45));
+    handset.putFile("new.jpg", seededData(60000, 3));
+    handset.putFile("photo.jpg", seededData(150001, 4), localTime(2006, 1, 31, 18, 45));
     handset.putFile(kMemo, "MEMO", localTime(2007, 2, 1, 9, 0));
     fs::remove(handset.storage() / kRow13);
     handset.emulator().clearReceivedFrames();
@@ -109,11 +103,11 @@ TEST_F(Backup, BacksUpChangesOnlyAndRestoresAResetHandsetByteForByte) {
     RunResult gone = airhOn(reset, {"restore", backupDir(), "≒.txt"});
     ASSERT_EQ(gone.exitStatus, 0) << gone.err;
     for (const auto& [name, data] :
-         std::vector<std::pair<std::string, std::string>>{{"photo.jpg", pattern(150001, 4)},
+         std::vector<std::pair<std::string, std::string>>{{"photo.jpg", seededData(150001, 4)},
                                                           {kMemo, "MEMO"},
                                                           {kRow13, "row 13"},
-                                                          {"ring.mid", pattern(3000, 2)},
-                                                          {"new.jpg", pattern(60000, 3)}}) {
+                                                          {"ring.mid", seededData(3000, 2)},
+                                                          {"new.jpg", seededData(60000, 3)}}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(reset.storage() / name));
         EXPECT_EQ(EmulatorFixture::readFile(reset.storage() / name), data);
@@ -123,9 +117,9 @@ TEST_F(Backup, BacksUpChangesOnlyAndRestoresAResetHandsetByteForByte) {
 }
 
 TEST_F(Backup, CheckReadsNoFileDataAndItsStatusSaysWhetherTheBackupIsInStep) {
-    handset.putFile("a.jpg", pattern(1000, 1));
-    handset.putFile("b.jpg", pattern(2000, 2));
-    handset.putFile("c.jpg", pattern(3000, 3));
+    handset.putFile("a.jpg", seededData(1000, 1));
+    handset.putFile("b.jpg", seededData(2000, 2));
+    handset.putFile("c.jpg", seededData(3000, 3));
     ASSERT_EQ(airh({"backup", backupDir()}).exitStatus, 0);
 
     handset.emulator().clearReceivedFrames();
@@ -133,7 +127,7 @@ TEST_F(Backup, CheckReadsNoFileDataAndItsStatusSaysWhetherTheBackupIsInStep) {
     EXPECT_EQ(inStep.exitStatus, 0) << inStep.err;
     EXPECT_TRUE(contains(inStep.out, "is up to date")) << inStep.out;
 
-    handset.putFile("a.jpg", pattern(1001, 1));
+    handset.putFile("a.jpg", seededData(1001, 1));
     handset.putFile("d.jpg", "d");
     fs::remove(handset.storage() / "b.jpg");
     { std::ofstream(fs::path(backupDir()) / "files" / "c.jpg") << std::string(3000, 'x'); }
@@ -155,17 +149,17 @@ TEST_F(Backup, CheckReadsNoFileDataAndItsStatusSaysWhetherTheBackupIsInStep) {
     handset.emulator().clearReceivedFrames();
     ASSERT_EQ(airh({"backup", backupDir()}).exitStatus, 0);
     EXPECT_EQ(EmulatorFixture::readFile(fs::path(backupDir()) / "files" / "c.jpg"),
-              pattern(3000, 3));
+              seededData(3000, 3));
 }
 
 TEST_F(Backup, RestoreSendsWhatTheHandsetLacksAndReplacesOnlyWhenTold) {
-    handset.putFile("lacking.jpg", pattern(4000, 1));
-    handset.putFile("same.jpg", pattern(5000, 2));
-    handset.putFile("other.jpg", pattern(6000, 3));
+    handset.putFile("lacking.jpg", seededData(4000, 1));
+    handset.putFile("same.jpg", seededData(5000, 2));
+    handset.putFile("other.jpg", seededData(6000, 3));
     ASSERT_EQ(airh({"backup", backupDir()}).exitStatus, 0);
 
     EmulatorFixture target;
-    target.putFile("same.jpg", pattern(5000, 9));
+    target.putFile("same.jpg", seededData(5000, 9));
     target.putFile("other.jpg", "shorter");
     target.putFile("mine.jpg", "mine");
 
@@ -180,18 +174,18 @@ TEST_F(Backup, RestoreSendsWhatTheHandsetLacksAndReplacesOnlyWhenTold) {
     RunResult unasked = airhOn(target, {"restore", backupDir()});
     EXPECT_EQ(unasked.exitStatus, 1);
     EXPECT_TRUE(contains(unasked.err, "use --replace")) << unasked.err;
-    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "lacking.jpg"), pattern(4000, 1));
+    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "lacking.jpg"), seededData(4000, 1));
     EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "other.jpg"), "shorter");
-    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "same.jpg"), pattern(5000, 9));
+    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "same.jpg"), seededData(5000, 9));
 
     RunResult replaced = airhOn(target, {"restore", backupDir(), "--replace"});
     EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
-    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "other.jpg"), pattern(6000, 3));
+    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "other.jpg"), seededData(6000, 3));
     EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "mine.jpg"), "mine");
 }
 
 TEST_F(Backup, RefusesBeforeAnythingIsSentOrWritten) {
-    handset.putFile("a.jpg", pattern(1000, 1));
+    handset.putFile("a.jpg", seededData(1000, 1));
     ASSERT_EQ(airh({"backup", backupDir()}).exitStatus, 0);
     EmulatorFixture target;
 
@@ -257,8 +251,8 @@ protected:
 };
 
 TEST_F(BackupOnTerminal, ShowsTheBytesAndTheTimeLeftAndAsksBeforeReplacing) {
-    handset.putFile("big.bin", pattern(300000, 1));
-    handset.putFile("other.jpg", pattern(6000, 3));
+    handset.putFile("big.bin", seededData(300000, 1));
+    handset.putFile("other.jpg", seededData(6000, 3));
     handset.emulator().setBookmarks({{"Example", "http://example.com/", 3, 0}});
     auto faults = handset.emulator().faults();
     // 3 seconds: long enough for the rate to be measured and the time left drawn on the way.
@@ -285,8 +279,8 @@ TEST_F(BackupOnTerminal, ShowsTheBytesAndTheTimeLeftAndAsksBeforeReplacing) {
     run->type("n\n");
     RunResult result = run->finish();
     EXPECT_EQ(result.exitStatus, 0) << result.out;
-    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "other.jpg"), pattern(6000, 3));
-    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "big.bin"), pattern(300000, 1));
+    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "other.jpg"), seededData(6000, 3));
+    EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "big.bin"), seededData(300000, 1));
     EXPECT_TRUE(contains(result.out, "bookmarks were left as they were")) << result.out;
     EXPECT_EQ(target.emulator().bookmarks(),
               (std::vector<airh::emu::StoredBookmark>{{"Kept", "http://example.org/", 1, 1}}));
@@ -294,7 +288,7 @@ TEST_F(BackupOnTerminal, ShowsTheBytesAndTheTimeLeftAndAsksBeforeReplacing) {
 
 TEST_F(BackupOnTerminal, CtrlCStopsAfterTheFileUnderWayAndTheNextBackupGoesOnFromThere) {
     for (const char* name : {"1.bin", "2.bin", "3.bin"})
-        handset.putFile(name, pattern(40000, name[0]));
+        handset.putFile(name, seededData(40000, name[0]));
     auto faults = handset.emulator().faults();
     faults.holdFileRequests = true;
     handset.emulator().setFaults(faults);

@@ -21,20 +21,6 @@ namespace wire = airh::wire;
 
 namespace {
 
-class QuietBackupProgress : public BackupProgress {
-public:
-    void openProgressForWindow(AirHWindow, double, const std::optional<std::string>&) override {}
-    void updateProgressDoubleValue(double) override {}
-    void closeProgress() override {}
-    void notifyException(const std::exception&) override {}
-};
-
-std::string pattern(std::size_t size, int seed) {
-    std::string data(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 31 + seed) % 251);
-    return data;
-}
-
 emu::Options linked(const fs::path& link) {
     emu::Options options;
     options.linkPath = link;
@@ -100,7 +86,7 @@ protected:
 
 TEST_F(HandsetBackup, OneTransactionReadsEverythingOnceAndAnUnchangedHandsetNothing) {
     const auto date = localTime(2006, 1, 31, 18, 45);
-    handset.putFile("photo.jpg", pattern(50000, 1), date);
+    handset.putFile("photo.jpg", seededData(50000, 1), date);
     handset.putFile("\x87\x90.txt", "row 13");  // shown as ≒.txt, which encodes to 81 E0
     handset.putFile("\x81\xE0.txt", "row 2");
     handset.emulator().setBookmarks({{"Example", "http://example.com/", 3, 1}});
@@ -122,7 +108,7 @@ TEST_F(HandsetBackup, OneTransactionReadsEverythingOnceAndAnUnchangedHandsetNoth
     for (const BackupEntry& entry : recorded.files)
         copies[entry.nameBytes] =
             EmulatorFixture::readFile(backupPath() / "files" / entry.localName);
-    EXPECT_EQ(copies["photo.jpg"], pattern(50000, 1));
+    EXPECT_EQ(copies["photo.jpg"], seededData(50000, 1));
     EXPECT_EQ(copies["\x87\x90.txt"], "row 13");
     EXPECT_EQ(copies["\x81\xE0.txt"], "row 2");
     struct stat status {};
@@ -192,15 +178,15 @@ class InterruptedBackup : public HandsetBackup, public ::testing::WithParamInter
 
 TEST_P(InterruptedBackup, LeavesTheEarlierBackupWholeAndTheNextRunGoesOnFromThere) {
     const CutCase& c = GetParam();
-    handset.putFile("old.bin", pattern(20000, 1), localTime(2006, 1, 1, 0, 0));
-    handset.putFile("keep.bin", pattern(20000, 2), localTime(2006, 1, 1, 0, 0));
+    handset.putFile("old.bin", seededData(20000, 1), localTime(2006, 1, 1, 0, 0));
+    handset.putFile("keep.bin", seededData(20000, 2), localTime(2006, 1, 1, 0, 0));
     handset.emulator().setBookmarks({{"Example", "http://example.com/", 0, 0}});
     ASSERT_TRUE(backUp());
     const BackupManifest before = manifest();
 
-    handset.putFile("old.bin", pattern(30000, 3), localTime(2007, 1, 1, 0, 0));
-    handset.putFile("new1.bin", pattern(30000, 4));
-    handset.putFile("new2.bin", pattern(30000, 5));
+    handset.putFile("old.bin", seededData(30000, 3), localTime(2007, 1, 1, 0, 0));
+    handset.putFile("new1.bin", seededData(30000, 4));
+    handset.putFile("new2.bin", seededData(30000, 5));
     handset.emulator().clearReceivedFrames();
 
     emu::Faults faults;
