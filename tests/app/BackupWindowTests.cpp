@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <fstream>
 
 #include "AppTestSupport.h"
@@ -192,6 +193,33 @@ TEST_F(BackupWindowTest, TheSheetBecomesACopysSheetWhoseStopEndsTheBackupBetween
     EXPECT_TRUE(summary.informative.contains("2 new, 0 changed, 1 unchanged")) << summary.informative.toStdString();
     EXPECT_EQ(fileReads(handset.emulator()), 2u);
     EXPECT_TRUE(manifest().complete);
+}
+
+// The Quit key during a backup never cuts a copy off: the file under way is completed and
+// recorded, the backup stops there, and the run ends once the handset is free.
+TEST_F(BackupWindowTest, AQuitDuringTheBackupEndsTheRunAfterTheFileUnderWay) {
+    EmulatorFixture handset;
+    for (const char* name : {"1.bin", "2.bin", "3.bin"})
+        handset.putFile(name, seededData(6000, name[0]));
+    keychainHolds("1234");
+    makeWindow(handset.devicePath());
+    QSignalSpy ends(&directory(), &DirectoryController::applicationShouldTerminate);
+    ProgressController& sheet = window->progressController();
+    QObject::connect(&sheet, &ProgressController::fileBegun, [&](std::size_t number) {
+        if (number == 0)
+            QTest::keyClick(sheet.progressSheet(), Qt::Key_Q, Qt::ControlModifier);
+    });
+
+    backups().backUpInto(QString::fromStdString(backupPath().string()));
+    ASSERT_TRUE(ends.size() == 1 || ends.wait(kGuiDeadlineMs));
+    EXPECT_EQ(ends.front().front().toInt(), 0);
+    EXPECT_FALSE(window->isVisible());
+    const BackupManifest recorded = manifest();
+    EXPECT_FALSE(recorded.complete);
+    ASSERT_EQ(recorded.files.size(), 1u);
+    EXPECT_EQ(EmulatorFixture::readFile(backupPath() / "files" / recorded.files[0].localName),
+              EmulatorFixture::readFile(handset.storage() / recorded.files[0].nameBytes));
+    EXPECT_EQ(fileReads(handset.emulator()), 1u);
 }
 
 TEST_F(BackupWindowTest, AFolderThatCannotServeOrALineThatDiesIsReportedAndTheBackupKeepsItsCopies) {
