@@ -130,7 +130,8 @@ QString BackupController::rememberedFolder() const {
 }
 
 void BackupController::rememberFolder(const QString& folder) {
-    QSettings().setValue(QLatin1String(kFolderKey), QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    QSettings().setValue(QLatin1String(kFolderKey),
+                         QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
 }
 
 void BackupController::readLastBackup() {
@@ -439,12 +440,13 @@ void BackupController::confirmRestoredFiles(const std::shared_ptr<Restore>& rest
     if (!notWhole.empty()) {
         QStringList names;
         for (const AirHFile& file : notWhole) names << shownName(file.fileName());
-        Alerts::showFailure(
-            window_, tr(kRestoreFailure),
-            localizedLibraryText(AirHPhoneException::message(AirHPhoneException::Kind::NotStoredWhole)) +
-                QLatin1Char('\n') +
-                tr("Missing from its list, or listed with another size: %1")
-                    .arg(names.join(QStringLiteral(", "))));
+        using Kind = AirHPhoneException::Kind;
+        const QString reason =
+            localizedLibraryText(AirHPhoneException::message(Kind::NotStoredWhole));
+        Alerts::showFailure(window_, tr(kRestoreFailure),
+                            reason + QLatin1Char('\n') +
+                                tr("Missing from its list, or listed with another size: %1")
+                                    .arg(names.join(QStringLiteral(", "))));
         return;
     }
     restore->filesConfirmed = true;

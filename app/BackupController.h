@@ -41,8 +41,8 @@ public:
     // The action messages of the failure alerts.
     static constexpr char kBackUpFailure[] =
         QT_TRANSLATE_NOOP("BackupController", "Couldn't back up the AIR-EDGE PHONE.");
-    static constexpr char kRestoreFailure[] =
-        QT_TRANSLATE_NOOP("BackupController", "Couldn't restore the backup into the AIR-EDGE PHONE.");
+    static constexpr char kRestoreFailure[] = QT_TRANSLATE_NOOP(
+        "BackupController", "Couldn't restore the backup into the AIR-EDGE PHONE.");
 
     BackupController(QWidget* window, ProgressController& progressController,
                      PasswordController& passwordController, AppOptions options,

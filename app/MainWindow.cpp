@@ -122,7 +122,9 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
     connect(backupController_, &BackupController::lastBackupChanged, this, markBackedUp);
     connect(files, &FileListModel::contentChanged, this, &MainWindow::showBackupNotice);
     connect(backupController_, &BackupController::handsetListRead, directoryController_,
-            [this](const std::vector<AirHFile>& listed) { directoryController_->setContent(listed); });
+            [this](const std::vector<AirHFile>& listed) {
+                directoryController_->setContent(listed);
+            });
     markBackedUp();
 
     // The key browsers give their bookmark managers.
@@ -251,8 +253,8 @@ void MainWindow::showBackupNotice() {
     }
     backupNotice_->setText(count == 1 ? tr("1 file is not in the last backup.")
                                       : tr("%1 files are not in the last backup.").arg(count));
-    backupNotice_->setToolTip(tr("The last backup is in %1.")
-                                  .arg(QDir::toNativeSeparators(backupController_->rememberedFolder())));
+    const QString folder = QDir::toNativeSeparators(backupController_->rememberedFolder());
+    backupNotice_->setToolTip(tr("The last backup is in %1.").arg(folder));
 }
 
 void MainWindow::showKeychainNotice(const QString& notice) {

@@ -22,8 +22,9 @@ class QLabel;
 class SecretStore;
 
 // A toolbar and menus with Refresh, Bookmarks, Back Up Handset, Restore From Backup and Copy to
-// Folder, and a status line with the number of files, what became of the handset (unplugged, a copy
-// stopped), how many files the last backup lacks and what the keychain could not do. It makes the controllers and the drag-out mechanics and wires them together, and opens the
+// Folder, and a status line with the number of files, what became of the handset (unplugged, a
+// copy stopped), how many files the last backup lacks and what the keychain could not do. It
+// makes the controllers and the drag-out mechanics and wires them together, and opens the
 // bookmarks window (one at a time); closing it ends the run, once the bookmarks window has let
 // itself be closed, and a change of locale reaches the list's date column. A quit asked for while
 // the handset is busy (the window then has a progress sheet on it, which takes its keys and, for

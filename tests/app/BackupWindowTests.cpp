@@ -115,7 +115,8 @@ TEST_F(BackupWindowTest, BacksUpIntoTheChosenFolderRemembersItAndThenReadsOnlyTh
     EXPECT_EQ(summary.text, "The AIR-EDGE PHONE is backed up.");
     EXPECT_TRUE(summary.informative.contains("2 new, 0 changed, 0 unchanged, 0 gone; 1 bookmarks"))
         << summary.informative.toStdString();
-    EXPECT_TRUE(summary.details.contains(QString::fromUtf8("new: メモ.txt"))) << summary.details.toStdString();
+    EXPECT_TRUE(summary.details.contains(QString::fromUtf8("new: メモ.txt")))
+        << summary.details.toStdString();
     EXPECT_EQ(QSettings().value(BackupController::kFolderKey).toString().toStdString(),
               backupPath().string());
     BackupManifest recorded = manifest();
@@ -160,7 +161,8 @@ TEST_F(BackupWindowTest, BacksUpIntoTheChosenFolderRemembersItAndThenReadsOnlyTh
 
 TEST_F(BackupWindowTest, TheSheetBecomesACopysSheetWhoseStopEndsTheBackupBetweenFiles) {
     EmulatorFixture handset;
-    for (const char* name : {"1.bin", "2.bin", "3.bin"}) handset.putFile(name, seededData(6000, name[0]));
+    for (const char* name : {"1.bin", "2.bin", "3.bin"})
+        handset.putFile(name, seededData(6000, name[0]));
     keychainHolds("1234");
     makeWindow(handset.devicePath());
     ProgressController& sheet = window->progressController();
@@ -177,7 +179,8 @@ TEST_F(BackupWindowTest, TheSheetBecomesACopysSheetWhoseStopEndsTheBackupBetween
     backups().backUpInto(QString::fromStdString(backupPath().string()));
     Notice stopped = takeNotice();
     EXPECT_EQ(stopped.text, "The backup was stopped.");
-    EXPECT_TRUE(stopped.informative.contains("Stopped after 1 of 3 files")) << stopped.informative.toStdString();
+    EXPECT_TRUE(stopped.informative.contains("Stopped after 1 of 3 files"))
+        << stopped.informative.toStdString();
     EXPECT_TRUE(fileShown.endsWith(".bin")) << fileShown.toStdString();
     EXPECT_EQ(countShown, "1 of 3");
     EXPECT_TRUE(stopOffered);
@@ -190,7 +193,8 @@ TEST_F(BackupWindowTest, TheSheetBecomesACopysSheetWhoseStopEndsTheBackupBetween
     handset.emulator().clearReceivedFrames();
     backups().backUpInto(QString::fromStdString(backupPath().string()));
     Notice summary = takeNotice();
-    EXPECT_TRUE(summary.informative.contains("2 new, 0 changed, 1 unchanged")) << summary.informative.toStdString();
+    EXPECT_TRUE(summary.informative.contains("2 new, 0 changed, 1 unchanged"))
+        << summary.informative.toStdString();
     EXPECT_EQ(fileReads(handset.emulator()), 2u);
     EXPECT_TRUE(manifest().complete);
 }
@@ -222,7 +226,7 @@ TEST_F(BackupWindowTest, AQuitDuringTheBackupEndsTheRunAfterTheFileUnderWay) {
     EXPECT_EQ(fileReads(handset.emulator()), 1u);
 }
 
-TEST_F(BackupWindowTest, AFolderThatCannotServeOrALineThatDiesIsReportedAndTheBackupKeepsItsCopies) {
+TEST_F(BackupWindowTest, AFolderThatCannotServeOrADeadLineIsReportedAndTheCopiesStay) {
     EmulatorFixture handset;
     handset.putFile("a.bin", seededData(12000, 1));
     handset.putFile("b.bin", seededData(12000, 2));
@@ -312,7 +316,8 @@ TEST_F(RestoreWindowTest, PutsBackWhatTheHandsetLacksAndReplacesOnlyAfterTheQues
     EXPECT_EQ(summary.text, "The backup is restored.");
     EXPECT_TRUE(summary.informative.contains(": 3 files sent, 0 already there, 0 left alone."))
         << summary.informative.toStdString();
-    EXPECT_TRUE(summary.informative.contains("now the backup's 2")) << summary.informative.toStdString();
+    EXPECT_TRUE(summary.informative.contains("now the backup's 2"))
+        << summary.informative.toStdString();
     // Byte for byte, under the very name bytes the backup recorded.
     for (const auto& entry : fs::directory_iterator(source.storage()))
         EXPECT_EQ(EmulatorFixture::readFile(target.storage() / entry.path().filename()),
@@ -386,9 +391,8 @@ TEST_F(JapaneseBackupWindowTest, TheMenuItemsAndTheSummaryAreInJapanese) {
     handset.putFile("photo.jpg", seededData(1000, 1));
     keychainHolds("1234");
     makeWindow(handset.devicePath());
-    EXPECT_NE(window->backUpAction()->text().toStdString().find("\xE3\x83\x90\xE3\x83\x83"),  // バッ
-              std::string::npos)
-        << window->backUpAction()->text().toStdString();
+    const std::string backUp = window->backUpAction()->text().toStdString();
+    EXPECT_NE(backUp.find("\xE3\x83\x90\xE3\x83\x83"), std::string::npos) << backUp;  // バッ
     EXPECT_NE(window->restoreAction()->text(), "Res&tore From Backup...");
 
     window->backupController().backUpInto(QString::fromStdString((scratch.path() / "b").string()));
