@@ -293,6 +293,10 @@
         <source>Copy dragged files into a private folder before the drop instead of handing file managers a folder that reads them from the handset as they copy.</source>
         <translation>ドラッグしたファイルを、ファイルマネージャーがコピーしながら端末から読むフォルダで渡すのではなく、ドロップの前に専用のフォルダへコピーします。</translation>
     </message>
+    <message>
+        <source>Once the list is read, back the handset up, as File &gt; Back Up Handset... does.</source>
+        <translation>ファイルの一覧を読み込んだあと、「ファイル」&gt;「端末をバックアップ...」と同じように端末をバックアップします。</translation>
+    </message>
 </context>
 <context>
     <name>BackupController</name>
@@ -1914,10 +1918,6 @@ the backup&apos;s; --dry-run: say what would be sent</source>
         <translation>AH-K3001Vが接続されました</translation>
     </message>
     <message>
-        <source>The AIR-EDGE PHONE is plugged in. Open the utility to see and copy its files.</source>
-        <translation>AIR-EDGE PHONEが接続されました。ユーティリティを開くと、ファイルを見たりコピーしたりできます。</translation>
-    </message>
-    <message>
         <source>Open AH-K3001V</source>
         <translation>AH-K3001Vを開く</translation>
     </message>
@@ -2040,6 +2040,14 @@ MOUNTPOINT (既定 ~/AH-K3001V) から端末をアンマウントします</tran
     <message>
         <source>%1 failed.</source>
         <translation>%1 が失敗しました。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is plugged in. Open the utility to see and copy its files, or back it up.</source>
+        <translation>AIR-EDGE PHONEが接続されました。ユーティリティを開くと、ファイルを見たりコピーしたり、バックアップしたりできます。</translation>
+    </message>
+    <message>
+        <source>Back Up...</source>
+        <translation>バックアップ...</translation>
     </message>
 </context>
 </TS>
