@@ -53,6 +53,7 @@ struct OptionSet {
     QCommandLineOption device;
     QCommandLineOption driverBundle;
     QCommandLineOption noDragFolder;
+    QCommandLineOption backUp;
 };
 
 OptionSet addOptions(QCommandLineParser& parser, const AppOptions& defaults) {
@@ -80,10 +81,16 @@ OptionSet addOptions(QCommandLineParser& parser, const AppOptions& defaults) {
                 "AppOptions",
                 "Copy dragged files into a private folder before the drop instead of handing "
                 "file managers a folder that reads them from the handset as they copy.")),
+        QCommandLineOption(
+            QStringLiteral("back-up"),
+            QCoreApplication::translate(
+                "AppOptions",
+                "Once the list is read, back the handset up, as File > Back Up Handset... does.")),
     };
     parser.addOption(set.device);
     parser.addOption(set.driverBundle);
     parser.addOption(set.noDragFolder);
+    parser.addOption(set.backUp);
     return set;
 }
 
@@ -134,5 +141,6 @@ AppOptions AppOptions::fromCommandLine(const QStringList& arguments) {
     if (parser.isSet(set.device)) options.devicePath = parser.value(set.device);
     if (parser.isSet(set.driverBundle)) options.driverBundlePath = parser.value(set.driverBundle);
     if (parser.isSet(set.noDragFolder)) options.dragFolder = false;
+    if (parser.isSet(set.backUp)) options.backUpAtStart = true;
     return options;
 }

@@ -20,6 +20,9 @@ struct AppOptions {
     // Whether a drag hands file managers its files through the drag folder (FUSE), which is
     // mounted under stagingRoot, when it can be; otherwise they are staged.
     bool dragFolder = true;
+    // Once the window is open and the list read, File > Back Up Handset... (its folder chooser,
+    // at the folder used last): what the handset's plug-in notification asks for.
+    bool backUpAtStart = false;
 
     // The defaults: the paths the handset's driver publishes, the installed file-type table, the
     // user's own staging folder.

@@ -125,18 +125,19 @@ bool DirectoryController::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Launch and closing
 
-void DirectoryController::startOnceRunning() {
+bool DirectoryController::startOnceRunning() {
     if (!AirHPhone::existsDriver(localPath(options_.driverBundlePath))) {
         // However the alert goes away, the run ends.
         Alerts::showDriverMissing(
             window_, QString::fromStdString(AirHPhone::humanReadableDriverName()), this,
             [this] { emit applicationShouldTerminate(kDriverMissingExitCode); });
-        return;
+        return false;
     }
     ValueTransformer::setValueTransformer(std::make_shared<LocalizeTransformer>(),
                                           QString::fromLatin1(LocalizeTransformer::kName));
     handsetWatcher_->start();
     updateDirectory();
+    return true;
 }
 
 void DirectoryController::windowShouldClose() { emit applicationShouldTerminate(0); }

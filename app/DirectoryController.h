@@ -56,7 +56,8 @@ public:
 
     // Once the event loop runs: the driver check (an alert and the end of the run without it),
     // then the type names' transformer, the watch on the handset's device and the first refresh.
-    void startOnceRunning();
+    // True when the run goes on (the driver is there).
+    bool startOnceRunning();
     // Closing the window ends the run; there is nothing to ask.
     void windowShouldClose();
     // A quit asked for while an exchange with the handset runs, which is never cut off in the

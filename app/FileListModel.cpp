@@ -3,6 +3,9 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
 #include <chrono>
 
 #include "LocalizeTransformer.h"
@@ -30,15 +33,59 @@ QString typeText(const std::optional<std::string>& type) {
     return value.value_or(QString());
 }
 
+// The mark of a file only the handset holds: a filled dot in a warm colour, drawn here so that it
+// is the same under every icon theme (or none). Without the dot, the room it takes, so that the
+// names of marked and unmarked files stand in one column.
+QIcon backupMark(bool dot) {
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        if (dot) {
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0xE0, 0x7B, 0x00));
+            const qreal margin = size * 0.22;
+            painter.drawEllipse(QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
+        }
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace
 
-FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
+FileListModel::FileListModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      notInLastBackupMark_(backupMark(true)),
+      inLastBackupRoom_(backupMark(false)) {}
 
 void FileListModel::setContent(std::vector<AirHFile> files) {
     beginResetModel();
     files_ = std::move(files);
+    markFiles();
     endResetModel();
     emit contentChanged();
+}
+
+void FileListModel::setLastBackup(std::shared_ptr<const airh::BackupManifest> manifest) {
+    lastBackup_ = std::move(manifest);
+    markFiles();
+    if (!files_.empty())
+        emit dataChanged(index(0, kNameColumn), index(int(files_.size()) - 1, kNameColumn),
+                         {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+void FileListModel::markFiles() {
+    notInLastBackup_.assign(files_.size(), false);
+    if (!lastBackup_) return;
+    for (std::size_t row = 0; row < files_.size(); ++row)
+        notInLastBackup_[row] = !lastBackup_->holds(files_[row]);
+}
+
+std::size_t FileListModel::countNotInLastBackup() const {
+    return std::size_t(std::count(notInLastBackup_.begin(), notInLastBackup_.end(), true));
 }
 
 int FileListModel::columnWithIdentifier(const QString& identifier) const {
@@ -84,6 +131,15 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         break;
     case Qt::TextAlignmentRole:
         if (index.column() == kSizeColumn) return int(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case Qt::DecorationRole:
+        if (index.column() == kNameColumn && lastBackup_)
+            return notInLastBackup_[std::size_t(index.row())] ? notInLastBackupMark_
+                                                              : inLastBackupRoom_;
+        break;
+    case Qt::ToolTipRole:
+        if (index.column() == kNameColumn && notInLastBackup_[std::size_t(index.row())])
+            return tr("Not in the last backup");
         break;
     }
     return {};

@@ -1,12 +1,17 @@
 #pragma once
 // The list's records as a table model: one row per file, the columns Name, Type, Size, Date.
 #include <QAbstractTableModel>
+#include <QIcon>
+#include <memory>
 #include <vector>
 
 #include "AirHFile.h"
+#include "BackupManifest.h"
 
 // The records of the list (the content), one row each, in the order the handset sent them. The
-// list shows them through a sort proxy, whose order is the arranged order.
+// list shows them through a sort proxy, whose order is the arranged order. Given the manifest of
+// the last backup, the name of each file that backup does not hold (new, or changed since) has a
+// mark and a tool tip saying so.
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -23,6 +28,10 @@ public:
 
     void setContent(std::vector<AirHFile> files);
     const std::vector<AirHFile>& content() const { return files_; }
+    // The last backup the files are marked against; none: no marks.
+    void setLastBackup(std::shared_ptr<const airh::BackupManifest> manifest);
+    // How many files of the content the last backup does not hold (0 without one).
+    std::size_t countNotInLastBackup() const;
     // The column whose identifier is given, or -1.
     int columnWithIdentifier(const QString& identifier) const;
 
@@ -36,5 +45,11 @@ signals:
     void contentChanged();
 
 private:
+    void markFiles();
+
     std::vector<AirHFile> files_;
+    std::shared_ptr<const airh::BackupManifest> lastBackup_;
+    std::vector<bool> notInLastBackup_;  // one a file, worked out when either changes
+    QIcon notInLastBackupMark_;
+    QIcon inLastBackupRoom_;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <xcb/xcb.h>
 
+#include "BackupController.h"
 #include "BookmarksWindow.h"
 #include "CopyOut.h"
 #include "DirectoryController.h"
@@ -74,6 +76,10 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
     handsetNotice_ = new QLabel(this);
     handsetNotice_->setObjectName(QStringLiteral("handsetNotice"));
     statusBar()->addWidget(handsetNotice_);
+    // How many files are still only on the handset, when there is a backup to tell.
+    backupNotice_ = new QLabel(this);
+    backupNotice_->setObjectName(QStringLiteral("backupNotice"));
+    statusBar()->addWidget(backupNotice_);
     // Beside the count; a long reason is cut at the window's edge (whole in the tool tip) rather
     // than widening the window.
     keychainNotice_ = new QLabel(this);
@@ -100,6 +106,26 @@ MainWindow::MainWindow(SecretStore& secretStore, AppOptions options, QWidget* pa
             &DirectoryController::updateDirectory);
     FileListModel* files = ui_->tableView->fileListModel();
     connect(files, &FileListModel::contentChanged, this, &MainWindow::showFileCount);
+
+    // File > Back Up Handset... and Restore From Backup...; the list marks the files the last
+    // backup does not hold, and the list a restore read is the window's.
+    backupController_ = new BackupController(this, *progressController_, *passwordController_,
+                                             options_, this);
+    connect(ui_->actionBackUp, &QAction::triggered, backupController_,
+            &BackupController::chooseFolderAndBackUp);
+    connect(ui_->actionRestore, &QAction::triggered, backupController_,
+            &BackupController::chooseFolderAndRestore);
+    auto markBackedUp = [this, files] {
+        files->setLastBackup(backupController_->lastBackup());
+        showBackupNotice();
+    };
+    connect(backupController_, &BackupController::lastBackupChanged, this, markBackedUp);
+    connect(files, &FileListModel::contentChanged, this, &MainWindow::showBackupNotice);
+    connect(backupController_, &BackupController::handsetListRead, directoryController_,
+            [this](const std::vector<AirHFile>& listed) {
+                directoryController_->setContent(listed);
+            });
+    markBackedUp();
 
     // The key browsers give their bookmark managers.
     ui_->actionBookmarks->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
@@ -152,6 +178,8 @@ FileListView* MainWindow::tableView() const { return ui_->tableView; }
 QAction* MainWindow::refreshAction() const { return ui_->actionRefresh; }
 QAction* MainWindow::copyToFolderAction() const { return ui_->actionCopyToFolder; }
 QAction* MainWindow::bookmarksAction() const { return ui_->actionBookmarks; }
+QAction* MainWindow::backUpAction() const { return ui_->actionBackUp; }
+QAction* MainWindow::restoreAction() const { return ui_->actionRestore; }
 BookmarksWindow* MainWindow::bookmarksWindow() const { return bookmarksWindow_; }
 
 void MainWindow::showBookmarks() {
@@ -214,6 +242,19 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::showFileCount() {
     const auto count = directoryController_->content().size();
     fileCount_->setText(count == 1 ? tr("1 file") : tr("%1 files").arg(count));
+}
+
+void MainWindow::showBackupNotice() {
+    const std::size_t count = ui_->tableView->fileListModel()->countNotInLastBackup();
+    if (count == 0) {
+        backupNotice_->clear();
+        backupNotice_->setToolTip(QString());
+        return;
+    }
+    backupNotice_->setText(count == 1 ? tr("1 file is not in the last backup.")
+                                      : tr("%1 files are not in the last backup.").arg(count));
+    const QString folder = QDir::toNativeSeparators(backupController_->rememberedFolder());
+    backupNotice_->setToolTip(tr("The last backup is in %1.").arg(folder));
 }
 
 void MainWindow::showKeychainNotice(const QString& notice) {

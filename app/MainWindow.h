@@ -9,6 +9,7 @@
 namespace Ui {
 class MainWindow;
 }
+class BackupController;
 class BookmarksWindow;
 class DirectoryController;
 class DragOut;
@@ -20,9 +21,10 @@ class QAbstractNativeEventFilter;
 class QLabel;
 class SecretStore;
 
-// A toolbar and menus with Refresh, Bookmarks and Copy to Folder, and a status line with the number
-// of files, what became of the handset (unplugged, a copy stopped) and what the keychain could not
-// do. It makes the controllers and the drag-out mechanics and wires them together, and opens the
+// A toolbar and menus with Refresh, Bookmarks, Back Up Handset, Restore From Backup and Copy to
+// Folder, and a status line with the number of files, what became of the handset (unplugged, a
+// copy stopped), how many files the last backup lacks and what the keychain could not do. It
+// makes the controllers and the drag-out mechanics and wires them together, and opens the
 // bookmarks window (one at a time); closing it ends the run, once the bookmarks window has let
 // itself be closed, and a change of locale reaches the list's date column. A quit asked for while
 // the handset is busy (the window then has a progress sheet on it, which takes its keys and, for
@@ -36,11 +38,14 @@ public:
     DirectoryController& directoryController() const { return *directoryController_; }
     PasswordController& passwordController() const { return *passwordController_; }
     ProgressController& progressController() const { return *progressController_; }
+    BackupController& backupController() const { return *backupController_; }
     DragOut& dragOut() const { return *dragOut_; }
     FileListView* tableView() const;
     QAction* refreshAction() const;
     QAction* copyToFolderAction() const;
     QAction* bookmarksAction() const;
+    QAction* backUpAction() const;
+    QAction* restoreAction() const;
     // The bookmarks window while it is open.
     BookmarksWindow* bookmarksWindow() const;
 
@@ -58,14 +63,18 @@ protected:
 private:
     void showFileCount();
     void showKeychainNotice(const QString& notice);
+    // How many files of the list the last backup does not hold.
+    void showBackupNotice();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     QLabel* fileCount_;
     QLabel* handsetNotice_;
+    QLabel* backupNotice_;
     QLabel* keychainNotice_;
     ProgressController* progressController_;
     PasswordController* passwordController_;
     DirectoryController* directoryController_;
+    BackupController* backupController_;
     DragOut* dragOut_;
     AppOptions options_;
     QPointer<BookmarksWindow> bookmarksWindow_;

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "AppOptions.h"
+#include "BackupController.h"
 #include "DirectoryController.h"
 #include "KeychainSecretStore.h"
 #include "MainWindow.h"
@@ -50,8 +51,11 @@ int main(int argc, char** argv) {
     // While the window is open, plugging the handset in shows no notification of its own.
     const std::unique_ptr<airh::folder::UtilityPresence> presence =
         airh::folder::UtilityPresence::announce();
-    // The driver check and the first refresh come once the event loop runs, with the window up.
-    QTimer::singleShot(0, &window.directoryController(),
-                       &DirectoryController::startOnceRunning);
+    // The driver check and the first refresh come once the event loop runs, with the window up;
+    // then the backup, when asked for.
+    QTimer::singleShot(0, &window, [&window, backUp = options.backUpAtStart] {
+        if (window.directoryController().startOnceRunning() && backUp)
+            window.backupController().chooseFolderAndBackUp();
+    });
     return application.exec();
 }

@@ -81,12 +81,16 @@ void announceConnected(CommandContext& context) {
     DesktopNotice notice;
     notice.summary = translate("airh", "AH-K3001V connected");
     notice.body = translate("airh", "The AIR-EDGE PHONE is plugged in. Open the utility to see "
-                                    "and copy its files.");
-    notice.actions = {{"open", translate("airh", "Open AH-K3001V")}};
+                                    "and copy its files, or back it up.");
+    notice.actions = {{"open", translate("airh", "Open AH-K3001V")},
+                      {"backup", translate("airh", "Back Up...")}};
     NoticeOutcome outcome = showDesktopNotice(notice);
     if (!outcome.shown) throw CliFailure(kExitFailure, outcome.failure);
-    if (outcome.action == "open") {
-        std::string failure = openUtility(utilityDevice(context.invocation()));
+    if (outcome.action == "open" || outcome.action == "backup") {
+        // The backup is the window's: its folder chooser opens at the folder used last.
+        std::string failure = openUtility(utilityDevice(context.invocation()),
+                                          outcome.action == "backup" ? UtilityStart::BackUp
+                                                                     : UtilityStart::Show);
         if (!failure.empty()) throw CliFailure(kExitFailure, failure);
     }
 }

@@ -10,6 +10,8 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPassword = 3;
+// backup --check: the backup and the handset differ.
+inline constexpr int kExitDiffers = 4;
 // A copy stopped between files by Ctrl-C: as a shell reports a program that SIGINT ended.
 inline constexpr int kExitStopped = 130;
 

@@ -2,6 +2,8 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "AirHPhone.h"
 #include "UserText.h"
@@ -29,18 +31,31 @@ bool isNamed(const CommandOption& option, const std::string& name) {
 // The first word of a command's name: "bookmarks" of "bookmarks export".
 std::string firstWord(const std::string& name) { return name.substr(0, name.find(' ')); }
 
-// A command's operands, from the way its usage line shows them.
-enum class OperandCount { None, One, AtLeastOne, AtMostOne };
+// How many operands a command takes, from the way its usage line shows them: "FILE" one,
+// "NAME..." one or more, "[MOUNTPOINT]" none or one (the command itself decides when it needs
+// it), "DIR [NAME...]" one or more. No limit when most is empty.
+struct OperandRange {
+    std::size_t least = 0;
+    std::optional<std::size_t> most = 0;
+};
 
-OperandCount operandCount(const CommandEntry& command) {
-    if (command.operands.empty()) return OperandCount::None;
-    // "[FOLDER]": the command itself decides when it needs it.
-    if (command.operands.front() == '[') return OperandCount::AtMostOne;
-    if (command.operands.size() > 3 &&
-        command.operands.compare(command.operands.size() - 3, 3, "...") == 0) {
-        return OperandCount::AtLeastOne;
+OperandRange operandRange(const CommandEntry& command) {
+    OperandRange range;
+    std::size_t words = 0;
+    bool repeated = false;
+    for (std::size_t start = 0; start < command.operands.size();) {
+        std::size_t end = command.operands.find(' ', start);
+        if (end == std::string::npos) end = command.operands.size();
+        const std::string_view word = std::string_view(command.operands).substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        ++words;
+        if (word.front() != '[') ++range.least;
+        const std::string_view bare = word.back() == ']' ? word.substr(0, word.size() - 1) : word;
+        if (bare.size() > 3 && bare.substr(bare.size() - 3) == "...") repeated = true;
     }
-    return OperandCount::One;
+    range.most = repeated ? std::nullopt : std::optional<std::size_t>(words);
+    return range;
 }
 
 class Parser {
@@ -147,21 +162,12 @@ private:
     }
 
     static void checkOperands(const CommandEntry& command, const std::vector<std::string>& operands) {
-        switch (operandCount(command)) {
-        case OperandCount::None:
-            if (!operands.empty()) {
-                throw UsageError(translate("airh", "%1 takes no operands").arg(command.name));
-            }
-            break;
-        case OperandCount::One:
-            if (operands.size() != 1) throw operandsWanted(command);
-            break;
-        case OperandCount::AtLeastOne:
-            if (operands.empty()) throw operandsWanted(command);
-            break;
-        case OperandCount::AtMostOne:
-            if (operands.size() > 1) throw operandsWanted(command);
-            break;
+        const OperandRange range = operandRange(command);
+        if (range.most == 0u && !operands.empty()) {
+            throw UsageError(translate("airh", "%1 takes no operands").arg(command.name));
+        }
+        if (operands.size() < range.least || (range.most && operands.size() > *range.most)) {
+            throw operandsWanted(command);
         }
     }
 
@@ -227,7 +233,8 @@ std::string helpText(const CommandTable& table) {
         translate("airh", "Files and bookmarks of the AH-K3001V (AIR-EDGE PHONE).");
     const std::string exitStatus =
         translate("airh", "Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or "
-                          "refused,\n130 a copy stopped between files by Ctrl-C.");
+                          "refused,\n4 the backup differs from the handset (backup --check), 130 a "
+                          "copy stopped\nbetween files by Ctrl-C.");
     return usage + "\n" + about + "\n\n" + translate("airh", "Commands:") + "\n" + commands + "\n" +
            translate("airh", "Options:") + "\n" + options + "\n" + exitStatus + "\n";
 }

@@ -5,6 +5,7 @@
 
 #include "AirHPhone.h"
 #include "AutomountCommands.h"
+#include "BackupCommands.h"
 #include "BookmarkCommands.h"
 #include "UserText.h"
 #include "Invocation.h"
@@ -73,6 +74,10 @@ void setOutput(Invocation& invocation, Given given, Value value) {
 }
 void setProbe(Invocation& invocation, Given, Value) { invocation.probe = true; }
 void setReadOnly(Invocation& invocation, Given, Value) { invocation.readOnly = true; }
+void setCheck(Invocation& invocation, Given, Value) { invocation.check = true; }
+void setFull(Invocation& invocation, Given, Value) { invocation.full = true; }
+void setBookmarks(Invocation& invocation, Given, Value) { invocation.bookmarks = true; }
+void setDryRun(Invocation& invocation, Given, Value) { invocation.dryRun = true; }
 void setDesktop(Invocation& invocation, Given, Value) { invocation.desktop = true; }
 void setStop(Invocation& invocation, Given, Value) { invocation.stop = true; }
 
@@ -109,6 +114,10 @@ const CommandTable& commandTable() {
     static const CommandOption output{"-o", "--output", "FILE", "", false, &setOutput};
     static const CommandOption probe{"--probe", "", "", "", false, &setProbe};
     static const CommandOption readOnly{"--read-only", "", "", "", false, &setReadOnly};
+    static const CommandOption check{"--check", "", "", "", false, &setCheck};
+    static const CommandOption full{"--full", "", "", "", false, &setFull};
+    static const CommandOption bookmarks{"--bookmarks", "", "", "", false, &setBookmarks};
+    static const CommandOption dryRun{"--dry-run", "", "", "", false, &setDryRun};
     static const CommandOption desktop{"--desktop", "", "", "", false, &setDesktop};
     static const CommandOption stop{"--stop", "", "", "", false, &setStop};
 
@@ -164,6 +173,25 @@ const CommandTable& commandTable() {
              "notifications. --stop: unmount the handset from MOUNTPOINT\n"
              "(default ~/AH-K3001V), as the file manager's eject does"),
              &mountHandset},
+            {"backup", "DIR", translate("airh", "one folder"), {&check, &full},
+             translate("airh",
+             "copy every file of the handset and its bookmarks into the\n"
+             "folder DIR, with a manifest (DIR/manifest.json); only what\n"
+             "changed since the last backup is read (--full: all of it).\n"
+             "Files gone from the handset stay, marked as gone.\n"
+             "--check: compare the handset with the backup without\n"
+             "reading file data; exit status 4 when they differ"),
+             &backUpHandsetCommand},
+            {"restore", "DIR [NAME...]", translate("airh", "the backup's folder"),
+             {&replace, &bookmarks, &dryRun},
+             translate("airh",
+             "put the files of the backup in DIR (or only the NAMEs)\n"
+             "back on the handset under their recorded names; only\n"
+             "those it lacks: one it holds with another size is\n"
+             "replaced after a question (--replace: without one).\n"
+             "--bookmarks: also replace the handset's bookmarks with\n"
+             "the backup's; --dry-run: say what would be sent"),
+             &restoreHandsetCommand},
             {"automount on", "", "", {},
              translate("airh",
              "mount the handset with mount --desktop whenever it is\n"

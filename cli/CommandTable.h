@@ -22,7 +22,8 @@ struct CommandOption {
 
 struct CommandEntry {
     std::string name;  // its words: "list", "bookmarks export"
-    // As the usage line shows them: none (""), exactly one ("FILE") or at least one ("NAME...").
+    // As the usage line shows them: none (""), exactly one ("FILE"), at least one ("NAME..."),
+    // none or one ("[MOUNTPOINT]"), or one and any more ("DIR [NAME...]").
     std::string operands;
     // What a command line without them lacks: "get needs " + this.
     std::string operandsWanted;

@@ -14,6 +14,7 @@
 #include "InterruptCleanup.h"
 #include "LocalNames.h"
 #include "TextUtil.h"
+#include "UploadRun.h"
 #include "UploadSource.h"
 
 namespace fs = std::filesystem;
@@ -148,70 +149,6 @@ void refuseReplacing(CommandContext& context, const std::vector<std::string>& na
                                        .arg(list));
 }
 
-// Sends the files and returns those whose bytes all left. A Ctrl-C never leaves the handset
-// inside a request: the first one of several files stops after the file under way, the next one
-// (the first of one file) ends the file under way with zero bytes; only a third abandons the line.
-std::vector<AirHFile> sendFiles(CommandContext& context, const std::vector<std::int64_t>& sizes) {
-    const std::vector<std::string>& paths = context.invocation().operands;
-    InterruptCleanup onInterrupt({}, paths.size() > 1, true);
-    std::optional<std::size_t> stoppedBefore;
-    std::vector<AirHFile> sent;
-    std::optional<AirHFile> incomplete;
-    try {
-        context.runTransaction([&](AirHPhone& phone, const std::string& password) {
-            CompletionTracker tracker(context.progress(sizes), onInterrupt, {});
-            auto keepOutcome = [&] {
-                sent = phone.sentFiles();
-                incomplete = phone.incompleteFile();
-            };
-            bool done = false;
-            try {
-                done = phone.writeFileFrom(paths, password, tracker);
-            } catch (...) {
-                keepOutcome();
-                throw;
-            }
-            keepOutcome();
-            stoppedBefore = tracker.stoppedBeforeFile();
-            return done;
-        });
-    } catch (const AirHPhoneException& failure) {
-        if (!incomplete) throw;
-        // The handset holds the part that was sent, completed with zero bytes, under the name.
-        const std::string name = printableText(incomplete->fileName().value_or(""));
-        const std::string note =
-            translate("airh", "%1 on the AIR-EDGE PHONE is incomplete; copy it again.").arg(name);
-        if (failure.kind() == AirHPhoneException::Kind::UploadStopped)
-            throw CliFailure(kExitStopped, note);
-        throw CliFailure(kExitFailure, failureText(failure) + "\n" + note);
-    }
-    if (stoppedBefore) {
-        throw CliFailure(kExitStopped,
-                         translate("airh", "Stopped after %1 of %2 files; the others were not sent.")
-                             .arg(*stoppedBefore, paths.size()));
-    }
-    return sent;
-}
-
-// The handset acknowledges no upload: only its listing tells that each file arrived whole.
-void confirmStored(CommandContext& context, const std::vector<AirHFile>& sent) {
-    std::vector<AirHFile> listing;
-    try {
-        listing = readDirectory(context);
-    } catch (const AirHPhoneException& failure) {
-        throw CliFailure(kExitFailure,
-                         failureText(failure) + "\n" +
-                             translate("airh", "The files were sent, but the AIR-EDGE PHONE's "
-                                               "list could not be read to confirm them."));
-    }
-    std::vector<AirHFile> notWhole = filesNotStoredWhole(listing, sent);
-    if (notWhole.empty()) return;
-    std::string names;
-    for (const AirHFile& file : notWhole)
-        names += (names.empty() ? "" : ", ") + printableText(file.fileName().value_or(""));
-    throw CliFailure(kExitFailure, libraryText(msg::kNotStoredWhole) + " (" + names + ")");
-}
-
 }  // namespace
 
 void putFiles(CommandContext& context) {
@@ -231,8 +168,8 @@ void putFiles(CommandContext& context) {
         names.push_back(uploadName(path));
     }
     if (!invocation.replace) refuseReplacing(context, names);
-    std::vector<AirHFile> sent = sendFiles(context, sizes);
-    if (!invocation.noConfirm) confirmStored(context, sent);
+    std::vector<AirHFile> sent = sendFilesToHandset(context, invocation.operands, {}, sizes);
+    if (!invocation.noConfirm) confirmStoredOnHandset(context, sent);
 }
 
 }  // namespace airh::cli

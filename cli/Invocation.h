@@ -27,12 +27,16 @@ struct Invocation {
     std::vector<std::string> operands;
     bool json = false;                             // list --json
     std::optional<std::string> destinationFolder;  // get --to
-    bool replace = false;                          // put --replace
+    bool replace = false;                          // put, restore --replace
     bool noConfirm = false;                        // put, mount --no-confirm: no listing after an upload
     std::optional<BookmarkFormat> format;          // bookmarks export --format
     std::optional<std::string> outputPath;         // bookmarks export -o; else standard output
     bool probe = false;                            // detect --probe
     bool readOnly = false;                         // mount --read-only
+    bool check = false;                            // backup --check: compare, read no file data
+    bool full = false;                             // backup --full: read every file again
+    bool bookmarks = false;                        // restore --bookmarks
+    bool dryRun = false;                           // restore --dry-run: say what would be sent
     bool desktop = false;                          // mount --desktop
     bool stop = false;                             // mount --stop
 };

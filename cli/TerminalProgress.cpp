@@ -72,14 +72,16 @@ std::string byteCount(double bytes) {
 
 std::string progressLine(const ProgressState& state, int width) {
     double fraction = state.maxValue > 0 ? std::clamp(state.value / state.maxValue, 0.0, 1.0) : 0;
-    int filled = static_cast<int>(std::floor(fraction * kBarCells));
-    std::string bar = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '.') + "]";
-
     std::string tail;
     if (!state.fileSizes.empty()) {
         std::size_t files = state.fileSizes.size();
         std::size_t done = std::min(files, static_cast<std::size_t>(std::floor(state.value)));
-        double bytes = static_cast<double>(TransferMeter(state.fileSizes).bytesAt(state.value));
+        const TransferMeter meter(state.fileSizes);
+        double bytes = static_cast<double>(meter.bytesAt(state.value));
+        // The bar goes with the bytes, which take the time, rather than with the count of files,
+        // as the window's progress sheet does.
+        if (meter.totalBytes() > 0)
+            fraction = std::clamp(bytes / static_cast<double>(meter.totalBytes()), 0.0, 1.0);
         tail = " " + translate("airh", "%1/%2 files").arg(done, files) + "  " + byteCount(bytes);
         if (state.bytesPerSecond) tail += "  " + byteCount(*state.bytesPerSecond) + "/s";
         if (state.timeLeft) tail += "  " + timeLeftText(*state.timeLeft);
@@ -88,6 +90,8 @@ std::string progressLine(const ProgressState& state, int width) {
         std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(fraction * 100));
         tail = percent;
     }
+    int filled = static_cast<int>(std::floor(fraction * kBarCells));
+    std::string bar = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '.') + "]";
     std::string fixed = " " + bar + tail;
     int room = width - 1 - static_cast<int>(displayWidth(fixed));
     if (room < 8) return fitColumns(bar + tail, width - 1);  // too narrow for the message

@@ -28,7 +28,8 @@ struct ProgressState {
 
 // The line for a state, at most width - 1 columns (so the cursor never wraps):
 // "Updating the file list... [#######.......]  50%" or, with file sizes,
-// "Communicating... [####....] 1/3 files  1.2 MiB  19.5 KiB/s  40 s left".
+// "Communicating... [####....] 1/3 files  1.2 MiB  19.5 KiB/s  40 s left", where the bar shows
+// the share of the bytes.
 std::string progressLine(const ProgressState& state, int width);
 // "512 B", "1.5 KiB", "12.0 MiB".
 std::string byteCount(double bytes);

@@ -33,13 +33,14 @@ QString utilityProgram() {
 
 }  // namespace
 
-std::string openUtility(const std::string& devicePath) {
+std::string openUtility(const std::string& devicePath, UtilityStart start) {
     ensureQtApplication();
     QString program = utilityProgram();
     if (program.isEmpty())
         return translate("airh", "%1 was not found: install the ah-k3001v package").arg(kUtility);
     QStringList arguments;
     if (!devicePath.empty()) arguments << QStringLiteral("--device") << QString::fromStdString(devicePath);
+    if (start == UtilityStart::BackUp) arguments << QStringLiteral("--back-up");
     if (!QProcess::startDetached(program, arguments))
         return translate("airh", "Couldn't start %1.").arg(program.toStdString());
     return {};

@@ -123,6 +123,29 @@ void Alerts::askToReplace(QWidget* window, QObject* receiver,
         tr("Replace"), receiver, std::move(answered));
 }
 
+void Alerts::askToReplaceFromBackup(QWidget* window, const QStringList& names, QObject* receiver,
+                                    std::function<void(bool replace)> answered) {
+    QStringList quoted;
+    for (const QString& name : names) quoted << tr("\u201c%1\u201d").arg(name);
+    ask(window, "replaceFromBackupAlert", QMessageBox::Information,
+        tr("The AIR-EDGE PHONE holds other files under names that the backup has. Do you want to "
+           "replace them with the backup's copies?"),
+        tr("Held otherwise: %1. If you don't replace them, they stay as they are, and the other "
+           "files are restored.")
+            .arg(quoted.join(QStringLiteral(", "))),
+        tr("Replace"), receiver, std::move(answered), true, {}, tr("Don't Replace"));
+}
+
+void Alerts::askToRestoreBookmarks(QWidget* window, int count, QObject* receiver,
+                                   std::function<void(bool replace)> answered) {
+    ask(window, "restoreBookmarksAlert", QMessageBox::Warning,
+        tr("Do you want to replace the bookmarks in the AIR-EDGE PHONE with the backup's?"),
+        tr("All the bookmarks in the AIR-EDGE PHONE will be replaced with those of the backup "
+           "(%1 in all).")
+            .arg(count),
+        tr("Replace Bookmarks"), receiver, std::move(answered), false, {}, tr("Leave Them"));
+}
+
 void Alerts::showNotice(QWidget* window, const QString& message, const QString& informativeText,
                         const QString& details) {
     QMessageBox* alert =

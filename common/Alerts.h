@@ -43,6 +43,19 @@ public:
     static void askToReplace(QWidget* window, QObject* receiver,
                              std::function<void(bool replace)> answered);
 
+    // Window-modal, informational, "Replace" then "Don't Replace": the handset holds other files
+    // under the names of files of a backup (names, as shown, each named in the alert). answered
+    // gets whether "Replace" was chosen (Escape and closing count as "Don't Replace"), once the
+    // alert has gone.
+    static void askToReplaceFromBackup(QWidget* window, const QStringList& names,
+                                       QObject* receiver,
+                                       std::function<void(bool replace)> answered);
+    // Window-modal, warning, "Replace Bookmarks" then "Leave Them", "Leave Them" the default: the
+    // handset's bookmarks are to be replaced with the count bookmarks of a backup. answered gets
+    // whether "Replace Bookmarks" was chosen, once the alert has gone.
+    static void askToRestoreBookmarks(QWidget* window, int count, QObject* receiver,
+                                      std::function<void(bool replace)> answered);
+
     // Window-modal, informational, one "OK" button; nothing waits for it. details, when there are
     // many, can be unfolded below the texts.
     static void showNotice(QWidget* window, const QString& message, const QString& informativeText,

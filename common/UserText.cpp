@@ -2,6 +2,7 @@
 #include "UserText.h"
 
 #include <QLocale>
+#include <QCoreApplication>
 #include <QTranslator>
 
 #include "AirHBookmark.h"
@@ -49,7 +50,12 @@ UserText translate(const char* context, const char* english) {
     if (gStringTable) {
         QString translated = gStringTable->translate(context, english);
         if (!translated.isEmpty()) return UserText(translated.toStdString());
+        return UserText(english);
     }
+    // The desktop utility chooses no table here: it installs its string table into the
+    // application, where the texts it shares with airh (the backup's) are found as its own are.
+    if (QCoreApplication::instance())
+        return UserText(QCoreApplication::translate(context, english).toStdString());
     return UserText(english);
 }
 

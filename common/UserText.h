@@ -53,7 +53,8 @@ public:
 };
 
 // The translation of english in the context from the string table in use, or english itself
-// when the table has none (and always before useLanguageOf, and for English).
+// when the table has none (and for English). Before useLanguageOf, from the translators installed
+// into the application, if any (the desktop utility's): english itself without them.
 UserText translate(const char* context, const char* english);
 
 // A message of the phone library (AirHPhoneException::what(), a progress message) in the user's

@@ -276,6 +276,10 @@ void HandsetEmulator::State::readExact(std::uint8_t* buffer, std::size_t length)
 // Line output
 
 void HandsetEmulator::State::hangUp() {
+    // What was sent reaches the phone before the line drops: a terminal that hangs up with bytes
+    // still on their way to the reader may lose some in the middle of what it delivers, and the
+    // fault is about a line that ends, not one that garbles.
+    waitUntilConsumed();
     // Marked before the line drops: whoever sees the hang-up may ask about it at once.
     hungUp = true;
     closeIfOpen(master);

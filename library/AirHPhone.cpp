@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "DecimalText.h"
 #include "PhoneLink.h"
@@ -134,10 +135,13 @@ bool AirHPhone::runOperation(const std::string& password, ProgressProtocol& prog
         progress.openProgressForWindow(parentWindow_, maxValue, message);
         link_->open();
         if (link_->loginWithPassword(password)) {
+            exchanging_ = true;
             exchange();
+            exchanging_ = false;
             result = true;
         }
     });
+    exchanging_ = false;
     // Only the operation's own clean-up exchange (ending the bookmark append mode) can fail; the
     // closing steps never raise: closeProgress is a display, close() ignores what it cannot do.
     if (beforeCleanUp) attempt(beforeCleanUp);
@@ -145,4 +149,14 @@ bool AirHPhone::runOperation(const std::string& password, ProgressProtocol& prog
     link_->close();
     if (failure) std::rethrow_exception(failure);
     return result;
+}
+
+bool AirHPhone::runExchanges(const std::string& password, ProgressProtocol& progress,
+                             double maxValue, const std::optional<std::string>& message,
+                             const std::function<void()>& exchanges) {
+    return runOperation(password, progress, maxValue, message, exchanges);
+}
+
+void AirHPhone::requireExchange(const char* what) const {
+    if (!exchanging_) throw std::logic_error(std::string(what) + ": outside runExchanges");
 }

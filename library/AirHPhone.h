@@ -96,6 +96,21 @@ public:
     // The same for a record: from the listing's bytes where it has them, else from its texts.
     static std::string dataFileName(const AirHFile& file);
 
+    // Several exchanges in one transaction, for a caller that decides what to ask next from what
+    // the handset has answered (a backup lists the files, then reads the bookmarks and the files
+    // that changed): the sequence of every operation (the progress opened with maxValue and
+    // message, open, login, `exchanges`, the clean-up), with the same results. `exchanges` calls
+    // the exchange functions below, which report to the progress objects they are given.
+    bool runExchanges(const std::string& password, ProgressProtocol& progress, double maxValue,
+                      const std::optional<std::string>& message,
+                      const std::function<void()>& exchanges);
+    // The exchanges of readDirectory, readFileFrom and readBookmarks without their transaction, for
+    // runExchanges: outside it they raise std::logic_error (a caller's mistake) and send nothing.
+    void exchangeDirectory(std::vector<AirHFile>& directoryList, ProgressProtocol& progress);
+    void exchangeFilesFrom(const std::vector<AirHFile>& sourcesList,
+                           std::vector<std::string>& destinationsList, ProgressProtocol& progress);
+    void exchangeBookmarks(std::vector<AirHBookmark>& bookmarkList, ProgressProtocol& progress);
+
     // Bookmarks.
     bool readBookmarks(std::vector<AirHBookmark>& bookmarkList, const std::string& password,
                        ProgressProtocol& progress);
@@ -123,8 +138,13 @@ private:
     bool sendFiles(std::size_t fileCount,
                    const std::function<airh::UploadSource(std::size_t)>& openSource,
                    const std::string& password, ProgressProtocol& progress);
+    // Raises std::logic_error naming `what` unless an operation's exchange is running.
+    void requireExchange(const char* what) const;
 
     std::unique_ptr<airh::PhoneLink> link_;
+    // The handset took the password and an operation's exchange is running: the exchange functions
+    // may be called.
+    bool exchanging_ = false;
     AirHWindow parentWindow_ = nullptr;
     std::vector<AirHFile> sentFiles_;
     std::optional<AirHFile> incompleteFile_;

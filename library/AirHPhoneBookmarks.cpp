@@ -11,17 +11,22 @@ using Kind = AirHPhoneException::Kind;
 
 bool AirHPhone::readBookmarks(std::vector<AirHBookmark>& bookmarkList, const std::string& password,
                               ProgressProtocol& progress) {
-    return runOperation(password, progress, 1.0, std::nullopt, [&] {
-        bookmarkList.clear();
-        // A frame whose payload holds no bookmark is passed over.
-        readEntries(kSubBookmarkCount, kSubBookmarkEntries, kBufferSize, 0, progress,
-                    [&](std::span<const std::uint8_t> payload) {
-                        std::int32_t previousFolder =
-                            bookmarkList.empty() ? 0 : bookmarkList.back().folder();
-                        if (auto bookmark = parseBookmarkPayload(payload, previousFolder))
-                            bookmarkList.push_back(std::move(*bookmark));
-                    });
-    });
+    return runOperation(password, progress, 1.0, std::nullopt,
+                        [&] { exchangeBookmarks(bookmarkList, progress); });
+}
+
+void AirHPhone::exchangeBookmarks(std::vector<AirHBookmark>& bookmarkList,
+                                  ProgressProtocol& progress) {
+    requireExchange("exchangeBookmarks");
+    bookmarkList.clear();
+    // A frame whose payload holds no bookmark is passed over.
+    readEntries(kSubBookmarkCount, kSubBookmarkEntries, kBufferSize, 0, progress,
+                [&](std::span<const std::uint8_t> payload) {
+                    std::int32_t previousFolder =
+                        bookmarkList.empty() ? 0 : bookmarkList.back().folder();
+                    if (auto bookmark = parseBookmarkPayload(payload, previousFolder))
+                        bookmarkList.push_back(std::move(*bookmark));
+                });
 }
 
 bool AirHPhone::writeBookmarks(const std::vector<AirHBookmark>& bookmarkList,

@@ -96,15 +96,20 @@ void discardReply(PhoneLink& link, std::uint8_t* buffer, std::int64_t unread) {
 
 bool AirHPhone::readDirectory(std::vector<AirHFile>& directoryList, const std::string& password,
                               ProgressProtocol& progress) {
-    return runOperation(password, progress, 1.0, std::string(kDirectoryProgressMessage), [&] {
-        directoryList.clear();
-        // An entry frame without payload is no entry.
-        readEntries(kSubDirectoryCount, kSubDirectoryEntries, kEntryMaxLength, 1, progress,
-                    [&](std::span<const std::uint8_t> entry) {
-                        directoryList.push_back(parseEntry(std::string_view(
-                            reinterpret_cast<const char*>(entry.data()), entry.size())));
-                    });
-    });
+    return runOperation(password, progress, 1.0, std::string(kDirectoryProgressMessage),
+                        [&] { exchangeDirectory(directoryList, progress); });
+}
+
+void AirHPhone::exchangeDirectory(std::vector<AirHFile>& directoryList,
+                                  ProgressProtocol& progress) {
+    requireExchange("exchangeDirectory");
+    directoryList.clear();
+    // An entry frame without payload is no entry.
+    readEntries(kSubDirectoryCount, kSubDirectoryEntries, kEntryMaxLength, 1, progress,
+                [&](std::span<const std::uint8_t> entry) {
+                    directoryList.push_back(parseEntry(std::string_view(
+                        reinterpret_cast<const char*>(entry.data()), entry.size())));
+                });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -239,23 +244,31 @@ bool AirHPhone::readFileFrom(const std::vector<AirHFile>& sourcesList,
         throw std::invalid_argument("readFileFrom: fewer destinations than files");
 
     auto maxValue = static_cast<double>(sourcesList.size());
-    return runOperation(password, progress, maxValue, std::nullopt, [&] {
-        std::uint8_t buffer[kBufferSize];
-        for (std::size_t number = 0; number < sourcesList.size(); ++number) {
-            // Only a complete copy has left destinationsList, so what stays is what was not begun.
-            if (!progress.shouldCopyFile(number)) return;
-            const AirHFile& source = sourcesList[number];
-            // The listing's bytes, not a re-encoding of the shown text, which may be other bytes.
-            std::string request = dataFileName(source);
-            link_->sendCommand(kCommandTransfer, kSubFileRead, request.data(),
-                               static_cast<std::int32_t>(request.size()));
-            std::int32_t total = link_->receiveData(buffer, kEntryMaxLength, false);
-            copyReply(*link_, request, total, source, destinationsList.front(), buffer, number,
-                      progress);
-            // Only a complete copy leaves the list, so the caller knows what to clean up.
-            destinationsList.erase(destinationsList.begin());
-        }
-    });
+    return runOperation(password, progress, maxValue, std::nullopt,
+                        [&] { exchangeFilesFrom(sourcesList, destinationsList, progress); });
+}
+
+void AirHPhone::exchangeFilesFrom(const std::vector<AirHFile>& sourcesList,
+                                  std::vector<std::string>& destinationsList,
+                                  ProgressProtocol& progress) {
+    if (destinationsList.size() < sourcesList.size())
+        throw std::invalid_argument("exchangeFilesFrom: fewer destinations than files");
+    requireExchange("exchangeFilesFrom");
+    std::uint8_t buffer[kBufferSize];
+    for (std::size_t number = 0; number < sourcesList.size(); ++number) {
+        // Only a complete copy has left destinationsList, so what stays is what was not begun.
+        if (!progress.shouldCopyFile(number)) return;
+        const AirHFile& source = sourcesList[number];
+        // The listing's bytes, not a re-encoding of the shown text, which may be other bytes.
+        std::string request = dataFileName(source);
+        link_->sendCommand(kCommandTransfer, kSubFileRead, request.data(),
+                           static_cast<std::int32_t>(request.size()));
+        std::int32_t total = link_->receiveData(buffer, kEntryMaxLength, false);
+        copyReply(*link_, request, total, source, destinationsList.front(), buffer, number,
+                  progress);
+        // Only a complete copy leaves the list, so the caller knows what to clean up.
+        destinationsList.erase(destinationsList.begin());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

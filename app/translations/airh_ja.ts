@@ -234,6 +234,38 @@
         <source>Import</source>
         <translation>インポート</translation>
     </message>
+    <message>
+        <source>“%1”</source>
+        <translation>「%1」</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE holds other files under names that the backup has. Do you want to replace them with the backup&apos;s copies?</source>
+        <translation>AIR-EDGE PHONEには、バックアップにある名前で別のファイルが保存されています。バックアップのコピーで置き換えますか？</translation>
+    </message>
+    <message>
+        <source>Held otherwise: %1. If you don&apos;t replace them, they stay as they are, and the other files are restored.</source>
+        <translation>内容が異なるファイル: %1。置き換えない場合、これらはそのまま残り、ほかのファイルは復元されます。</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Replace</source>
+        <translation>置き換えない</translation>
+    </message>
+    <message>
+        <source>Do you want to replace the bookmarks in the AIR-EDGE PHONE with the backup&apos;s?</source>
+        <translation>AIR-EDGE PHONEのブックマークをバックアップのもので置き換えますか？</translation>
+    </message>
+    <message>
+        <source>All the bookmarks in the AIR-EDGE PHONE will be replaced with those of the backup (%1 in all).</source>
+        <translation>AIR-EDGE PHONEのブックマークはすべて、バックアップのブックマーク (全 %1 件) で置き換えられます。</translation>
+    </message>
+    <message>
+        <source>Replace Bookmarks</source>
+        <translation>ブックマークを置き換える</translation>
+    </message>
+    <message>
+        <source>Leave Them</source>
+        <translation>そのままにする</translation>
+    </message>
 </context>
 <context>
     <name>AppOptions</name>
@@ -260,6 +292,101 @@
     <message>
         <source>Copy dragged files into a private folder before the drop instead of handing file managers a folder that reads them from the handset as they copy.</source>
         <translation>ドラッグしたファイルを、ファイルマネージャーがコピーしながら端末から読むフォルダで渡すのではなく、ドロップの前に専用のフォルダへコピーします。</translation>
+    </message>
+    <message>
+        <source>Once the list is read, back the handset up, as File &gt; Back Up Handset... does.</source>
+        <translation>ファイルの一覧を読み込んだあと、「ファイル」&gt;「端末をバックアップ...」と同じように端末をバックアップします。</translation>
+    </message>
+</context>
+<context>
+    <name>BackupController</name>
+    <message>
+        <source>Backing up the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEをバックアップしています...</translation>
+    </message>
+    <message>
+        <source>Back Up Handset</source>
+        <translation>端末をバックアップ</translation>
+    </message>
+    <message>
+        <source>Back Up</source>
+        <translation>バックアップ</translation>
+    </message>
+    <message>
+        <source>Restore From Backup</source>
+        <translation>バックアップから復元</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>復元</translation>
+    </message>
+    <message>
+        <source>Reading the list and the bookmarks of the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEの一覧とブックマークを読み込んでいます...</translation>
+    </message>
+    <message>
+        <source>The backup was stopped.</source>
+        <translation>バックアップを中止しました。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is backed up.</source>
+        <translation>AIR-EDGE PHONEをバックアップしました。</translation>
+    </message>
+    <message>
+        <source>The backup&apos;s bookmarks can&apos;t be written to the AIR-EDGE PHONE; they were left out.</source>
+        <translation>バックアップのブックマークはAIR-EDGE PHONEに書き込めないため、復元しませんでした。</translation>
+    </message>
+    <message>
+        <source>Restoring into the AIR-EDGE PHONE...</source>
+        <translation>AIR-EDGE PHONEへ復元しています...</translation>
+    </message>
+    <message>
+        <source>Incomplete in the AIR-EDGE PHONE: “%1”</source>
+        <translation>AIR-EDGE PHONEで不完全なファイル: 「%1」</translation>
+    </message>
+    <message>
+        <source>The restore was stopped.</source>
+        <translation>復元を中止しました。</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files were restored; the others were not sent.</source>
+        <translation>%2 個中 %1 個のファイルを復元しました。残りは送信していません。</translation>
+    </message>
+    <message>
+        <source>The files were sent, but the AIR-EDGE PHONE&apos;s list could not be read to confirm them.</source>
+        <translation>ファイルは送信しましたが、確認のための AIR-EDGE PHONE の一覧を読めませんでした。</translation>
+    </message>
+    <message>
+        <source>Missing from its list, or listed with another size: %1</source>
+        <translation>一覧にないか、大きさが異なるファイル: %1</translation>
+    </message>
+    <message>
+        <source>The bookmarks in the AIR-EDGE PHONE are now the backup&apos;s %1.</source>
+        <translation>AIR-EDGE PHONEのブックマークはバックアップの %1 件になりました。</translation>
+    </message>
+    <message>
+        <source>%1 files that were gone from the AIR-EDGE PHONE at the backup were left out.</source>
+        <translation>バックアップの時点でAIR-EDGE PHONEから削除されていた %1 個のファイルは復元しませんでした。</translation>
+    </message>
+    <message>
+        <source>restored: %1</source>
+        <translation>復元: %1</translation>
+    </message>
+    <message>
+        <source>Nothing was sent to the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEには何も送信しませんでした。</translation>
+    </message>
+    <message>
+        <source>The backup is restored.</source>
+        <translation>バックアップを復元しました。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t back up the AIR-EDGE PHONE.</source>
+        <translation>AIR-EDGE PHONEをバックアップできませんでした。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t restore the backup into the AIR-EDGE PHONE.</source>
+        <translation>バックアップをAIR-EDGE PHONEに復元できませんでした。</translation>
     </message>
 </context>
 <context>
@@ -626,6 +753,10 @@
         <source>Date</source>
         <translation>日付</translation>
     </message>
+    <message>
+        <source>Not in the last backup</source>
+        <translation>前回のバックアップにありません</translation>
+    </message>
 </context>
 <context>
     <name>HandsetDetection</name>
@@ -926,6 +1057,26 @@
         <source>&amp;Preferences...</source>
         <translation>環境設定(&amp;P)...</translation>
     </message>
+    <message>
+        <source>1 file is not in the last backup.</source>
+        <translation>1 個のファイルが前回のバックアップにありません。</translation>
+    </message>
+    <message>
+        <source>%1 files are not in the last backup.</source>
+        <translation>%1 個のファイルが前回のバックアップにありません。</translation>
+    </message>
+    <message>
+        <source>The last backup is in %1.</source>
+        <translation>前回のバックアップは %1 にあります。</translation>
+    </message>
+    <message>
+        <source>Back &amp;Up Handset...</source>
+        <translation>端末をバックアップ(&amp;U)...</translation>
+    </message>
+    <message>
+        <source>Res&amp;tore From Backup...</source>
+        <translation>バックアップから復元(&amp;T)...</translation>
+    </message>
 </context>
 <context>
     <name>PasswordController</name>
@@ -1146,12 +1297,6 @@
     <message>
         <source>Files and bookmarks of the AH-K3001V (AIR-EDGE PHONE).</source>
         <translation>AH-K3001V (AIR-EDGE PHONE) のファイルとブックマークを扱います。</translation>
-    </message>
-    <message>
-        <source>Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or refused,
-130 a copy stopped between files by Ctrl-C.</source>
-        <translation>終了ステータス: 0 成功、1 失敗、2 使い方の誤り、3 パスワードがないか受け付けられなかった、
-130 Ctrl-C によりファイルの合間でコピーを中止した。</translation>
     </message>
     <message>
         <source>Commands:</source>
@@ -1534,6 +1679,209 @@ ModemManager。--probe を付けると各 tty に端末の
         <translation>このファイルには%1件あります。上限を超えたもの:</translation>
     </message>
     <message>
+        <source>%1 holds other files and no backup; choose an empty folder, a new one or an earlier backup.</source>
+        <translation>%1 にはほかのファイルがあり、バックアップがありません。空のフォルダ、新しいフォルダ、または以前のバックアップを選んでください。</translation>
+    </message>
+    <message>
+        <source>%1 holds no backup.</source>
+        <translation>%1 にはバックアップがありません。</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another backup or restore.</source>
+        <translation>%1 はほかのバックアップか復元が使用中です。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read as the backup records it: %2</source>
+        <translation>%1 はバックアップの記録どおりに読めません: %2</translation>
+    </message>
+    <message>
+        <source>new: %1</source>
+        <translation>新規: %1</translation>
+    </message>
+    <message>
+        <source>changed: %1</source>
+        <translation>変更: %1</translation>
+    </message>
+    <message>
+        <source>read again (its copy was missing): %1</source>
+        <translation>再読み込み（コピーがなかったため）: %1</translation>
+    </message>
+    <message>
+        <source>read again: %1</source>
+        <translation>再読み込み: %1</translation>
+    </message>
+    <message>
+        <source>Backed up into %1: %2 new, %3 changed, %4 unchanged, %5 gone; %6 bookmarks.</source>
+        <translation>%1 にバックアップしました: 新規 %2、変更 %3、変更なし %4、削除済み %5、ブックマーク %6 件。</translation>
+    </message>
+    <message>
+        <source>new on the handset: %1</source>
+        <translation>端末で新規: %1</translation>
+    </message>
+    <message>
+        <source>changed on the handset: %1</source>
+        <translation>端末で変更: %1</translation>
+    </message>
+    <message>
+        <source>gone from the handset: %1</source>
+        <translation>端末から削除: %1</translation>
+    </message>
+    <message>
+        <source>missing from the backup: %1 (%2)</source>
+        <translation>バックアップにない: %1（%2）</translation>
+    </message>
+    <message>
+        <source>damaged in the backup: %1 (%2)</source>
+        <translation>バックアップで破損: %1（%2）</translation>
+    </message>
+    <message>
+        <source>bookmarks: the backup&apos;s are missing or damaged</source>
+        <translation>ブックマーク: バックアップのものがないか破損しています</translation>
+    </message>
+    <message>
+        <source>bookmarks: the handset&apos;s differ from the backup&apos;s</source>
+        <translation>ブックマーク: 端末のものがバックアップと異なります</translation>
+    </message>
+    <message>
+        <source>The last backup into %1 did not finish.</source>
+        <translation>%1 への前回のバックアップは完了していません。</translation>
+    </message>
+    <message>
+        <source>The backup in %1 is up to date.</source>
+        <translation>%1 のバックアップは最新です。</translation>
+    </message>
+    <message>
+        <source>The backup in %1 differs from the AIR-EDGE PHONE.</source>
+        <translation>%1 のバックアップは AIR-EDGE PHONE と異なります。</translation>
+    </message>
+    <message>
+        <source>--check and --full cannot go together</source>
+        <translation>--check と --full は同時に指定できません</translation>
+    </message>
+    <message>
+        <source>The backup in %1 keeps what it held and the %2 files this run copied; the next backup goes on from there.</source>
+        <translation>%1 のバックアップには、それまでの内容と今回コピーした %2 個のファイルが残っています。次のバックアップはそこから続けます。</translation>
+    </message>
+    <message>
+        <source>gone (kept in the backup): %1</source>
+        <translation>削除済み（バックアップに保持）: %1</translation>
+    </message>
+    <message>
+        <source>Stopped after %1 of %2 files; the next backup goes on from there.</source>
+        <translation>%2 個中 %1 個のファイルで中止しました。次のバックアップはそこから続けます。</translation>
+    </message>
+    <message>
+        <source>The backup&apos;s bookmarks cannot be written to the AIR-EDGE PHONE; nothing was sent.</source>
+        <translation>バックアップのブックマークは AIR-EDGE PHONE に書き込めません。何も送信していません。</translation>
+    </message>
+    <message>
+        <source>The backup has no file named %1; nothing was sent.</source>
+        <translation>バックアップに %1 という名前のファイルはありません。何も送信していません。</translation>
+    </message>
+    <message>
+        <source>The backup&apos;s copy of %1 (%2) is missing or not the data it recorded; nothing was sent.</source>
+        <translation>%1 のバックアップのコピー（%2）がないか、記録されたデータと異なります。何も送信していません。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE holds other files under these names:%1</source>
+        <translation>AIR-EDGE PHONE には次の名前で別のファイルがあります:%1</translation>
+    </message>
+    <message>
+        <source>Replace them with the backup&apos;s? [y/N] </source>
+        <translation>バックアップのもので置き換えますか? [y/N] </translation>
+    </message>
+    <message>
+        <source>Replace all the bookmarks of the AIR-EDGE PHONE with the backup&apos;s %1? [y/N] </source>
+        <translation>AIR-EDGE PHONE のブックマークをすべてバックアップの %1 件で置き換えますか? [y/N] </translation>
+    </message>
+    <message>
+        <source>already there: %1</source>
+        <translation>端末にあり: %1</translation>
+    </message>
+    <message>
+        <source>would send: %1</source>
+        <translation>送信予定: %1</translation>
+    </message>
+    <message>
+        <source>would replace: %1</source>
+        <translation>置き換え予定: %1</translation>
+    </message>
+    <message>
+        <source>differs, would ask: %1</source>
+        <translation>異なるため確認予定: %1</translation>
+    </message>
+    <message>
+        <source>would replace the handset&apos;s bookmarks with the backup&apos;s %1</source>
+        <translation>端末のブックマークをバックアップの %1 件で置き換える予定</translation>
+    </message>
+    <message>
+        <source>restored: %1</source>
+        <translation>復元: %1</translation>
+    </message>
+    <message>
+        <source>Restored from %1: %2 files sent, %3 already there, %4 left alone.</source>
+        <translation>%1 から復元しました: 送信 %2 個、端末にあり %3 個、そのまま %4 個。</translation>
+    </message>
+    <message>
+        <source>The handset&apos;s bookmarks are now the backup&apos;s %1.</source>
+        <translation>端末のブックマークはバックアップの %1 件になりました。</translation>
+    </message>
+    <message>
+        <source>The handset&apos;s bookmarks were left as they were.</source>
+        <translation>端末のブックマークはそのままです。</translation>
+    </message>
+    <message>
+        <source>%1 files that were gone from the handset at the backup were left out; name them to restore them.</source>
+        <translation>バックアップ時に端末から削除されていた %1 個のファイルは除きました。復元するには名前を指定してください。</translation>
+    </message>
+    <message>
+        <source>%1 files differ from the backup&apos;s and were left alone; use --replace to replace them.</source>
+        <translation>%1 個のファイルはバックアップと異なるためそのままにしました。置き換えるには --replace を使ってください。</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 done, 1 failed, 2 wrong usage, 3 password missing or refused,
+4 the backup differs from the handset (backup --check), 130 a copy stopped
+between files by Ctrl-C.</source>
+        <translation>終了ステータス: 0 成功、1 失敗、2 使い方の誤り、3 パスワードがないか受け付けられなかった、
+4 バックアップが端末と異なる（backup --check）、130 Ctrl-C により
+ファイルの合間でコピーを中止した。</translation>
+    </message>
+    <message>
+        <source>one folder</source>
+        <translation>フォルダを 1 つ</translation>
+    </message>
+    <message>
+        <source>copy every file of the handset and its bookmarks into the
+folder DIR, with a manifest (DIR/manifest.json); only what
+changed since the last backup is read (--full: all of it).
+Files gone from the handset stay, marked as gone.
+--check: compare the handset with the backup without
+reading file data; exit status 4 when they differ</source>
+        <translation>端末のすべてのファイルとブックマークを、目録
+（DIR/manifest.json）とともにフォルダ DIR にコピーします。
+前回のバックアップから変わったものだけを読みます（--full:
+すべて）。端末から削除されたファイルは削除済みとして残ります。
+--check: ファイルのデータを読まずに端末とバックアップを
+比べます。異なるときの終了ステータスは 4</translation>
+    </message>
+    <message>
+        <source>the backup&apos;s folder</source>
+        <translation>バックアップのフォルダ</translation>
+    </message>
+    <message>
+        <source>put the files of the backup in DIR (or only the NAMEs)
+back on the handset under their recorded names; only
+those it lacks: one it holds with another size is
+replaced after a question (--replace: without one).
+--bookmarks: also replace the handset&apos;s bookmarks with
+the backup&apos;s; --dry-run: say what would be sent</source>
+        <translation>DIR のバックアップのファイル（または NAME のみ）を、記録された
+名前で端末に戻します。端末にないものだけを送り、サイズの
+異なるものは確認の後で置き換えます（--replace: 確認なし）。
+--bookmarks: 端末のブックマークもバックアップのもので
+置き換えます。--dry-run: 送信する内容を表示します</translation>
+    </message>
+    <message>
         <source>%1 s left</source>
         <translation>残り%1秒</translation>
     </message>
@@ -1568,10 +1916,6 @@ ModemManager。--probe を付けると各 tty に端末の
     <message>
         <source>AH-K3001V connected</source>
         <translation>AH-K3001Vが接続されました</translation>
-    </message>
-    <message>
-        <source>The AIR-EDGE PHONE is plugged in. Open the utility to see and copy its files.</source>
-        <translation>AIR-EDGE PHONEが接続されました。ユーティリティを開くと、ファイルを見たりコピーしたりできます。</translation>
     </message>
     <message>
         <source>Open AH-K3001V</source>
@@ -1696,6 +2040,14 @@ MOUNTPOINT (既定 ~/AH-K3001V) から端末をアンマウントします</tran
     <message>
         <source>%1 failed.</source>
         <translation>%1 が失敗しました。</translation>
+    </message>
+    <message>
+        <source>The AIR-EDGE PHONE is plugged in. Open the utility to see and copy its files, or back it up.</source>
+        <translation>AIR-EDGE PHONEが接続されました。ユーティリティを開くと、ファイルを見たりコピーしたり、バックアップしたりできます。</translation>
+    </message>
+    <message>
+        <source>Back Up...</source>
+        <translation>バックアップ...</translation>
     </message>
 </context>
 </TS>

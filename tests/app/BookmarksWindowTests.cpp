@@ -110,15 +110,7 @@ protected:
     BookmarkDialog* waitForBookmarkDialog() { return waitForDialog<BookmarkDialog>(); }
     // The file chooser of the import or export, waited for (bounded).
     QFileDialog* waitForChooser(const char* objectName) {
-        QFileDialog* chooser = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (auto* dialog : window->findChildren<QFileDialog*>(objectName))
-                    if (dialog->isVisible()) chooser = dialog;
-                return chooser != nullptr;
-            },
-            kGuiDeadlineMs);
-        return chooser;
+        return airh::test::waitForChooser(window.get(), objectName);
     }
     // The open editor of a row's column, started as a person would (F2 on the current row).
     QLineEdit* editInPlace(Id id, int column) {

@@ -167,11 +167,13 @@ TEST_F(JapaneseAppTest, AProbesFailureIsTheLibrarysMessageInJapaneseInsideTheFin
     EXPECT_TRUE(QString::fromStdString(report).contains(line)) << report;
 }
 
-TEST(Options, DefaultsAndTheTwoPathOptions) {
+TEST(Options, DefaultsThePathOptionsAndTheSwitches) {
     struct Case {
         QStringList arguments;
         QString device;
         QString driverBundle;
+        bool dragFolder = true;
+        bool backUp = false;
     };
     const QString defaultDevice = "/dev/cu.ah-k3001v.data";
     // Where the driver bundle is depends on the platform and the install prefix; its name does not.
@@ -183,6 +185,8 @@ TEST(Options, DefaultsAndTheTwoPathOptions) {
         {{"ah-k3001v", "--device", "/tmp/dev"}, "/tmp/dev", defaultBundle},
         {{"ah-k3001v", "--driver-bundle=/tmp/d.kext"}, defaultDevice, "/tmp/d.kext"},
         {{"ah-k3001v", "--driver-bundle", "/b", "--device", "/dev/ttyACM0"}, "/dev/ttyACM0", "/b"},
+        {{"ah-k3001v", "--no-drag-folder"}, defaultDevice, defaultBundle, false},
+        {{"ah-k3001v", "--device", "/d", "--back-up"}, "/d", defaultBundle, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -191,6 +195,8 @@ TEST(Options, DefaultsAndTheTwoPathOptions) {
         EXPECT_EQ(options.driverBundlePath, c.driverBundle);
         EXPECT_EQ(options.fileTypeTablePath.toStdString(), airh::FileTypeTable::defaultPath());
         EXPECT_FALSE(options.silenceLimit.has_value());
+        EXPECT_EQ(options.dragFolder, c.dragFolder);
+        EXPECT_EQ(options.backUpAtStart, c.backUp);
     }
 }
 

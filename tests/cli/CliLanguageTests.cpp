@@ -86,7 +86,7 @@ TEST(AirhLanguage, HelpIsTranslatedButNotTheCommandsAndOptions) {
             usage.push_back(line.substr(program));
         }
     }
-    ASSERT_EQ(usage.size(), 12u) << english.out;
+    ASSERT_EQ(usage.size(), 14u) << english.out;
     std::size_t at = 0;
     for (const std::string& line : usage) {
         at = japanese.out.find(line + "\n", at);

@@ -86,6 +86,9 @@ TEST(CommandLine, RefusesWhatItCannotRunWithAOneLineReason) {
         {{"mount", "a", "b"}, "mount needs one folder to mount on"},
         {{"put", "x", "--read-only"}, "--read-only does not apply"},
         {{"mount", "a", "--read-only=yes"}, "--read-only takes no value"},
+        {{"backup", "a", "b"}, "backup needs one folder"},
+        {{"restore", "--dry-run"}, "restore needs the backup's folder"},
+        {{"backup", "a", "--dry-run"}, "--dry-run does not apply"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -158,6 +161,46 @@ TEST(CommandTable, ANewCommandIsOneEntry) {
             ADD_FAILURE() << "accepted";
         } catch (const UsageError& error) {
             EXPECT_EQ(std::string(error.what()), c.reason);
+        }
+    }
+}
+
+// How many operands each form of a usage line takes.
+TEST(CommandTable, TakesTheOperandsItsUsageLineShows) {
+    auto runNothing = [](CommandContext&) {};
+    const CommandTable table{commandTable().generalOptions,
+                             {{"none", "", "", {}, "", runNothing},
+                              {"one", "FILE", "one file", {}, "", runNothing},
+                              {"many", "NAME...", "a name", {}, "", runNothing},
+                              {"maybe", "[FOLDER]", "one folder", {}, "", runNothing},
+                              {"some", "DIR [NAME...]", "a folder", {}, "", runNothing}}};
+    struct Case {
+        const char* command;
+        std::size_t least;
+        std::size_t most;  // of the counts tried, 0 to 3
+        const char* reason;
+    };
+    const Case cases[] = {{"none", 0, 0, "none takes no operands"},
+                          {"one", 1, 1, "one needs one file"},
+                          {"many", 1, 3, "many needs a name"},
+                          {"maybe", 0, 1, "maybe needs one folder"},
+                          {"some", 1, 3, "some needs a folder"}};
+    for (const Case& c : cases) {
+        for (std::size_t count = 0; count <= 3; ++count) {
+            SCOPED_TRACE(std::string(c.command) + " with " + std::to_string(count));
+            std::vector<std::string> args{c.command};
+            for (std::size_t i = 0; i < count; ++i) args.push_back("op" + std::to_string(i));
+            if (count >= c.least && count <= c.most) {
+                EXPECT_EQ(parseCommandLine(args, table).operands,
+                          std::vector<std::string>(args.begin() + 1, args.end()));
+                continue;
+            }
+            try {
+                parseCommandLine(args, table);
+                ADD_FAILURE() << "accepted";
+            } catch (const UsageError& error) {
+                EXPECT_EQ(std::string(error.what()), c.reason);
+            }
         }
     }
 }

@@ -462,9 +462,9 @@ TEST_F(AirhMount, AFileWhoseWriterIsKilledIsNotSent) {
         ASSERT_EQ(writer.report(), 0);
         writer.signal(c.signal);
         EXPECT_TRUE(writer.endedWithin(std::chrono::seconds(20)));
-        EXPECT_TRUE(program->waitFor(std::string(c.name) +
-                                     ": not copied in: the program writing it was ended by signal " +
-                                     std::to_string(c.signal)));
+        // The log names the signal when the close of the dying program reached the mount; the
+        // kernel may also drop that close of a killed program, and the release then says it.
+        EXPECT_TRUE(program->waitFor(std::string(c.name) + ": not copied in"));
     }
     EXPECT_EQ(uploads(), 0u);
     EXPECT_EQ(EmulatorFixture::readFile(inStorage("memo.txt")), "old memo");

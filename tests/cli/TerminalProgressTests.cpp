@@ -34,6 +34,14 @@ TEST(ProgressBar, ShowsMessageBarAndCountsAndFitsTheWidth) {
         EXPECT_NE(progressLine(longer, 100).find(l.text), std::string::npos) << l.text;
     }
 
+    // The bar goes with the bytes: one large file done of two is most of the way, and files of
+    // no bytes at all are counted as files.
+    ProgressState uneven{"Communicating...", 1.0, 2.0, {9000, 1000}, {}, {}};
+    EXPECT_EQ(progressLine(uneven, 80),
+              "Communicating... [##################..] 1/2 files  8.8 KiB");
+    ProgressState empties{"Communicating...", 1.0, 2.0, {0, 0}, {}, {}};
+    EXPECT_EQ(progressLine(empties, 80), "Communicating... [##########..........] 1/2 files  0 B");
+
     ProgressState done{"Communicating...", 2.0, 2.0, {1, 1}, {}, {}};
     EXPECT_NE(progressLine(done, 80).find("[####################] 2/2 files  2 B"),
               std::string::npos);

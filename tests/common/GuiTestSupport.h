@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
@@ -40,6 +41,20 @@ T* waitForDialog() {
         },
         kGuiDeadlineMs);
     return dialog;
+}
+
+// Waits (bounded) for a visible file chooser of that object name that a window opened, and
+// returns it, else null.
+inline QFileDialog* waitForChooser(const QWidget* window, const char* objectName) {
+    QFileDialog* chooser = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (auto* dialog : window->findChildren<QFileDialog*>(objectName))
+                if (dialog->isVisible()) chooser = dialog;
+            return chooser != nullptr;
+        },
+        kGuiDeadlineMs);
+    return chooser;
 }
 
 // The button of a message box with the given text, else null.

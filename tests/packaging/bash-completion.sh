@@ -32,7 +32,7 @@ complete_words() {
 
 # words typed (| between words, the last one being completed) | expected answers, sorted
 cases=(
-    "|automount bookmarks connected detect get list mount put"
+    "|automount backup bookmarks connected detect get list mount put restore"
     "l|list"
     "--|--device --help --password-stdin --silence-limit --version"
     "list|--|--device --help --json --password-stdin --silence-limit --version"
@@ -63,6 +63,10 @@ cases=(
     "d|detect"
     "detect|--p|--password-stdin --probe"
     "detect||"
+    "b|backup bookmarks"
+    "backup|--c|--check"
+    "backup||Phone Pictures"
+    "restore|--|--bookmarks --device --dry-run --help --password-stdin --replace --silence-limit --version"
     "--device|p|photo.jpg"
     "--device|/dev/ttyACM0|l|list"
     "--device|=|/dev/x|--password-stdin|p|put"

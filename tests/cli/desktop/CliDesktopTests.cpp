@@ -369,12 +369,22 @@ TEST_F(DesktopHandset, PluggedInWithAutomountOffTheNoticeOpensTheUtility) {
     ASSERT_GE(notice.actions.size(), 4);
     EXPECT_EQ(notice.actions[0], "default");
     EXPECT_TRUE(notice.actions.contains(QStringLiteral("open")));
-    EXPECT_FALSE(notice.actions.contains(QStringLiteral("backup")))
-        << "airh has no backup command for the action";
+    EXPECT_TRUE(notice.actions.contains(QStringLiteral("backup")));
     notifications.takeAction(notice.id, QStringLiteral("default"));
     EXPECT_TRUE(waitUntil([&] { return utility.started(); }));
+    EXPECT_EQ(utility.arguments(), "--device\n" + handset->devicePath() + "\n");
     EXPECT_EQ(finished(), 0) << errors();
     EXPECT_EQ(notifications.shown.size(), 1u);
+
+    // "Back Up..." opens the utility on its backup.
+    notifications.shown.clear();
+    fs::remove(utility.log());
+    start(unitCommand("airh-connected@.service", handset->devicePath()));
+    ASSERT_TRUE(waitUntil([&] { return !notifications.shown.empty(); })) << errors();
+    notifications.takeAction(notifications.shown.front().id, QStringLiteral("backup"));
+    EXPECT_TRUE(waitUntil([&] { return utility.started(); }));
+    EXPECT_EQ(utility.arguments(), "--device\n" + handset->devicePath() + "\n--back-up\n");
+    EXPECT_EQ(finished(), 0) << errors();
 }
 
 TEST_F(DesktopHandset, PluggedInWhileTheUtilitysWindowIsOpenNothingIsShown) {
