@@ -554,7 +554,49 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
     fail "no alert for the dropped folder"
   fi
 
-  # 6. KDE's extract call, with the drag held over the bare screen, where no window takes it:
+  # 6. Thunar's own copy given up (the stop button of its progress window) while the handset sends
+  #    big.bin, dragged once more with the Japanese name: the handset's side stops after the file
+  #    under way and sends no other. Thunar (GIO) asks for a MiB at a time and sees its own stop
+  #    only once that has come: a file that is smaller it has read whole before it closes it, which
+  #    is no giving up. What Thunar leaves of the file it gave up is its own affair: not watched.
+  if [ "$variant" != staged ]; then
+    rm -f "$CASE/out/big.bin" "$CASE/out/日本語メモ.txt"
+    settle "$CASE/out"
+    touch "$CASE/give-up.mark"
+    remember_windows
+    select_rows 2 6
+    drag 50 "$(row_y 2)" 1060 300
+    thunar_progress() { xdotool search --onlyvisible --name '^File Operation Progress$' 2>/dev/null | sed -n 1p; }
+    has_thunar_progress() { [ -n "$(thunar_progress)" ]; }
+    if wait_for 30 "the progress sheet of the copy to give up" has_progress_window &&
+        wait_for 30 "the copy to begin" copy_under_way "$CASE/give-up.mark" "$CASE/out" &&
+        wait_for 15 "Thunar's progress window" has_thunar_progress; then
+      window=$(thunar_progress)
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      # Its stop button is the last at the right of the file's line.
+      xdotool mousemove $((X + WIDTH - 24)) $((Y + 30)) sleep 0.3
+      import -window root "$CASE/give-up.png" || true
+      xdotool click 1
+      sent_bytes=""
+      given_up() { note_sent "$CASE/give-up.mark"; ! has_progress_window; }
+      if wait_copy "$(copy_deadline 2000000)" "$CASE/out" "the handset's side to stop" given_up; then
+        note_sent "$CASE/give-up.mark"
+        if [ "$sent_bytes" = 2000000 ]; then
+          pass "Thunar gave its copy up: the handset's side stopped after the file under way"
+        else
+          fail "Thunar gave its copy up, and the handset sent ${sent_bytes:-nothing} bytes, not big.bin's 2000000 alone"
+        fi
+      else
+        fail "Thunar gave its copy up, and the handset's side did not end"
+      fi
+      echo "$LOG_PREFIX: Thunar left: $(ls -l "$CASE/out" | tail -n +2 | awk '{print $NF " " $5 " bytes"}' | paste -sd, )"
+      dismiss_fm_messages give-up
+    else
+      fail "no copy under way for Thunar to give up"
+    fi
+  fi
+
+  # 7. KDE's extract call, with the drag held over the bare screen, where no window takes it:
   #    offered without the drag folder only.
   bus_name_of() {  # the unique bus name of the process
     local name
@@ -609,7 +651,7 @@ if [ "$FM" = thunar ] && [ "$line" = slow ]; then
   wait_for 10 "the drag to end" only_main_window || true
 fi
 
-# 7. The quit: on the slow line while the file manager reads the photos (Ctrl+Q on the progress
+# 8. The quit: on the slow line while the file manager reads the photos (Ctrl+Q on the progress
 #    sheet), else with nothing going on; then what the program left behind.
 press_quit() {
   import -window root "$CASE/before-quit.png" || true
