@@ -481,7 +481,9 @@ void BackupController::showRestoreSummary(const std::shared_ptr<Restore>& restor
                      .arg(restore->bookmarks->size());
     else if (!restore->bookmarksLeftOut.isEmpty())
         lines << restore->bookmarksLeftOut;
-    if (restore->plan.goneLeftOut > 0)
+    if (restore->plan.goneLeftOut == 1)
+        lines << tr("1 file that was gone from the AIR-EDGE PHONE at the backup was left out.");
+    else if (restore->plan.goneLeftOut > 1)
         lines << tr("%1 files that were gone from the AIR-EDGE PHONE at the backup were left out.")
                      .arg(restore->plan.goneLeftOut);
     QStringList restored;

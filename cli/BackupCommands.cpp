@@ -304,11 +304,18 @@ void restoreHandsetCommand(CommandContext& context) {
                    .arg(bookmarks.size()) + "\n";
     else if (invocation.bookmarks)
         out += translate("airh", "The handset's bookmarks were left as they were.") + "\n";
-    if (plan.goneLeftOut > 0)
+    if (plan.goneLeftOut == 1)
+        out += translate("airh", "1 file that was gone from the handset at the backup was left "
+                                 "out; name it to restore it.") + "\n";
+    else if (plan.goneLeftOut > 1)
         out += translate("airh", "%1 files that were gone from the handset at the backup were "
                                  "left out; name them to restore them.")
                    .arg(plan.goneLeftOut) + "\n";
     context.print(out);
+    if (unanswered && leftAlone == 1)
+        throw CliFailure(kExitFailure,
+                         translate("airh", "1 file differs from the backup's and was left alone; "
+                                           "use --replace to replace it."));
     if (unanswered)
         throw CliFailure(kExitFailure,
                          translate("airh", "%1 files differ from the backup's and were left "

@@ -45,6 +45,9 @@ std::string backupSummaryText(const BackupSummary& summary, const std::string& f
 
 std::string restoreSummaryText(const std::string& folder, std::size_t sent,
                                std::size_t alreadyThere, std::size_t leftAlone) {
+    if (sent == 1)
+        return translate("airh", "Restored from %1: 1 file sent, %2 already there, %3 left alone.")
+            .arg(folder, alreadyThere, leftAlone);
     return translate("airh", "Restored from %1: %2 files sent, %3 already there, %4 left alone.")
         .arg(folder, sent, alreadyThere, leftAlone);
 }
@@ -66,6 +69,10 @@ std::string backupGoneText(const BackupEntry& entry) {
 }
 
 std::string backupKeptText(const std::string& folder, std::size_t filesRead) {
+    if (filesRead == 1)
+        return translate("airh", "The backup in %1 keeps what it held and the 1 file this run "
+                                 "copied; the next backup goes on from there.")
+            .arg(folder);
     return translate("airh", "The backup in %1 keeps what it held and the %2 files this run "
                              "copied; the next backup goes on from there.")
         .arg(folder, filesRead);

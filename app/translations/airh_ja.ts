@@ -388,6 +388,10 @@
         <source>Couldn&apos;t restore the backup into the AIR-EDGE PHONE.</source>
         <translation>バックアップをAIR-EDGE PHONEに復元できませんでした。</translation>
     </message>
+    <message>
+        <source>1 file that was gone from the AIR-EDGE PHONE at the backup was left out.</source>
+        <translation>バックアップの時点でAIR-EDGE PHONEから削除されていた 1 個のファイルは復元しませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>BookmarkDialog</name>
@@ -2048,6 +2052,22 @@ MOUNTPOINT (既定 ~/AH-K3001V) から端末をアンマウントします</tran
     <message>
         <source>Back Up...</source>
         <translation>バックアップ...</translation>
+    </message>
+    <message>
+        <source>1 file that was gone from the handset at the backup was left out; name it to restore it.</source>
+        <translation>バックアップ時に端末から削除されていた 1 個のファイルは除きました。復元するには名前を指定してください。</translation>
+    </message>
+    <message>
+        <source>1 file differs from the backup&apos;s and was left alone; use --replace to replace it.</source>
+        <translation>1 個のファイルはバックアップと異なるためそのままにしました。置き換えるには --replace を使ってください。</translation>
+    </message>
+    <message>
+        <source>Restored from %1: 1 file sent, %2 already there, %3 left alone.</source>
+        <translation>%1 から復元しました: 送信 1 個、端末にあり %2 個、そのまま %3 個。</translation>
+    </message>
+    <message>
+        <source>The backup in %1 keeps what it held and the 1 file this run copied; the next backup goes on from there.</source>
+        <translation>%1 のバックアップには、それまでの内容と今回コピーした 1 個のファイルが残っています。次のバックアップはそこから続けます。</translation>
     </message>
 </context>
 </TS>

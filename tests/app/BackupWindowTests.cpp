@@ -252,7 +252,7 @@ TEST_F(BackupWindowTest, AFolderThatCannotServeOrADeadLineIsReportedAndTheCopies
     backups().backUpInto(QString::fromStdString(backupPath().string()));
     Notice failed = takeFailure();
     EXPECT_EQ(failed.text, "Couldn't back up the AIR-EDGE PHONE.");
-    EXPECT_TRUE(failed.informative.contains("keeps what it held and the 1 files this run copied"))
+    EXPECT_TRUE(failed.informative.contains("keeps what it held and the 1 file this run copied"))
         << failed.informative.toStdString();
     BackupManifest recorded = manifest();
     EXPECT_FALSE(recorded.complete);

@@ -99,9 +99,10 @@ TEST_F(Backup, BacksUpChangesOnlyAndRestoresAResetHandsetByteForByte) {
     EmulatorFixture reset;
     RunResult restore = airhOn(reset, {"restore", backupDir(), "--bookmarks"});
     ASSERT_EQ(restore.exitStatus, 0) << restore.err;
-    EXPECT_TRUE(contains(restore.out, "1 files that were gone")) << restore.out;
+    EXPECT_TRUE(contains(restore.out, "1 file that was gone")) << restore.out;
     RunResult gone = airhOn(reset, {"restore", backupDir(), "≒.txt"});
     ASSERT_EQ(gone.exitStatus, 0) << gone.err;
+    EXPECT_TRUE(contains(gone.out, ": 1 file sent, 0 already there, 0 left alone.")) << gone.out;
     for (const auto& [name, data] :
          std::vector<std::pair<std::string, std::string>>{{"photo.jpg", seededData(150001, 4)},
                                                           {kMemo, "MEMO"},
@@ -173,6 +174,7 @@ TEST_F(Backup, RestoreSendsWhatTheHandsetLacksAndReplacesOnlyWhenTold) {
     // No terminal to ask: the differing file is left alone, and the status says so.
     RunResult unasked = airhOn(target, {"restore", backupDir()});
     EXPECT_EQ(unasked.exitStatus, 1);
+    EXPECT_TRUE(contains(unasked.err, "1 file differs from the backup's")) << unasked.err;
     EXPECT_TRUE(contains(unasked.err, "use --replace")) << unasked.err;
     EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "lacking.jpg"), seededData(4000, 1));
     EXPECT_EQ(EmulatorFixture::readFile(target.storage() / "other.jpg"), "shorter");

@@ -6,6 +6,7 @@
 
 #include "AirHBookmark.h"
 #include "AirHPhoneException.h"
+#include "BackupText.h"
 #include "UserText.h"
 
 using namespace airh;
@@ -81,6 +82,25 @@ TEST_F(UserTextLanguage, ALocaleWithoutATableGoesBackToEnglish) {
         AirHBookmarkError refusal;
         AirHBookmark::validateLocation("http://x/" + std::string(300, 'a'), &refusal);
         EXPECT_EQ(refusal.localizedDescription, airh::msg::kURLTooLong);
+    }
+}
+
+TEST(BackupText, OneFileIsSaidInTheSingular) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    for (const Case& c : {
+             Case{restoreSummaryText("B", 1, 0, 2),
+                  "Restored from B: 1 file sent, 0 already there, 2 left alone."},
+             Case{restoreSummaryText("B", 3, 1, 0),
+                  "Restored from B: 3 files sent, 1 already there, 0 left alone."},
+             Case{backupKeptText("B", 1), "The backup in B keeps what it held and the 1 file this "
+                                          "run copied; the next backup goes on from there."},
+             Case{backupKeptText("B", 0), "The backup in B keeps what it held and the 0 files "
+                                          "this run copied; the next backup goes on from there."},
+         }) {
+        EXPECT_EQ(c.text, c.expected);
     }
 }
 
