@@ -21,7 +21,8 @@
 #   desktop.py popups DESKTOP           (KWin) the popups shown (menus and the like), in the same
 #                                       form
 #   desktop.py place DESKTOP ID X Y WIDTH HEIGHT   moves and sizes that window (GNOME, KWin)
-#   desktop.py activate DESKTOP ID      gives that window the focus
+#   desktop.py activate DESKTOP ID      gives that window the focus, and waits until it has it
+#                                       (GNOME, KWin)
 #   desktop.py screenshot DESKTOP FILE  the whole screen as PNG
 #   desktop.py eval CODE                (GNOME Shell) the shell's answer to the JavaScript CODE
 # Only Debian's own Python and its GObject bindings (python3-gi) are used.
@@ -344,6 +345,17 @@ def kwin_window(window, action):
         sys.exit("desktop.py: no window " + window)
 
 
+def active_window(desktop):
+    """The id of the window that has the keyboard (None where the desktop is not asked)."""
+    if desktop == "gnome":
+        return json.loads(shell_eval("(() => { const w = global.display.focus_window; "
+                                     "return w ? String(w.get_id()) : ''; })()"))
+    if desktop == "kwin":
+        return kwin_script("var w = workspace.activeClient; "
+                           "report(w ? String(w.internalId) : '');")
+    return None
+
+
 def kwin_screenshot(path):
     _, GLib = gio()
     reader, writer = os.pipe()
@@ -538,6 +550,12 @@ def main():
             kwin_window(window, "workspace.activeClient = w")
         else:
             sway_window(window, "focus")
+        # Keys sent next must reach that window: its activation is asked for, not yet made.
+        deadline = time.monotonic() + 5
+        while active_window(desktop) not in (window, None):
+            if time.monotonic() > deadline:
+                sys.exit("desktop.py: window %s did not become active" % window)
+            time.sleep(0.05)
     elif command == "screenshot":
         (gnome_screenshot if args[0] == "gnome" else kwin_screenshot)(args[1])
     else:
