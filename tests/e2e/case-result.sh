@@ -231,7 +231,7 @@ screenshot_copying() {
 # Stop After This File on the slow line: the two photos dragged into FOLDER (the script's
 # drag_photos), Esc on the progress sheet once the handset has begun the first (its press_stop);
 # then the Stop's cell. The file manager's own message about the file it could not copy is
-# dismissed (its dismiss_fm_messages).
+# dismissed (dismiss_fm_messages).
 #   check_stop FOLDER
 check_stop() {
   [ "$line" = slow ] || return 0
@@ -382,6 +382,33 @@ judge_left_behind() {
     left_behind=$(cell_pass "the staged copies, until the next start removed them")
     pass "the staged copies were kept while the program ran and removed by its next start"
   fi
+}
+
+# Closes the file manager's messages that came after a Stop or a quit ($1), each with Esc, or
+# with Return where it takes no Esc, naming each and leaving a screenshot of it. The desktop gives
+# fm_messages, is_closed, title_of, take_screenshot, focus and send_key.
+dismiss_fm_messages() {
+  local n=0 w
+  wait_for 5 "a message of $FM" has_fm_message 2> /dev/null || return 0
+  # The last one shown first: a message may belong to another (a progress window).
+  while w=$(fm_messages | sed -n '$p') && [ -n "$w" ]; do
+    n=$((n + 1))
+    echo "$LOG_PREFIX: $FM said, after the $1: \"$(title_of "$w")\" ($1-message-$n.png)"
+    take_screenshot "$CASE/$1-message-$n.png" || true
+    focus "$w" || true
+    send_key Escape
+    # A message whose buttons all go on (PCManFM-Qt's OK and Ignore) takes no Esc: its default
+    # button then, with Return.
+    if ! wait_for 3 "the message of $FM to close on Esc" is_closed "$w" 2> /dev/null; then
+      focus "$w" || true
+      send_key Return
+      echo "$LOG_PREFIX: ... which took no Esc: closed with Return"
+    fi
+    if ! wait_for 10 "the message of $FM to close" is_closed "$w" || [ "$n" -ge 5 ]; then
+      fail "a message of $FM did not close on Esc or Return"
+      return 0
+    fi
+  done
 }
 
 # How long a copy of BYTES may take on this case's line, in seconds: the line's time and half of

@@ -450,29 +450,11 @@ fm_messages() {
   done
 }
 has_fm_message() { [ -n "$(fm_messages)" ]; }
-dismiss_fm_messages() {
-  local n=0 w
-  wait_for 5 "a message of $FM" has_fm_message 2> /dev/null || return 0
-  # The last one shown first: a message may belong to another (a progress window).
-  while w=$(fm_messages | sed -n '$p') && [ -n "$w" ]; do
-    n=$((n + 1))
-    echo "$LOG_PREFIX: $FM said, after the $1: \"$(xdotool getwindowname "$w" 2>/dev/null)\" ($1-message-$n.png)"
-    import -window root "$CASE/$1-message-$n.png" || true
-    xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w" 2>/dev/null || true
-    xdotool key Escape
-    # A message whose buttons all go on (PCManFM-Qt's OK and Ignore) takes no Esc: its default
-    # button then, with Return.
-    if ! wait_for 3 "the message of $FM to close on Esc" is_closed "$w" 2> /dev/null; then
-      xdotool windowfocus --sync "$w" 2>/dev/null || true
-      xdotool key Return
-      echo "$LOG_PREFIX: ... which took no Esc: closed with Return"
-    fi
-    if ! wait_for 10 "the message of $FM to close" is_closed "$w" || [ "$n" -ge 5 ]; then
-      fail "a message of $FM did not close on Esc or Return"
-      return 0
-    fi
-  done
-}
+# What dismiss_fm_messages needs of X11.
+title_of() { xdotool getwindowname "$1" 2>/dev/null; }
+take_screenshot() { import -window root "$1"; }
+focus() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1" 2>/dev/null; }
+send_key() { xdotool key "$1"; }
 is_closed() { ! visible_windows | grep -qx "$1"; }
 
 # Rows of the list (sorted by name): alpha.txt, big.bin, clip-1.bin, clip-2.bin, 日本語メモ.txt.

@@ -353,27 +353,11 @@ fm_messages() {
 }
 has_fm_message() { [ -n "$(fm_messages)" ]; }
 is_closed() { ! windows | cut -f1 | grep -qx "$1"; }
-dismiss_fm_messages() {
-  local n=0 w
-  wait_for 5 "a message of $FM" has_fm_message 2> /dev/null || return 0
-  # The last one shown first: a message may belong to another (a progress window).
-  while w=$(fm_messages | sed -n '$p') && [ -n "$w" ]; do
-    n=$((n + 1))
-    echo "$LOG_PREFIX: $FM said, after the $1: \"$(windows | awk -F'\t' -v id="$w" '$1 == id {print $7}')\" ($1-message-$n.png)"
-    screenshot "$CASE/$1-message-$n.png" || true
-    /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$w" || true
-    input key Escape
-    # A message whose buttons all go on takes no Esc: its default button then, with Return.
-    if ! wait_for 3 "the message of $FM to close on Esc" is_closed "$w" 2> /dev/null; then
-      input key Return
-      echo "$LOG_PREFIX: ... which took no Esc: closed with Return"
-    fi
-    if ! wait_for 10 "the message of $FM to close" is_closed "$w" || [ "$n" -ge 5 ]; then
-      fail "a message of $FM did not close on Esc or Return"
-      return 0
-    fi
-  done
-}
+# What dismiss_fm_messages needs of the Wayland desktop.
+title_of() { windows | awk -F'\t' -v id="$1" '$1 == id {print $7}'; }
+take_screenshot() { screenshot "$1"; }
+focus() { /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$1"; }
+send_key() { input key "$1"; }
 press_stop() {
   screenshot "$CASE/before-stop.png" || true
   /usr/bin/python3 "$DESKTOP_TOOL" activate "$desktop" "$(progress_window | cut -f1)" || true
