@@ -374,7 +374,9 @@ TEST_F(RestoreWindowTest, ACopyThatIsNotTheDataRecordedSendsNothingAtAll) {
     EXPECT_EQ(uploads(target.emulator()), 0u);
     EXPECT_FALSE(fs::exists(target.storage() / "ring.mld"));
 
-    // A folder without a backup is refused before the handset is asked anything.
+    // A folder without a backup is refused before the handset is asked anything. The alert may
+    // come before the handset has read the refused restore's logout, so that is waited for first.
+    ASSERT_TRUE(waitForLogout(target.emulator()));
     target.emulator().clearReceivedFrames();
     const fs::path empty = scratch.path() / "empty";
     fs::create_directories(empty);

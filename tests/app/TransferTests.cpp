@@ -140,6 +140,7 @@ TEST_F(TransferTest, ADragFromAnUnselectedRowOrWithoutADropCopiesNothing) {
     // A drag that ends without a drop after an earlier drop's names does not repeat that copy.
     dragOnto("a.txt", folder);
     EXPECT_EQ(EmulatorFixture::readFile(folder / "a.txt"), "a");
+    ASSERT_TRUE(waitForLogout(handset.emulator()));  // the copy's end has reached the handset
     handset.emulator().clearReceivedFrames();
     ASSERT_TRUE(directory().startDragOfRows({rowOf("a.txt")}));
     copyOut().draggedImageEnded();
