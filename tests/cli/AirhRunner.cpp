@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -140,6 +141,25 @@ RunResult reap(int pid, int exitedFd, std::chrono::steady_clock::time_point dead
     return statusOf(status);
 }
 
+// A program may end before it has read all its input (a refusal that comes before the password
+// is read). The write into its closed pipe then raises SIGPIPE, even a write that got part of its
+// bytes in before the program ended, and fails with EPIPE if it got none in. The signal is blocked
+// and taken here, so that it never ends the test process itself.
+ssize_t writeToProgram(int fd, const char* data, std::size_t size) {
+    sigset_t pipeSignal, previous;
+    ::sigemptyset(&pipeSignal);
+    ::sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    ssize_t n = ::write(fd, data, size);
+    const int writeError = errno;
+    const timespec none{};
+    while (::sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = writeError;
+    return n;
+}
+
 }  // namespace
 
 std::string airhPath() { return AIRH_CLI_PATH; }
@@ -201,7 +221,8 @@ RunResult runProgram(const std::vector<std::string>& programArgv, const RunOptio
         for (const pollfd& p : fds) {
             if (!p.revents) continue;
             if (p.fd == inFd) {
-                ssize_t n = ::write(inFd, options.input.data() + written, options.input.size() - written);
+                ssize_t n = writeToProgram(inFd, options.input.data() + written,
+                                           options.input.size() - written);
                 if (n > 0) written += static_cast<std::size_t>(n);
                 if (n < 0 || written == options.input.size()) {
                     ::close(inFd);

@@ -8,6 +8,16 @@ namespace wire = airh::wire;
 
 namespace {
 
+// A refusal that comes before the password is read leaves the rest of the input unread: the test
+// that gave it still gets the program's answer (a write into a closed pipe must not end it).
+TEST(AirhUsage, ARefusalBeforeTheInputIsReadLeavesItUnreadAndIsStillAnswered) {
+    RunOptions options;
+    options.input = std::string(1 << 20, 'x');  // far more than a pipe holds
+    RunResult run = runAirh({"--password-stdin", "frobnicate"}, options);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find("frobnicate"), std::string::npos) << run.err;
+}
+
 TEST(AirhUsage, WrongCommandLinesExitWithStatusTwoAndAHint) {
     const std::vector<std::vector<std::string>> cases = {
         {},
