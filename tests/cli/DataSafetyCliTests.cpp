@@ -46,6 +46,19 @@ std::vector<std::string> filesHolding(const std::filesystem::path& folder, const
     return found;
 }
 
+// Whether one of the NUL-separated arguments of a /proc command line is exactly this one (another
+// test's airh on /dev/pts/12 must not be taken for this one's on /dev/pts/1).
+bool hasArgument(const std::string& commandLine, const std::string& argument) {
+    std::size_t start = 0;
+    while (start < commandLine.size()) {
+        std::size_t end = commandLine.find('\0', start);
+        if (end == std::string::npos) end = commandLine.size();
+        if (commandLine.compare(start, end - start, argument) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // The airh process whose command line names this device (other tests may run airh meanwhile).
 int findProgram(const std::string& device) {
     DIR* proc = ::opendir("/proc");
@@ -57,8 +70,7 @@ int findProgram(const std::string& device) {
         std::error_code error;
         auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
         if (error || exe != std::filesystem::path(airhPath())) continue;
-        if (readAll("/proc/" + std::to_string(pid) + "/cmdline").find(device) != std::string::npos)
-            found = pid;
+        if (hasArgument(readAll("/proc/" + std::to_string(pid) + "/cmdline"), device)) found = pid;
     }
     ::closedir(proc);
     return found;
