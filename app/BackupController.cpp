@@ -102,7 +102,6 @@ struct BackupController::Restore {
     // The files sent, in order, and what came of them.
     std::vector<const airh::RestoreItem*> sending;
     std::vector<AirHFile> sent;
-    bool filesConfirmed = false;
     bool bookmarksWritten = false;
 
     const airh::BackupEntry& entry(const airh::RestoreItem* item) const {
@@ -449,7 +448,6 @@ void BackupController::confirmRestoredFiles(const std::shared_ptr<Restore>& rest
                                     .arg(names.join(QStringLiteral(", "))));
         return;
     }
-    restore->filesConfirmed = true;
     writeRestoredBookmarks(restore);
 }
 

@@ -194,12 +194,7 @@ void restoreHandsetCommand(CommandContext& context) {
             throw CliFailure(kExitFailure, unwritableBookmarksText());
     }
 
-    std::vector<AirHFile> listing;
-    context.runTransaction([&](AirHPhone& phone, const std::string& password) {
-        listing.clear();
-        return phone.readDirectory(listing, password, context.progress());
-    });
-    const RestorePlan plan = planRestore(manifest, listing, names);
+    const RestorePlan plan = planRestore(manifest, context.readDirectory(), names);
     if (!plan.unknownNames.empty()) {
         std::string list;
         for (const std::string& name : plan.unknownNames)

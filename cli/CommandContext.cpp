@@ -19,6 +19,15 @@ void CommandContext::runTransaction(
     });
 }
 
+std::vector<AirHFile> CommandContext::readDirectory() {
+    std::vector<AirHFile> files;
+    runTransaction([&](AirHPhone& phone, const std::string& password) {
+        files.clear();
+        return phone.readDirectory(files, password, progress());
+    });
+    return files;
+}
+
 ProgressProtocol& CommandContext::progress(std::vector<std::int64_t> fileSizes) {
     if (!progressBar_) return nullProgress_;
     progressBar_->setFileSizes(std::move(fileSizes));

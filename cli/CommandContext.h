@@ -32,6 +32,9 @@ public:
     void runTransaction(
         const std::function<bool(AirHPhone& phone, const std::string& password)>& transaction);
 
+    // The handset's listing, read in one transaction of its own.
+    std::vector<AirHFile> readDirectory();
+
     // The progress object for the next transaction; fileSizes: of the files it moves, if any.
     ProgressProtocol& progress(std::vector<std::int64_t> fileSizes = {});
 

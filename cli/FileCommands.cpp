@@ -23,15 +23,6 @@ namespace airh::cli {
 
 namespace {
 
-std::vector<AirHFile> readDirectory(CommandContext& context) {
-    std::vector<AirHFile> files;
-    context.runTransaction([&](AirHPhone& phone, const std::string& password) {
-        files.clear();
-        return phone.readDirectory(files, password, context.progress());
-    });
-    return files;
-}
-
 void removeAll(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         std::error_code ignored;
@@ -42,7 +33,7 @@ void removeAll(const std::vector<std::string>& paths) {
 }  // namespace
 
 void listFiles(CommandContext& context) {
-    std::vector<AirHFile> files = readDirectory(context);
+    std::vector<AirHFile> files = context.readDirectory();
     context.print(context.invocation().json ? fileListJson(files) : fileTable(files));
 }
 
@@ -54,7 +45,7 @@ void getFiles(CommandContext& context) {
         throw CliFailure(kExitFailure, translate("airh", "%1: not a folder").arg(folder.string()));
     }
 
-    std::vector<AirHFile> files = readDirectory(context);
+    std::vector<AirHFile> files = context.readDirectory();
     // A name finds every file shown under it: two handset names can look alike (87 90 and
     // 81 E0 are both ≒), and then both are copied, each under its own free local name. A file
     // that several of the names find is copied once.
@@ -125,7 +116,7 @@ namespace {
 // Refuses, naming them, the uploads that would replace a file the handset already holds.
 void refuseReplacing(CommandContext& context, const std::vector<std::string>& names) {
     const std::vector<std::string>& paths = context.invocation().operands;
-    std::vector<AirHFile> files = readDirectory(context);
+    std::vector<AirHFile> files = context.readDirectory();
     std::vector<std::string> clashes;
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::optional<std::size_t> held = fileReplacedByUpload(files, paths[i]);

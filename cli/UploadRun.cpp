@@ -59,10 +59,7 @@ std::vector<AirHFile> sendFilesToHandset(CommandContext& context,
 void confirmStoredOnHandset(CommandContext& context, const std::vector<AirHFile>& sent) {
     std::vector<AirHFile> listing;
     try {
-        context.runTransaction([&](AirHPhone& phone, const std::string& password) {
-            listing.clear();
-            return phone.readDirectory(listing, password, context.progress());
-        });
+        listing = context.readDirectory();
     } catch (const AirHPhoneException& failure) {
         throw CliFailure(kExitFailure,
                          failureText(failure) + "\n" +

@@ -69,18 +69,6 @@ AirHFile parseEntry(std::string_view text) {
     return file;
 }
 
-void writeWhole(int fd, const std::uint8_t* data, std::size_t count) {
-    while (count > 0) {
-        ssize_t written = ::write(fd, data, count);
-        if (written == -1 && errno == EINTR) continue;
-        if (written <= 0)
-            throw AirHPhoneException(Kind::CannotWriteFile,
-                                     errorText(written == 0 ? ENOSPC : errno));
-        data += written;
-        count -= static_cast<std::size_t>(written);
-    }
-}
-
 // Reads and discards the unread rest of a reply, so the line stays at a frame boundary.
 void discardReply(PhoneLink& link, std::uint8_t* buffer, std::int64_t unread) {
     while (unread > 0) {
@@ -205,7 +193,8 @@ void copyReply(PhoneLink& link, const std::string& request, std::int32_t total,
             std::int32_t count = link.receiveRawData(buffer, chunk);
             unread -= count;
             restBytes -= count;
-            writeWhole(output.get(), buffer, static_cast<std::size_t>(count));
+            if (int error = writeAll(output.get(), buffer, static_cast<std::size_t>(count)))
+                throw AirHPhoneException(Kind::CannotWriteFile, errorText(error));
             progress.updateProgressDoubleValue(static_cast<double>(number) +
                                                static_cast<double>(fileSize - restBytes) / fileSize);
         }

@@ -10,13 +10,13 @@
 #include <openssl/evp.h>
 
 #include "AirHPhoneException.h"
+#include "BackupManifest.h"
 #include "FileDescriptor.h"
 
 namespace airh {
 
 namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
-const char kHexDigits[] = "0123456789abcdef";
 }  // namespace
 
 struct BackupDigest::Context {
@@ -43,12 +43,7 @@ std::string BackupDigest::hex() {
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context_->md, digest, &length) != 1)
         throw std::runtime_error("SHA-256 failed");
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += kHexDigits[digest[i] >> 4];
-        text += kHexDigits[digest[i] & 0xF];
-    }
-    return text;
+    return hexOfBytes(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 std::string BackupDigest::of(std::string_view data) {

@@ -215,21 +215,9 @@ void BackupFolder::writeWhole(const fs::path& target, const std::string& data) {
     {
         FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
         if (fd.get() == -1) fail(temporary, errno);
-        const char* next = data.data();
-        std::size_t left = data.size();
-        while (left > 0) {
-            ssize_t written = ::write(fd.get(), next, left);
-            if (written == -1 && errno == EINTR) continue;
-            if (written <= 0) {
-                int error = written == 0 ? ENOSPC : errno;
-                ::unlink(temporary.c_str());
-                fail(temporary, error);
-            }
-            next += written;
-            left -= static_cast<std::size_t>(written);
-        }
-        if (::fsync(fd.get()) == -1 || fd.reset() == -1) {
-            int error = errno;
+        int error = writeAll(fd.get(), data.data(), data.size());
+        if (!error && (::fsync(fd.get()) == -1 || fd.reset() == -1)) error = errno;
+        if (error) {
             ::unlink(temporary.c_str());
             fail(temporary, error);
         }

@@ -14,6 +14,7 @@
 
 #include "AirHPhoneException.h"
 #include "BookmarkArchive.h"
+#include "FileDescriptor.h"
 #include "BookmarkLimits.h"
 #include "JsonOutput.h"
 #include "TextUtil.h"
@@ -214,29 +215,15 @@ using Kind = AirHPhoneException::Kind;
 
 std::string systemReason(int error) { return std::strerror(error); }
 
-// Writes all of data to a descriptor and onto the disk; false with errno set on failure.
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return ::fsync(fd) == 0;
-}
-
-// Writes a new file that nobody else has; removes it again when it cannot be completed.
+// Writes a new file that nobody else has, onto the disk; removes it again when it cannot be
+// completed.
 void writeNewFile(const std::filesystem::path& path, const std::string& data, Kind cannotCreate) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd == -1) throw AirHPhoneException(cannotCreate, systemReason(errno));
-    bool written = writeAll(fd, data);
-    int error = errno;
-    if (::close(fd) == -1 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() == -1) throw AirHPhoneException(cannotCreate, systemReason(errno));
+    int error = writeAll(fd.get(), data.data(), data.size());
+    if (!error && ::fsync(fd.get()) == -1) error = errno;
+    if (fd.reset() == -1 && !error) error = errno;
+    if (error) {
         ::unlink(path.c_str());
         throw AirHPhoneException(Kind::CannotWriteFile, systemReason(error));
     }

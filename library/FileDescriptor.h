@@ -1,5 +1,8 @@
 #pragma once
-// A file descriptor owned by one object, closed when it goes out of scope.
+// A file descriptor owned by one object, closed when it goes out of scope; and the loop that
+// writes a whole buffer to a descriptor.
+#include <cerrno>
+#include <cstddef>
 #include <unistd.h>
 #include <utility>
 
@@ -33,5 +36,19 @@ public:
 private:
     int fd_;
 };
+
+// Writes all size bytes of data to fd, going on after short writes and interruptions. Returns 0,
+// or the errno of the write that failed (ENOSPC for one that took no byte).
+inline int writeAll(int fd, const void* data, std::size_t size) {
+    const char* next = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t written = ::write(fd, next, size);
+        if (written == -1 && errno == EINTR) continue;
+        if (written <= 0) return written == 0 ? ENOSPC : errno;
+        next += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
 
 }  // namespace airh
