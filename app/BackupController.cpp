@@ -102,6 +102,8 @@ struct BackupController::Restore {
     // The files sent, in order, and what came of them.
     std::vector<const airh::RestoreItem*> sending;
     std::vector<AirHFile> sent;
+    // Stopped between files, after this many: the rest, the bookmarks included, are not sent.
+    std::optional<std::size_t> stoppedBefore;
     bool bookmarksWritten = false;
 
     const airh::BackupEntry& entry(const airh::RestoreItem* item) const {
@@ -402,14 +404,7 @@ void BackupController::sendRestoredFiles(const std::shared_ptr<Restore>& restore
         Alerts::showFailure(window_, tr(kRestoreFailure), reason, details);
     };
     if (!transactionRunner_->run(transaction)) return;
-    if (const std::optional<std::size_t> completed = progressController_.stoppedBeforeFile()) {
-        // Stopped between files: nothing more is sent, the bookmarks included.
-        Alerts::showNotice(window_, tr("The restore was stopped."),
-                           tr("%1 of %2 files were restored; the others were not sent.")
-                               .arg(qulonglong(*completed))
-                               .arg(qulonglong(restore->sending.size())));
-        return;
-    }
+    restore->stoppedBefore = progressController_.stoppedBeforeFile();
     confirmRestoredFiles(restore);
 }
 
@@ -446,6 +441,14 @@ void BackupController::confirmRestoredFiles(const std::shared_ptr<Restore>& rest
                             reason + QLatin1Char('\n') +
                                 tr("Missing from its list, or listed with another size: %1")
                                     .arg(names.join(QStringLiteral(", "))));
+        return;
+    }
+    if (restore->stoppedBefore) {
+        // The files sent before the stop are whole on the handset; nothing more is sent.
+        Alerts::showNotice(window_, tr("The restore was stopped."),
+                           tr("%1 of %2 files were restored; the others were not sent.")
+                               .arg(qulonglong(*restore->stoppedBefore))
+                               .arg(qulonglong(restore->sending.size())));
         return;
     }
     writeRestoredBookmarks(restore);

@@ -357,6 +357,38 @@ TEST_F(RestoreWindowTest, DontReplaceAndLeaveThemSendOnlyTheMissingFiles) {
     EXPECT_EQ(uploads(target.emulator()), 0u);
 }
 
+TEST_F(RestoreWindowTest, AStopIsReportedOnlyOnceTheListShowsTheFilesSentAndSendsNoMore) {
+    ProgressController& sheet = window->progressController();
+    QObject::connect(&sheet, &ProgressController::fileBegun, [&](std::size_t number) {
+        if (number == 0) sheet.stopButton()->click();
+    });
+    target.emulator().clearReceivedFrames();
+    backups().restoreFrom(QString::fromStdString(backupPath().string()));
+    buttonWithText(question("replaceFromBackupAlert"), "Replace")->click();
+    buttonWithText(question("restoreBookmarksAlert"), "Replace Bookmarks")->click();
+
+    Notice stopped = takeNotice();
+    EXPECT_EQ(stopped.text, "The restore was stopped.");
+    EXPECT_EQ(stopped.informative, "1 of 3 files were restored; the others were not sent.");
+    EXPECT_EQ(uploads(target.emulator()), 1u);
+    // The handset acknowledges no upload: its list was read after the copy, before the notice.
+    const std::vector<emu::Frame> frames = target.emulator().receivedFrames();
+    std::size_t lastUpload = 0, lastListing = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].command() == wire::kCommandTransfer &&
+            frames[i].subCommand() == wire::kSubFileWrite)
+            lastUpload = i;
+        if (frames[i].command() == wire::kCommandCount &&
+            frames[i].subCommand() == wire::kSubDirectoryCount)
+            lastListing = i;
+    }
+    EXPECT_GT(lastListing, lastUpload);
+    EXPECT_EQ(names().size(), 2u);  // the window shows that list: photo.jpg and the file sent
+    // Nothing after the stop: the bookmarks stay the handset's own.
+    EXPECT_EQ(target.emulator().bookmarks(),
+              (std::vector<emu::StoredBookmark>{{"Kept", "http://example.net/", 1, 1}}));
+}
+
 TEST_F(RestoreWindowTest, ACopyThatIsNotTheDataRecordedSendsNothingAtAll) {
     const BackupManifest recorded = manifest();
     const BackupEntry* ring = nullptr;
