@@ -122,6 +122,14 @@ std::vector<std::string> passwordsTried(const emu::HandsetEmulator& emulator) {
 
 namespace airh::test {
 
+std::size_t requestsReceived(const emu::HandsetEmulator& emulator, std::uint16_t command,
+                             std::uint16_t subCommand) {
+    std::size_t count = 0;
+    for (const emu::Frame& frame : emulator.receivedFrames())
+        count += frame.command() == command && frame.subCommand() == subCommand;
+    return count;
+}
+
 bool waitForLogout(const emu::HandsetEmulator& emulator) {
     return QTest::qWaitFor(
         [&] {

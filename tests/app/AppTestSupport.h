@@ -80,6 +80,9 @@ protected:
 
 // The passwords the handset was sent, in order (the payloads of the password frames).
 std::vector<std::string> passwordsTried(const emu::HandsetEmulator& emulator);
+// How many requests of this command and sub-command the handset has received.
+std::size_t requestsReceived(const emu::HandsetEmulator& emulator, std::uint16_t command,
+                             std::uint16_t subCommand);
 // Waits (bounded) until the handset has received a logout frame: the transaction's last frame,
 // which the emulator records on its own thread after the library has already moved on.
 bool waitForLogout(const emu::HandsetEmulator& emulator);

@@ -28,18 +28,10 @@ protected:
         return BackupFolder(backupPath(), BackupFolder::Use::Read).manifest();
     }
     static std::size_t fileReads(const emu::HandsetEmulator& emulator) {
-        std::size_t count = 0;
-        for (const emu::Frame& frame : emulator.receivedFrames())
-            count += frame.command() == wire::kCommandTransfer &&
-                     frame.subCommand() == wire::kSubFileRead;
-        return count;
+        return requestsReceived(emulator, wire::kCommandTransfer, wire::kSubFileRead);
     }
     static std::size_t uploads(const emu::HandsetEmulator& emulator) {
-        std::size_t count = 0;
-        for (const emu::Frame& frame : emulator.receivedFrames())
-            count += frame.command() == wire::kCommandTransfer &&
-                     frame.subCommand() == wire::kSubFileWrite;
-        return count;
+        return requestsReceived(emulator, wire::kCommandTransfer, wire::kSubFileWrite);
     }
     // The visible chooser of that name, waited for (bounded).
     QFileDialog* waitForChooser(const char* objectName) {

@@ -83,11 +83,7 @@ protected:
         return paths;
     }
     static std::size_t fileRequests(const emu::HandsetEmulator& handset) {
-        std::size_t count = 0;
-        for (const emu::Frame& frame : handset.receivedFrames())
-            if (frame.command() == wire::kCommandTransfer && frame.subCommand() == wire::kSubFileRead)
-                ++count;
-        return count;
+        return requestsReceived(handset, wire::kCommandTransfer, wire::kSubFileRead);
     }
     static std::size_t logins(const emu::HandsetEmulator& handset) {
         return passwordsTried(handset).size();

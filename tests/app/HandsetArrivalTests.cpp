@@ -70,11 +70,7 @@ protected:
         return QTest::qWaitFor([&] { return names() == expected; }, kGuiDeadlineMs);
     }
     static std::size_t listings(const emu::HandsetEmulator& handset) {
-        std::size_t count = 0;
-        for (const emu::Frame& frame : handset.receivedFrames())
-            count += frame.command() == wire::kCommandCount &&
-                     frame.subCommand() == wire::kSubDirectoryCount;
-        return count;
+        return requestsReceived(handset, wire::kCommandCount, wire::kSubDirectoryCount);
     }
 };
 
